@@ -1,0 +1,67 @@
+// The files of a run: opening, reading, writing and closing, with the
+// failures that a run must notice.
+//
+// Inputs are read as the conversions expect: a read fills what it can and
+// leaves the rest of the buffer as it was, the end of the file is no error,
+// and positioning is not examined. An error other than the end of the file
+// throws IoFailure. Outputs throw IoFailure on any failed write, positioning
+// or close.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct File {
+  int fd = -1;
+  std::string name;
+
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+};
+
+// Opens `name` for reading. A directory counts as a file that cannot be
+// opened (EISDIR). Returns 0 or the error number.
+int open_input(File& file, const std::string& name);
+
+// Creates or empties `name` for writing. Returns 0 or the error number.
+int create_output(File& file, const std::string& name);
+
+// True when the existing file `name` is the open file `file` (same device
+// and inode, links followed).
+bool names_open_file(const std::string& name, const File& file);
+
+// Reads up to `count` bytes at the current position into `buffer`; returns
+// how many were read, fewer only at the end of the file. Throws IoFailure
+// on a read error.
+size_t read_input(File& file, void* buffer, size_t count);
+
+// Positions the input; the result may be ignored (reads past the end find
+// nothing).
+bool seek_input(File& file, int64_t position);
+
+// Writes `count` bytes at the current position, or at `position`.
+void write_output(File& file, const void* data, size_t count);
+void write_output_at(File& file, int64_t position, const void* data, size_t count);
+
+// Closes the output, throwing IoFailure if the close fails.
+void close_output(File& file);
+
+// Closes the input; returns false if the close fails.
+bool close_input(File& file);
+
+// Removes an incomplete output, if it is a regular file, and closes it.
+void discard_output(File& file);
+
+// Size of a regular file, or -1 for anything else.
+int64_t regular_file_size(const File& file);
+
+// Low-level helpers for files a run handles itself (huecast's work file):
+// transfer the whole count unless the end of the file or an error comes
+// first. Return the number of bytes transferred and set `error` to the error
+// number that stopped the transfer, or 0.
+size_t read_fully(int fd, void* buffer, size_t count, int& error);
+size_t write_fully(int fd, const void* data, size_t count, int& error);
+size_t write_fully_at(int fd, int64_t position, const void* data, size_t count, int& error);

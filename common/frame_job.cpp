@@ -1,0 +1,96 @@
+#include "common/frame_job.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/check.h"
+#include "common/command_line.h"
+
+namespace {
+
+const char* line_end(Wording wording) { return wording == Wording::dos ? "\r\n" : "\n"; }
+
+void report_cant_open(Wording wording, const std::string& name, int error) {
+  if (wording == Wording::dos) {
+    std::fprintf(stderr, "%s -- can't open\r\n", name.c_str());
+  } else {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
+  }
+}
+
+void report_cant_write(Wording wording, const std::string& name, int error) {
+  if (wording == Wording::dos) {
+    std::fprintf(stderr, "%s -- can't write\r\n", name.c_str());
+  } else {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
+  }
+}
+
+void report_same_file(Wording wording, const std::string& input, const std::string& output) {
+  std::fprintf(stderr, "%s, %s -- can't specify same file%s", input.c_str(), output.c_str(),
+               line_end(wording));
+}
+
+void warn_short_frame(const Job& job, int64_t held) {
+  if (held < 0 || held >= kFrameDataBytes) return;
+  std::fprintf(stderr, "%s: warning: frame data holds %lld of %d bytes%s", job.input_name.c_str(),
+               static_cast<long long>(held), static_cast<int>(kFrameDataBytes),
+               line_end(job.wording));
+}
+
+// Reports a failed read of the input or write of the output.
+int fail_io(Job& job, const IoFailure& failure) {
+  if (failure.file == &job.input) {
+    report_cant_open(job.wording, job.input_name, failure.error);
+  } else {
+    report_cant_write(job.wording, job.output_name, failure.error);
+  }
+  discard_output(job.output);
+  return kExitFailure;
+}
+
+}  // namespace
+
+int64_t frame_data_bytes(const File& input, const FrameSettings& frame) {
+  int64_t size = regular_file_size(input);
+  if (size < 0) return -1;
+  int64_t held = size - frame_data_start(frame);
+  if (held < 0) return 0;
+  return held < kFrameDataBytes ? held : kFrameDataBytes;
+}
+
+int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
+  Job job;
+  job.wording = plan.wording;
+  job.frame = plan.frame;
+  job.input_name = plan.input_name;
+  if (int error = open_input(job.input, job.input_name); error != 0) {
+    report_cant_open(job.wording, job.input_name, error);
+    return kExitFailure;
+  }
+  job.output_name = plan.output_name != nullptr
+                        ? std::string(plan.output_name)
+                        : derive_output_name(job.input_name, plan.output_suffix);
+  if ((plan.same_file_by_name != nullptr &&
+       plan.same_file_by_name(job.input_name, job.output_name)) ||
+      names_open_file(job.output_name, job.input)) {
+    report_same_file(job.wording, job.input_name, job.output_name);
+    return kExitFailure;
+  }
+  if (int error = create_output(job.output, job.output_name); error != 0) {
+    report_cant_open(job.wording, job.output_name, error);
+    return kExitFailure;
+  }
+  try {
+    convert(job);
+    close_output(job.output);
+  } catch (const IoFailure& failure) {
+    return fail_io(job, failure);
+  } catch (const RunStop& stop) {
+    return stop.status;
+  }
+  int64_t held = frame_data_bytes(job.input, job.frame);
+  bool input_closed = close_input(job.input);
+  warn_short_frame(job, held);
+  return input_closed ? kExitSuccess : kExitFailure;
+}

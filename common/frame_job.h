@@ -1,0 +1,49 @@
+// The part of a run that all programs share once their options are read:
+// open the input, name and create the output, convert, close both, and
+// report every failure in the program's own wording.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/exit_status.h"
+#include "common/file_io.h"
+#include "common/frame_file.h"
+
+// How a program words its messages: "name: text\n" with the system's text
+// for the error, or its own texts ending in CR LF.
+enum class Wording { posix, dos };
+
+struct Job {
+  Wording wording = Wording::posix;
+  FrameSettings frame;
+  std::string input_name;   // as on the command line
+  std::string output_name;  // as given or derived
+  File input;
+  File output;
+};
+
+struct JobPlan {
+  Wording wording;
+  FrameSettings frame;
+  const char* input_name;
+  const char* output_name;         // nullptr: derived from the input name
+  std::string_view output_suffix;  // ".BMP" or ".NVR"
+  // A further rule by which an output name denotes the input (or a file the
+  // program needs); nullptr for none.
+  bool (*same_file_by_name)(const std::string& input, const std::string& output);
+};
+
+// Runs the job: opens the input (a directory cannot be opened), derives the
+// output name, refuses an output that is the input, creates the output and
+// calls `convert`. A failed read of the input or write of the output, also
+// one thrown by `convert`, is reported and the incomplete output removed
+// (status 1); a RunStop from `convert` ends the run with its status, leaving
+// the files as they are. Otherwise closes the output, then the input, and
+// warns when the frame data was incomplete.
+int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert);
+
+// The number of frame data bytes the input holds, 0 to 124928, or -1 when
+// its size is unknown (not a regular file).
+int64_t frame_data_bytes(const File& input, const FrameSettings& frame);

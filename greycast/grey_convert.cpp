@@ -1,0 +1,118 @@
+#include "greycast/grey_convert.h"
+
+#include <cstring>
+
+namespace greycast {
+
+namespace {
+
+uint8_t clamp_byte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+using RowMaker = void (*)(const uint8_t* sensor_row, uint8_t* grey_row, int16_t brightness);
+
+void make_full_row(const uint8_t* sensor_row, uint8_t* grey_row, int16_t brightness) {
+  average_pairs(sensor_row + 1, grey_row, kFullWidth, brightness);
+}
+
+void make_small_row(const uint8_t* sensor_row, uint8_t* grey_row, int16_t) {
+  resample_row(sensor_row, grey_row, kFullWidth);
+}
+
+// Reads the next sensor row into the sensor row buffer (a short read keeps
+// the rest of the previous row) and turns it into a grey row.
+void read_grey_row(File& input, GreyState& state, uint8_t* grey_row, RowMaker make,
+                   int16_t brightness) {
+  read_input(input, state.sensor_row, kGreyRowBytes);
+  make(state.sensor_row, grey_row, brightness);
+}
+
+// Runs the grey window over sensor rows 0..243 and hands each of the 241
+// output rows to `emit`.
+template <typename Emit>
+void run_grey_window(File& input, const Settings& settings, GreyState& state, RowMaker make,
+                     int width, Emit emit) {
+  uint8_t* previous = state.window[0];
+  uint8_t* centre = state.window[1];
+  uint8_t* next = state.window[2];
+  seek_sensor_row(input, settings.frame, 0);
+  read_grey_row(input, state, previous, make, settings.brightness);
+  read_grey_row(input, state, centre, make, settings.brightness);
+  read_grey_row(input, state, next, make, settings.brightness);
+  for (int row = 0; row < kImageRows; ++row) {
+    if (settings.sharpen) {
+      sharpen_row(previous, centre, next, state.output_row, width);
+    } else {
+      std::memcpy(state.output_row, centre, static_cast<size_t>(width));
+    }
+    emit(state.output_row);
+    uint8_t* oldest = previous;
+    previous = centre;
+    centre = next;
+    next = oldest;
+    read_grey_row(input, state, next, make, settings.brightness);
+  }
+}
+
+void write_header(File& output, const BitmapLayout& layout) {
+  uint8_t header[kBitmapHeaderBytes];
+  make_bitmap_header(layout, header);
+  write_output_at(output, 0, header, sizeof header);
+}
+
+}  // namespace
+
+void average_pairs(const uint8_t* source, uint8_t* destination, int count, int16_t brightness) {
+  for (int k = 0; k < count; ++k) {
+    int32_t v = (source[k] + source[k + 1]) / 2;
+    destination[k] = clamp_byte(v + brightness);
+  }
+}
+
+void resample_row(const uint8_t* source, uint8_t* destination, int count) {
+  for (int g = 0; g < count / 3; ++g) {
+    const uint8_t* s = source + 3 * g;
+    destination[2 * g] = static_cast<uint8_t>((s[0] + s[1]) / 2);
+    destination[2 * g + 1] = static_cast<uint8_t>(s[1] / 4 + s[2] / 2 + s[3] / 4);
+  }
+}
+
+void sharpen_row(const uint8_t* previous, const uint8_t* centre, const uint8_t* next,
+                 uint8_t* output, int width) {
+  output[0] = centre[0];
+  for (int j = 1; j <= width - 2; ++j) {
+    int32_t v = 5 * centre[j] - centre[j - 1] - centre[j + 1] - previous[j - 1] - next[j - 1];
+    output[j] = clamp_byte(v);
+  }
+  output[width - 1] = centre[width - 1];
+}
+
+void write_grey_palette(File& output) {
+  uint8_t palette[kPaletteBytes];
+  for (int i = 0; i < kPaletteEntries; ++i) {
+    uint8_t* entry = palette + 4 * i;
+    entry[0] = entry[1] = entry[2] = static_cast<uint8_t>(i);  // blue, green, red
+    entry[3] = 0;
+  }
+  write_output_at(output, kBitmapHeaderBytes, palette, sizeof palette);
+}
+
+void convert_full(File& input, File& output, const Settings& settings, GreyState& state) {
+  write_header(output, kFullLayout);
+  write_grey_palette(output);
+  begin_bitmap_rows(state.expander, kFullWidth, kGreyPixelDataStart, kFullRows);
+  run_grey_window(input, settings, state, make_full_row, kFullWidth,
+                  [&](const uint8_t* row) { put_bitmap_row(state.expander, output, row); });
+  finish_bitmap_rows(state.expander, output);
+}
+
+void convert_small(File& input, File& output, const Settings& settings, GreyState& state) {
+  write_header(output, kSmallLayout);
+  write_grey_palette(output);
+  int32_t write_position = bitmap_file_bytes(kSmallLayout);
+  run_grey_window(input, settings, state, make_small_row, kSmallWidth, [&](const uint8_t* row) {
+    write_position -= kSmallStride;
+    write_output_at(output, write_position, row, kSmallStride);
+  });
+}
+
+}  // namespace greycast

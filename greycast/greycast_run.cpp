@@ -1,0 +1,70 @@
+#include "greycast/greycast_run.h"
+
+#include <cstdio>
+
+#include "common/command_line.h"
+#include "common/frame_job.h"
+#include "greycast/grey_convert.h"
+
+namespace greycast {
+
+namespace {
+
+int usage(const char* program, const Settings& settings) {
+  std::fprintf(stderr, "usage: %s [options] img_file [bmp_file]\n", program);
+  std::fputs("\nOptions:\n", stderr);
+  std::fputs("\t -v \t (v)erbose flag\n", stderr);
+  std::fputs("\t -s \t generate (s)mall image\n", stderr);
+  std::fprintf(stderr, "\t -B??? \t Brightness(-255..255 default=%d)\n", settings.brightness);
+  std::fputs("\t -S \t (S)harpen image\n", stderr);
+  std::fputs("\t -m \t use (m)ac-Binary for input\n", stderr);
+  return kExitFailure;
+}
+
+bool apply_option(Settings& settings, char letter, const char* value) {
+  switch (letter) {
+    case 'v': settings.verbose = 1; return true;
+    case 's': settings.small_image = 1; return true;
+    case 'B': settings.brightness = parse_int16(value); return true;
+    case 'S': settings.sharpen = 1; return true;
+    case 'm': settings.frame.mac_binary = 1; return true;
+    default: return false;
+  }
+}
+
+void report_settings(const Job& job, const Settings& settings) {
+  std::fprintf(stderr, "Convering from %s to %s.\n", job.input_name.c_str(),
+               job.output_name.c_str());
+  std::fprintf(stderr, "  (s)mall image=%s\n", true_false(settings.small_image));
+  std::fprintf(stderr, "  (B)rightness=%d\n", settings.brightness);
+  std::fprintf(stderr, "  (S)harpen image=%s\n", true_false(settings.sharpen));
+  std::fprintf(stderr, "  (m)ac-Binary=%s\n", true_false(settings.frame.mac_binary));
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  Settings settings;
+  const char* program = argc > 0 ? argv[0] : "greycast";
+  int first = parse_options(argc, argv, [&](char letter, const char* value) {
+    return apply_option(settings, letter, value);
+  });
+  if (!file_count_ok(argc, first)) return usage(program, settings);
+  std::optional<FrameKind> kind = frame_kind_from_name(argv[first]);
+  if (!kind) return usage(program, settings);
+  settings.frame.frame_kind = *kind;
+
+  JobPlan plan{Wording::posix, settings.frame, argv[first],
+               argc - first == 2 ? argv[first + 1] : nullptr, ".BMP", nullptr};
+  GreyState state;
+  return run_job(plan, [&](Job& job) {
+    if (settings.verbose) report_settings(job, settings);
+    if (settings.small_image) {
+      convert_small(job.input, job.output, settings, state);
+    } else {
+      convert_full(job.input, job.output, settings, state);
+    }
+  });
+}
+
+}  // namespace greycast

@@ -1,0 +1,80 @@
+#include "wrapcast/wrapcast_run.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/command_line.h"
+#include "common/frame_job.h"
+#include "wrapcast/rewrap.h"
+
+namespace wrapcast {
+
+namespace {
+
+constexpr int kDigitZero = 48;
+
+int usage(const char* program) {
+  std::fputs("usage: ", stderr);
+  std::fputs(program, stderr);
+  std::fputs(" [options] img_file [nvr_file]\r\n", stderr);
+  std::fputs("\r\nOptions:\r\n", stderr);
+  std::fputs("\t -v \t (v)erbose flag\r\n", stderr);
+  std::fputs("\t -m \t skip MacBinary-Header (input)\r\n", stderr);
+  std::fputs("\t -h1 \t write NVR-Header for Mac\r\n", stderr);
+  return kExitFailure;
+}
+
+bool apply_option(Settings& settings, char letter, const char* value) {
+  switch (letter) {
+    case 'v': settings.verbose = 1; return true;
+    case 'm': settings.frame.mac_binary = 1; return true;
+    case 'h': settings.header_mode = parse_int16(value); return true;
+    default: return false;
+  }
+}
+
+void report_settings(const Job& job, const Settings& settings) {
+  std::fputs("Convering from ", stderr);
+  std::fputs(job.input_name.c_str(), stderr);
+  std::fputs(" to ", stderr);
+  std::fputs(job.output_name.c_str(), stderr);
+  std::fputs(".\r\n", stderr);
+  std::fputs("  (m)ac-Binary=", stderr);
+  std::fputs(true_false(settings.frame.mac_binary), stderr);
+  std::fputs("\r\n", stderr);
+  std::fputs("  (h)eader mode=", stderr);
+  // The character whose code is header_mode + 48, modulo 256.
+  std::fputc(static_cast<unsigned char>(settings.header_mode + kDigitZero), stderr);
+  std::fputs("\r\n", stderr);
+}
+
+// Names equal apart from the case of letters denote the same file.
+bool same_name(const std::string& input, const std::string& output) {
+  return equal_ignoring_case(input, output);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  Settings settings;
+  const char* program = argc > 0 ? argv[0] : "wrapcast";
+  int first = parse_options(argc, argv, [&](char letter, const char* value) {
+    return apply_option(settings, letter, value);
+  });
+  if (!file_count_ok(argc, first)) return usage(program);
+  std::optional<FrameKind> kind = frame_kind_from_name(argv[first]);
+  if (!kind) return usage(program);
+  settings.frame.frame_kind = *kind;
+
+  JobPlan plan{Wording::dos, settings.frame, argv[first],
+               argc - first == 2 ? argv[first + 1] : nullptr, ".NVR", same_name};
+  CopyBuffer buffer;
+  return run_job(plan, [&](Job& job) {
+    if (settings.verbose) report_settings(job, settings);
+    seek_frame_data(job.input, settings.frame);
+    write_nvr_header(job.output, settings.header_mode, buffer);
+    copy_frame_data(job.input, job.output, buffer);
+  });
+}
+
+}  // namespace wrapcast
