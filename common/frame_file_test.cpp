@@ -1,1 +1,80 @@
+#include "common/frame_file.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/file_io.h"
+#include "common/testing.h"
+
+namespace {
+
+TEST(FrameKindFromName, ExtensionDecidesInAnyCase) {
+  const std::pair<const char*, std::optional<FrameKind>> cases[] = {
+      {"frame.img", FrameKind::img}, {"FRAME.Img", FrameKind::img}, {"a.IMG", FrameKind::img},
+      {".IMG", FrameKind::img},      {"frame.nvr", FrameKind::nvr}, {"x.NvR", FrameKind::nvr},
+      {"frame.raw", std::nullopt},   {"frame.IMG.bak", std::nullopt}, {"img", std::nullopt},
+      {"", std::nullopt},            {"IMG", std::nullopt},          {"frameIMG", std::nullopt},
+      // Only the letters a to z fold: other characters must match exactly.
+      {"frame,img", std::nullopt},   {"frame.\xC9MG", std::nullopt},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(frame_kind_from_name(name), kind) << name;
+}
+
+struct OffsetCase {
+  FrameKind kind;
+  int16_t mac_binary;
+  int32_t data_start;
+  int32_t row0;
+};
+
+TEST(FrameOffsets, DataStartAndSensorRows) {
+  const OffsetCase cases[] = {
+      {FrameKind::img, 0, 5120, 5632},
+      {FrameKind::img, 1, 5248, 5760},
+      {FrameKind::nvr, 0, 128, 640},
+      {FrameKind::nvr, 1, 256, 768},
+  };
+  for (const OffsetCase& c : cases) {
+    FrameSettings frame{c.kind, c.mac_binary};
+    EXPECT_EQ(frame_data_start(frame), c.data_start);
+    EXPECT_EQ(sensor_row_offset(frame, 0), c.row0);
+    EXPECT_EQ(sensor_row_offset(frame, 243), c.row0 + 243 * 512);
+    EXPECT_EQ(sensor_row_offset(frame, -1), c.data_start);
+  }
+  // The last row begins where a complete NVR file of 125056 bytes ends.
+  EXPECT_EQ(sensor_row_offset({FrameKind::nvr, 0}, 243), 125056);
+}
+
+TEST(FrameOffsets, SeeksPositionTheStream) {
+  testing_support::TempDir dir;
+  testing_support::Bytes bytes(6000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  testing_support::write_file(dir.path("f.img"), bytes);
+  File in;
+  ASSERT_EQ(open_input(in, dir.path("f.img")), 0);
+  uint8_t b = 0;
+  seek_sensor_row(in, {FrameKind::img, 1}, 0);
+  ASSERT_EQ(read_input(in, &b, 1), 1u);
+  EXPECT_EQ(b, static_cast<uint8_t>(5760 * 7));
+  seek_frame_data(in, {FrameKind::nvr, 1});
+  ASSERT_EQ(read_input(in, &b, 1), 1u);
+  EXPECT_EQ(b, static_cast<uint8_t>(256 * 7));
+  // Past the end a read finds nothing and is no error.
+  seek_sensor_row(in, {FrameKind::img, 0}, 10);
+  EXPECT_EQ(read_input(in, &b, 1), 0u);
+}
+
+TEST(NvrHeaderBlocks, HoldTheSizesBigEndian) {
+  auto be16 = [](const uint8_t* p) { return (p[0] << 8) | p[1]; };
+  auto be32 = [](const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+  };
+  // Header bytes 8..9 and 10..13 are block bytes 3..4 and 5..8.
+  EXPECT_EQ(be16(kNvrPlainBlock + 3), 128);
+  EXPECT_EQ(be32(kNvrPlainBlock + 5), 124928u);
+  EXPECT_EQ(be16(kNvrMacBlock + 3), 128);
+  EXPECT_EQ(be32(kNvrMacBlock + 5), 125056u);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The interpolation pass: full colour at every photosite of rows 1..241.
+//
+// The mosaic repeats every two rows and columns; by (row, column) parity a
+// photosite measures
+//   odd/odd 2R+G+B,  odd/even B+2G,  even/odd R+2G,  even/even R+G+2B,
+// samples entering as 64 x their byte. At row r, column k, X is the own
+// kind, Y the row's partner estimate, and Z, the kind of the rows above and
+// below, comes from the neighbours' share of their site totals (U + E):
+//   Z = ((100 U / Su + 100 D / Sd) Sc / 2 + 50) / 100     (rows 2..240)
+// from one side only in rows 1 and 241. A zero site total gives a share of 0.
+// The primaries follow by parity in 32 bits and are limited to 0..32767,
+// then balanced. Each row goes to the work file as one record.
+#pragma once
+
+#include <cstdint>
+
+#include "common/file_io.h"
+#include "huecast/rgb.h"
+#include "huecast/row_decoding.h"
+#include "huecast/settings.h"
+
+namespace huecast {
+
+struct WindowSlot {
+  uint8_t samples[kSensorRowBytes] = {};
+  PartnerRow partners;
+};
+
+// The row window and the record buffer, zero at the start of a run.
+struct InterpolationState {
+  WindowSlot slots[3];
+  RGBbase row;
+  uint8_t record[kRecordBytes] = {};
+  int16_t peak = 0;  // largest component of any stored triple
+};
+
+// The triple of sensor row r (1..241), column k (2..501), before balance.
+RgbTriple interpolate_pixel(const WindowSlot& above, const WindowSlot& centre,
+                            const WindowSlot& below, int r, int k);
+
+// Reads sensor rows 0..243 of the input and appends the 241 balanced
+// records to the work file `rgbfp` (writes unchecked); raises `state.peak`.
+void interpolate_frame(File& input, int rgbfp, const Settings& settings,
+                       InterpolationState& state);
+
+}  // namespace huecast

@@ -1,0 +1,73 @@
+#include "huecast/levels.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "common/check.h"
+#include "common/file_io.h"
+#include "huecast/progress.h"
+
+namespace huecast {
+
+namespace {
+
+constexpr int32_t kTopBin = kHistogramBins - 1;  // 4096
+constexpr int64_t kFramePixels = static_cast<int64_t>(kImageRows) * kImageWidth;  // 120500
+
+int16_t level_of_bin(int32_t i, int16_t peak) {
+  int32_t level = (i * peak + kTopBin / 2) / kTopBin;
+  return static_cast<int16_t>(level < 0 ? 0 : (level > kComponentMax ? kComponentMax : level));
+}
+
+}  // namespace
+
+void read_record(int rgbfp, uint8_t record[kRecordBytes], RGBbase& row) {
+  int error = 0;
+  CHECK_AS(read_fully(rgbfp, record, kRecordBytes, error) == kRecordBytes,
+           "fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1", "huecast");
+  row_from_record(record, row);
+}
+
+int32_t level_bin(int16_t value, int16_t peak) {
+  if (peak <= 0) return 0;
+  // Components lie in 0..peak; a work file changed behind the run's back
+  // must still not index outside the histograms.
+  int32_t v = value < 0 ? 0 : (value > peak ? peak : value);
+  return (v * kTopBin) / peak;
+}
+
+void determine_levels(int rgbfp, int16_t& low_i, int16_t& high_i, int16_t peak,
+                      const Settings& settings, LevelsState& state) {
+  const bool find_low = low_i == -1;
+  const bool find_high = high_i == -1;
+  const int64_t tail = (static_cast<int64_t>(settings.norm_percentage) * kFramePixels) / 100;
+  if (settings.verbose) progress_begin("  Determining:[");
+  std::memset(state.minimum_histogram, 0, sizeof state.minimum_histogram);
+  std::memset(state.maximum_histogram, 0, sizeof state.maximum_histogram);
+  ::lseek(rgbfp, 0, SEEK_SET);
+  for (int n = kImageRows; n >= 1; --n) {
+    if (n % kRecordsPerStar == 0 && settings.verbose) progress_star();
+    read_record(rgbfp, state.record, state.row);
+    for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
+      const RgbTriple& t = state.row.triples[k];
+      ++state.minimum_histogram[level_bin(min_of_three(t.R, t.G, t.B), peak)];
+      ++state.maximum_histogram[level_bin(max_of_three(t.R, t.G, t.B), peak)];
+    }
+  }
+  if (find_low) {
+    int32_t i = 0;
+    int64_t sum = 0;
+    while (i <= kTopBin && sum < tail) sum += state.minimum_histogram[i++];
+    low_i = level_of_bin(i, peak);
+  }
+  if (find_high) {
+    int32_t i = kTopBin;
+    int64_t sum = 0;
+    while (i >= 0 && sum < tail) sum += state.maximum_histogram[i--];
+    high_i = level_of_bin(i, peak);
+  }
+  if (settings.verbose) progress_end();
+}
+
+}  // namespace huecast

@@ -1,0 +1,38 @@
+// Automatic black and white points from the work file.
+//
+// Two histograms of 4097 bins, of each pixel's smallest and of its largest
+// component, bin (v * 4096) / peak. With T = norm_percentage * 120500 / 100
+// pixels, the black point is the upper edge of the bin where the dark tail
+// reaches T, the white point the lower edge of the bin below the one where
+// the bright tail reaches T: (i * peak + 2048) / 4096, limited to 0..32767.
+// A peak of 0 sends every value to bin 0.
+#pragma once
+
+#include <cstdint>
+
+#include "huecast/rgb.h"
+#include "huecast/settings.h"
+
+namespace huecast {
+
+inline constexpr int kHistogramBins = 4097;
+
+struct LevelsState {
+  uint32_t minimum_histogram[kHistogramBins] = {};
+  uint32_t maximum_histogram[kHistogramBins] = {};
+  RGBbase row;
+  uint8_t record[kRecordBytes] = {};
+};
+
+// Reads record after record of the work file into `row`; stops the run with
+// the read-back assertion when one can't be read whole.
+void read_record(int rgbfp, uint8_t record[kRecordBytes], RGBbase& row);
+
+// The histogram bin of a component value for `peak`.
+int32_t level_bin(int16_t value, int16_t peak);
+
+// Replaces whichever of low_i and high_i is -1.
+void determine_levels(int rgbfp, int16_t& low_i, int16_t& high_i, int16_t peak,
+                      const Settings& settings, LevelsState& state);
+
+}  // namespace huecast

@@ -1,0 +1,108 @@
+#include "huecast/levels.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "common/check.h"
+#include "common/testing.h"
+
+namespace huecast {
+namespace {
+
+// A work file whose pixel p (0..120499, row by row) is pixel(p).
+class WorkFileFixture : public ::testing::Test {
+ protected:
+  void fill(const std::function<RgbTriple(int)>& pixel, int records = kImageRows) {
+    fd_ = ::open(dir_.path("work").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd_, 0);
+    RGBbase row;
+    uint8_t record[kRecordBytes];
+    for (int n = 0; n < records; ++n) {
+      for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
+        row.triples[k] = pixel(n * kImageWidth + k - kFirstPixelColumn);
+      }
+      record_from_row(row, record);
+      ASSERT_EQ(::write(fd_, record, kRecordBytes), kRecordBytes);
+    }
+  }
+  ~WorkFileFixture() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::pair<int, int> levels(int16_t norm, int16_t peak, int16_t low = -1, int16_t high = -1) {
+    Settings s;
+    s.norm_percentage = norm;
+    determine_levels(fd_, low, high, peak, s, state_);
+    return {low, high};
+  }
+
+  testing_support::TempDir dir_;
+  int fd_ = -1;
+  LevelsState state_;
+};
+
+TEST_F(WorkFileFixture, UniformFrames) {
+  fill([](int) { return RgbTriple{100, 4096, 2000}; });
+  EXPECT_EQ(levels(3, 4096), std::make_pair(101, 4095));
+  fill([](int) { return RgbTriple{100, 3000, 2000}; });
+  EXPECT_EQ(levels(3, 3000), std::make_pair(100, 2999));
+  fill([](int) { return RgbTriple{1000, 1000, 1000}; });
+  EXPECT_EQ(levels(3, 1000), std::make_pair(1000, 1000));
+}
+
+TEST_F(WorkFileFixture, TwoHalvesByNormPercentage) {
+  fill([](int p) { return p < 60250 ? RgbTriple{50, 60, 70} : RgbTriple{900, 1000, 1100}; });
+  EXPECT_EQ(levels(3, 1100), std::make_pair(50, 1100));
+  EXPECT_EQ(levels(0, 1100), std::make_pair(0, 1100));
+  EXPECT_EQ(levels(100, 1100), std::make_pair(900, 70));
+  // A tail never reached: the scans run off both ends, no overflow in T.
+  EXPECT_EQ(levels(32767, 1100), std::make_pair(1100, 0));
+  EXPECT_EQ(levels(-5, 1100), std::make_pair(0, 1100));
+}
+
+TEST_F(WorkFileFixture, OnlyAutomaticPointsChange) {
+  fill([](int p) { return p < 60250 ? RgbTriple{50, 60, 70} : RgbTriple{900, 1000, 1100}; });
+  EXPECT_EQ(levels(3, 1100, 200, -1), std::make_pair(200, 1100));
+  EXPECT_EQ(levels(3, 1100, -1, 700), std::make_pair(50, 700));
+}
+
+TEST_F(WorkFileFixture, FullScalePeakIsLimitedToComponentRange) {
+  fill([](int) { return RgbTriple{32767, 32767, 32767}; });
+  EXPECT_EQ(levels(32767, 32767), std::make_pair(32767, 0));
+}
+
+TEST_F(WorkFileFixture, ZeroPeakPutsEverythingInBinZero) {
+  fill([](int) { return RgbTriple{0, 0, 0}; });
+  EXPECT_EQ(levels(3, 0), std::make_pair(0, 0));
+}
+
+TEST_F(WorkFileFixture, ShortWorkFileStopsWithTheReadBackAssertion) {
+  fill([](int) { return RgbTriple{1, 2, 3}; }, 10);
+  testing::internal::CaptureStderr();
+  try {
+    levels(3, 3);
+    ADD_FAILURE() << "no assertion";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.status, kExitAssertion);
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, testing::StartsWith(
+                       "Assertion failed: fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1, file "
+                       "huecast, line "));
+  EXPECT_THAT(err, testing::EndsWith("\nAbnormal program termination\n"));
+}
+
+TEST(LevelBin, OutOfRangeValuesStayInsideTheHistogram) {
+  EXPECT_EQ(level_bin(1100, 1100), 4096);
+  EXPECT_EQ(level_bin(550, 1100), 2048);
+  EXPECT_EQ(level_bin(-7, 1100), 0);
+  EXPECT_EQ(level_bin(32767, 1100), 4096);
+  EXPECT_EQ(level_bin(5, 0), 0);
+}
+
+}  // namespace
+}  // namespace huecast

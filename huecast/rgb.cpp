@@ -1,0 +1,38 @@
+#include "huecast/rgb.h"
+
+#include <bit>
+#include <cstring>
+
+#include "common/bytes.h"
+
+namespace huecast {
+
+static_assert(sizeof(RgbTriple) == 6 && sizeof(RGBbase) == kRecordBytes);
+
+void record_from_row(const RGBbase& row, uint8_t record[kRecordBytes]) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(record, row.triples, kRecordBytes);
+  } else {
+    for (int k = 0; k < kRowTriples; ++k) {
+      const RgbTriple& t = row.triples[k];
+      put_le16(record + 6 * k, static_cast<uint16_t>(t.R));
+      put_le16(record + 6 * k + 2, static_cast<uint16_t>(t.G));
+      put_le16(record + 6 * k + 4, static_cast<uint16_t>(t.B));
+    }
+  }
+}
+
+void row_from_record(const uint8_t record[kRecordBytes], RGBbase& row) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(row.triples, record, kRecordBytes);
+  } else {
+    for (int k = 0; k < kRowTriples; ++k) {
+      RgbTriple& t = row.triples[k];
+      t.R = static_cast<int16_t>(get_le16(record + 6 * k));
+      t.G = static_cast<int16_t>(get_le16(record + 6 * k + 2));
+      t.B = static_cast<int16_t>(get_le16(record + 6 * k + 4));
+    }
+  }
+}
+
+}  // namespace huecast

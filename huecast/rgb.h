@@ -1,0 +1,47 @@
+// Colour triples and the RGB work file.
+//
+// The work file has no header: 241 records of 3072 bytes, record n holding
+// image row n + 1. A record is 512 triples, triple k (column k) at byte 6k:
+// R at +0, G at +2, B at +4, signed 16-bit, low byte first. Triples 2..501
+// are the 500 pixels; triples 0, 1 and 502..511 are zero. Every component
+// lies in 0..32767.
+#pragma once
+
+#include <cstdint>
+
+namespace huecast {
+
+struct RgbTriple {
+  int16_t R = 0;
+  int16_t G = 0;
+  int16_t B = 0;
+};
+
+inline constexpr int kRowTriples = 512;
+inline constexpr int kFirstPixelColumn = 2;
+inline constexpr int kLastPixelColumn = 501;
+inline constexpr int kImageWidth = kLastPixelColumn - kFirstPixelColumn + 1;  // 500
+inline constexpr int kImageRows = 241;
+inline constexpr int kRecordBytes = 6 * kRowTriples;  // 3072
+inline constexpr int kComponentMax = 32767;
+
+// One row of the work file.
+struct RGBbase {
+  RgbTriple triples[kRowTriples];
+};
+
+// The record image of a row, and back.
+void record_from_row(const RGBbase& row, uint8_t record[kRecordBytes]);
+void row_from_record(const uint8_t record[kRecordBytes], RGBbase& row);
+
+inline int16_t min_of_three(int16_t a, int16_t b, int16_t c) {
+  int16_t m = a < b ? a : b;
+  return m < c ? m : c;
+}
+
+inline int16_t max_of_three(int16_t a, int16_t b, int16_t c) {
+  int16_t m = a > b ? a : b;
+  return m > c ? m : c;
+}
+
+}  // namespace huecast

@@ -1,0 +1,34 @@
+// The RGB work file "huecast.000" in the current directory.
+//
+// It is opened without following a symbolic link, must be a regular file,
+// and is locked before it is emptied, so that runs started at once in one
+// directory wait for each other instead of overwriting each other's rows.
+#pragma once
+
+#include <string>
+
+namespace huecast {
+
+inline constexpr const char* kWorkFileName = "huecast.000";
+
+struct WorkFile {
+  int fd = -1;
+
+  WorkFile() = default;
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+  ~WorkFile();  // closes (and so unlocks) without removing
+};
+
+// Creates or empties the work file, locked; false when that fails.
+bool create_work_file(WorkFile& work);
+
+// Deletes the work file by its name, if the name still denotes it, and
+// closes it.
+void remove_work_file(WorkFile& work);
+
+// True when `path` names the work file of a run in the current directory
+// (its directory resolved, the file need not exist).
+bool names_work_file(const std::string& path);
+
+}  // namespace huecast

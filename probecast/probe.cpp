@@ -1,0 +1,161 @@
+#include "probecast/probe.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/bytes.h"
+
+namespace probecast {
+
+namespace {
+
+// MacBinary header fields, by offset.
+constexpr int kMacNameLength = 1;
+constexpr int kMacName = 2;
+constexpr int kMacMaxNameLength = 63;
+constexpr int kMacType = 65;
+constexpr int kMacCreator = 69;
+constexpr int kMacFourCcBytes = 4;
+constexpr int kMacZeroByte74 = 74;
+constexpr int kMacZeroByte82 = 82;
+constexpr int kMacDataForkLength = 83;
+constexpr int kMacResourceForkLength = 87;
+constexpr int kMacCrc = 124;
+constexpr int kMacCrcCoveredBytes = 124;
+
+constexpr uint16_t kCrcPolynomial = 0x1021;
+constexpr uint16_t kCrcTopBit = 0x8000;
+
+// The bytes of the file that `head` holds, never more than the file's size.
+struct Head {
+  std::span<const uint8_t> bytes;
+
+  bool has(int64_t offset, int64_t count) const {
+    return offset >= 0 && offset + count <= static_cast<int64_t>(bytes.size());
+  }
+  uint16_t be16(int offset) const {
+    return static_cast<uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
+  }
+  std::string text(int offset, int count) const {
+    return std::string(reinterpret_cast<const char*>(bytes.data() + offset), count);
+  }
+};
+
+MacBinaryFields read_mac_fields(const Head& head) {
+  MacBinaryFields f;
+  if (!head.has(0, kMacBinaryPrefixBytes)) return f;
+  int name_length = std::min<int>(head.bytes[kMacNameLength], kMacMaxNameLength);
+  f.name = head.text(kMacName, name_length);
+  f.type = head.text(kMacType, kMacFourCcBytes);
+  f.creator = head.text(kMacCreator, kMacFourCcBytes);
+  f.data_fork_length = get_be32(head.bytes.data() + kMacDataForkLength);
+  f.resource_fork_length = get_be32(head.bytes.data() + kMacResourceForkLength);
+  f.stored_crc = head.be16(kMacCrc);
+  f.computed_crc = crc16_xmodem(head.bytes.first(kMacCrcCoveredBytes));
+  return f;
+}
+
+PrefixCheck check_mac_header(const Head& head, const MacBinaryFields& f) {
+  if (!head.has(0, kMacBinaryPrefixBytes)) return PrefixCheck::too_short;
+  if (head.bytes[0] != 0) return PrefixCheck::byte_0;
+  if (head.bytes[kMacZeroByte74] != 0) return PrefixCheck::byte_74;
+  if (head.bytes[kMacZeroByte82] != 0) return PrefixCheck::byte_82;
+  uint8_t name_length = head.bytes[kMacNameLength];
+  if (name_length < 1 || name_length > kMacMaxNameLength) return PrefixCheck::name_length;
+  if (f.data_fork_length != kImgFileBytes && f.data_fork_length != kNvrFileBytes) {
+    return PrefixCheck::data_fork_length;
+  }
+  if (f.stored_crc != 0 && f.stored_crc != f.computed_crc) return PrefixCheck::crc;
+  return PrefixCheck::ok;
+}
+
+// All five magic characters at `offset`.
+bool magic_at(const Head& head, int offset) {
+  return head.has(offset, kNvrMagicBytes) &&
+         std::memcmp(head.bytes.data() + offset, kNvrMagic, kNvrMagicBytes) == 0;
+}
+
+// The file ends inside the magic at `offset`, and what is there matches it.
+bool cut_magic_at(const Head& head, int offset) {
+  int64_t present = static_cast<int64_t>(head.bytes.size()) - offset;
+  return present >= 0 && present < kNvrMagicBytes &&
+         std::memcmp(head.bytes.data() + offset, kNvrMagic, static_cast<size_t>(present)) == 0;
+}
+
+NvrBlock nvr_block_at(const Head& head, int header_offset) {
+  int offset = header_offset + kNvrBlockOffset;
+  if (!head.has(offset, kNvrBlockBytes)) return NvrBlock::absent;
+  const uint8_t* block = head.bytes.data() + offset;
+  if (std::memcmp(block, kNvrPlainBlock, kNvrBlockBytes) == 0) return NvrBlock::plain;
+  if (std::memcmp(block, kNvrMacBlock, kNvrBlockBytes) == 0) return NvrBlock::mac;
+  return NvrBlock::other;
+}
+
+// Container and prefix by rules 2 to 4 of the header comment.
+void classify(const Head& head, int64_t size, std::optional<FrameKind> name_kind, Verdict& v) {
+  bool prefix = v.prefix_check == PrefixCheck::ok;
+  if (magic_at(head, 0)) {
+    v.container = Container::nvr;
+    v.prefix = Prefix::none;
+    return;
+  }
+  if (magic_at(head, kMacBinaryPrefixBytes) ||
+      (prefix && v.mac.data_fork_length == kNvrFileBytes &&
+       cut_magic_at(head, kMacBinaryPrefixBytes))) {
+    v.container = Container::nvr;
+    v.prefix = prefix ? Prefix::macbinary : Prefix::unrecognised;
+    return;
+  }
+  if (prefix) {
+    v.prefix = Prefix::macbinary;
+    v.container = v.mac.data_fork_length == kImgFileBytes ? Container::img : Container::unknown;
+    return;
+  }
+  bool img_size = size == kImgFileBytes || size == kImgFileBytes + kMacBinaryPrefixBytes;
+  bool img_name = name_kind == FrameKind::img && size >= kImgHeaderBytes;
+  v.container = img_size || img_name ? Container::img : Container::unknown;
+}
+
+}  // namespace
+
+uint16_t crc16_xmodem(std::span<const uint8_t> bytes) {
+  uint16_t crc = 0;
+  for (uint8_t byte : bytes) {
+    crc = static_cast<uint16_t>(crc ^ (byte << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & kCrcTopBit) ? static_cast<uint16_t>((crc << 1) ^ kCrcPolynomial)
+                               : static_cast<uint16_t>(crc << 1);
+    }
+  }
+  return crc;
+}
+
+Verdict probe(std::span<const uint8_t> bytes, int64_t size, std::string_view name) {
+  Verdict v;
+  v.size = size < 0 ? 0 : size;
+  int64_t available = std::min<int64_t>({static_cast<int64_t>(bytes.size()), v.size, kHeadBytes});
+  Head head{bytes.first(static_cast<size_t>(available))};
+  v.name_kind = frame_kind_from_name(name);
+  v.mac = read_mac_fields(head);
+  v.prefix_check = check_mac_header(head, v.mac);
+  classify(head, v.size, v.name_kind, v);
+  if (!v.known()) {
+    v.prefix = v.prefix_check == PrefixCheck::ok ? Prefix::macbinary : Prefix::none;
+    v.name_agrees = false;
+    v.needs_attention = true;
+    return v;
+  }
+
+  FrameKind kind = v.container == Container::img ? FrameKind::img : FrameKind::nvr;
+  int64_t prefix_bytes = v.prefix == Prefix::none ? 0 : kMacBinaryPrefixBytes;
+  if (kind == FrameKind::nvr) v.nvr_block = nvr_block_at(head, static_cast<int>(prefix_bytes));
+  v.data_start = prefix_bytes + (kind == FrameKind::img ? kImgHeaderBytes : kNvrHeaderBytes);
+  int64_t after_start = v.size - v.data_start;
+  v.frame_bytes = std::clamp<int64_t>(after_start, 0, kFrameDataBytes);
+  v.extra_bytes = std::max<int64_t>(after_start - kFrameDataBytes, 0);
+  v.name_agrees = v.name_kind == kind;
+  v.needs_attention = v.truncated() || !v.name_agrees || v.prefix == Prefix::unrecognised;
+  return v;
+}
+
+}  // namespace probecast

@@ -1,0 +1,139 @@
+// Telling what a raw frame file holds, from its first bytes, its size and
+// its name.
+//
+// The converters take the container kind from the name's extension and the
+// prefix from -m; nothing checks the file itself. probe() looks at the file
+// and says what the converters need to be told. The rules, in order:
+//
+// 1. MacBinary prefix. The first 128 bytes are a MacBinary header when the
+//    file holds at least 128 bytes and
+//      - bytes 0, 74 and 82 are zero,
+//      - byte 1 (the length of the stored name) is 1 to 63,
+//      - bytes 83..86 (the data-fork length, big-endian) hold the size of a
+//        complete IMG or NVR file, 130048 or 125056,
+//      - bytes 124..125 (the MacBinary II CRC, big-endian) are zero (an
+//        older header without a CRC) or equal CRC-16/XMODEM of bytes 0..123.
+//    The first check that fails is kept in Verdict::prefix_check.
+// 2. NVR. "NIVOR" at offset 0 makes the file an NVR file without a prefix
+//    (a MacBinary header starts with a zero byte, so the two exclude each
+//    other). Behind a recognised prefix, "NIVOR" at offset 128 makes it an
+//    NVR file with a prefix; so does a prefix whose data-fork length is
+//    125056 when the file ends inside those five characters and the bytes
+//    that are there match them (a truncated copy).
+//    "NIVOR" at offset 128 behind 128 bytes that are not a MacBinary header
+//    is still an NVR file with a prefix (the converters skip the prefix by
+//    position, so -m works), but the prefix is Prefix::unrecognised and the
+//    file needs attention.
+// 3. IMG. IMG has no mark of its own. A file that is not NVR is IMG when
+//      - a prefix was recognised whose data-fork length is 130048, or
+//      - no prefix was recognised and the size is that of a complete IMG
+//        file with or without a prefix (130048 or 130176; the latter is then
+//        read as a complete frame followed by 128 extra bytes), or
+//      - no prefix was recognised, the name ends in ".IMG" and the file
+//        holds at least the 5120-byte header.
+// 4. Anything else is of no known kind (Container::unknown): the empty file,
+//    a prefix for an NVR file without the NVR header, a short or odd-sized
+//    file that is not named as IMG, and so on.
+//
+// For a known container the frame data starts at 128 (with a prefix) plus
+// the header size (5120 for IMG, 128 for NVR). It is complete when all of
+// its 124928 bytes are there, truncated when fewer are (frame_bytes counts
+// them, 0 when the file ends before the data starts), and bytes after it
+// are extra bytes, which the converters ignore (with a prefix they may be a
+// resource fork).
+//
+// The name agrees when frame_kind_from_name() gives the container.
+//
+// A file needs attention when it is of no known kind, its frame data is
+// truncated, its name does not agree, or its NVR header sits behind an
+// unrecognised prefix. A needed -m and extra bytes need none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/frame_file.h"
+
+namespace probecast {
+
+// The bytes probe() needs from the start of a file: the prefix, and the
+// NVR header's magic and block behind it.
+inline constexpr int kHeadBytes = 256;
+
+inline constexpr int64_t kImgFileBytes = kImgHeaderBytes + kFrameDataBytes;  // 130048
+inline constexpr int64_t kNvrFileBytes = kNvrHeaderBytes + kFrameDataBytes;  // 125056
+
+enum class Container { img, nvr, unknown };
+
+enum class Prefix {
+  none,          // no prefix
+  macbinary,     // a MacBinary header
+  unrecognised,  // 128 bytes before an NVR header that are no MacBinary header
+};
+
+// The first rule of the MacBinary header that the file breaks.
+enum class PrefixCheck {
+  ok,
+  too_short,        // fewer than 128 bytes
+  byte_0,           // byte 0 is not zero
+  byte_74,          // byte 74 is not zero
+  byte_82,          // byte 82 is not zero
+  name_length,      // byte 1 is not 1 to 63
+  data_fork_length, // not the size of a frame file
+  crc,              // a non-zero CRC that does not match
+};
+
+// Which header block an NVR header holds.
+enum class NvrBlock {
+  absent,  // not an NVR file, or the file ends before the block does
+  plain,
+  mac,
+  other,
+};
+
+// The MacBinary header fields as read, whether or not they make a prefix
+// (all zero for a file shorter than 128 bytes).
+struct MacBinaryFields {
+  std::string name;  // the stored file name, byte 1 giving its length (at most 63)
+  std::string type;  // bytes 65..68
+  std::string creator;  // bytes 69..72
+  uint32_t data_fork_length = 0;      // bytes 83..86
+  uint32_t resource_fork_length = 0;  // bytes 87..90
+  uint16_t stored_crc = 0;            // bytes 124..125
+  uint16_t computed_crc = 0;          // of bytes 0..123
+};
+
+struct Verdict {
+  int64_t size = 0;
+  Container container = Container::unknown;
+  Prefix prefix = Prefix::none;
+  PrefixCheck prefix_check = PrefixCheck::too_short;
+  MacBinaryFields mac;
+  NvrBlock nvr_block = NvrBlock::absent;
+  // Known containers only (0 otherwise):
+  int64_t data_start = 0;   // offset of the frame data
+  int64_t frame_bytes = 0;  // frame data bytes present, 0 to 124928
+  int64_t extra_bytes = 0;  // bytes after the frame data
+  std::optional<FrameKind> name_kind;  // from the name's extension
+  bool name_agrees = false;
+  bool needs_attention = true;
+
+  bool known() const { return container != Container::unknown; }
+  bool truncated() const { return known() && frame_bytes < kFrameDataBytes; }
+  // The converters must be given -m.
+  bool needs_m() const { return known() && prefix != Prefix::none; }
+};
+
+// CRC-16/XMODEM (polynomial 0x1021, initial value 0, no reflection), the
+// checksum of a MacBinary II header.
+uint16_t crc16_xmodem(std::span<const uint8_t> bytes);
+
+// Classifies a file from `head`, its first min(size, kHeadBytes) bytes
+// (more are ignored; bytes missing from a shorter `head` count as absent),
+// its size in bytes and its name.
+Verdict probe(std::span<const uint8_t> head, int64_t size, std::string_view name);
+
+}  // namespace probecast

@@ -1,0 +1,239 @@
+#include "probecast/probe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "probecast/test_frames.h"
+
+namespace probecast {
+namespace {
+
+using test::Bytes;
+using test::cut;
+using test::frame_file;
+using test::mac_frame_file;
+using test::mac_header;
+using test::padded;
+
+constexpr FrameKind kImg = FrameKind::img;
+constexpr FrameKind kNvr = FrameKind::nvr;
+constexpr int64_t kFull = kFrameDataBytes;
+
+TEST(Crc16Xmodem, CheckValue) {
+  const std::string text = "123456789";
+  EXPECT_EQ(crc16_xmodem({reinterpret_cast<const uint8_t*>(text.data()), text.size()}), 0x31C3);
+  EXPECT_EQ(crc16_xmodem({}), 0);
+}
+
+struct Case {
+  std::string label;
+  Bytes bytes;
+  std::string name;
+  Container container;
+  Prefix prefix;
+  int64_t frame_bytes;  // for known containers
+  int64_t extra_bytes;
+  bool name_agrees;
+  bool attention;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
+// A header that looks like a MacBinary header but whose CRC is wrong.
+Bytes bad_crc(Bytes header) {
+  header[125] ^= 0x5A;
+  return header;
+}
+
+std::vector<Case> cases() {
+  const Bytes img = frame_file(kImg);
+  const Bytes nvr = frame_file(kNvr);
+  const Bytes mac_img = mac_frame_file(kImg);
+  const Bytes mac_nvr = mac_frame_file(kNvr);
+  const Bytes mac_i_header =  // an older header: no CRC stored
+      [] {
+        Bytes h = mac_header("frame", kImgFileBytes);
+        h[124] = h[125] = 0;
+        return h;
+      }();
+  const Bytes img_bad_crc = [&] {
+    // An IMG file whose header begins like a MacBinary header with a wrong CRC.
+    Bytes f = img;
+    Bytes h = bad_crc(mac_header("frame", kImgFileBytes));
+    std::copy(h.begin(), h.end(), f.begin());
+    return f;
+  }();
+  using C = Container;
+  using P = Prefix;
+  return {
+      // The four kinds, complete.
+      {"img", img, "frame.img", C::img, P::none, kFull, 0, true, false},
+      {"img_prefix", mac_img, "frame.IMG", C::img, P::macbinary, kFull, 0, true, false},
+      {"nvr", nvr, "frame.nvr", C::nvr, P::none, kFull, 0, true, false},
+      {"nvr_prefix", mac_nvr, "FRAME.NvR", C::nvr, P::macbinary, kFull, 0, true, false},
+      // Truncated: in the header, at the data start, one byte short.
+      {"img_header_only", cut(img, 5120), "a.img", C::img, P::none, 0, 0, true, true},
+      {"img_one_byte", cut(img, 5121), "a.img", C::img, P::none, 1, 0, true, true},
+      {"img_one_short", cut(img, 130047), "a.img", C::img, P::none, kFull - 1, 0, true, true},
+      {"img_in_header", cut(img, 5119), "a.img", C::unknown, P::none, 0, 0, false, true},
+      {"img_prefix_only", cut(mac_img, 128), "a.img", C::img, P::macbinary, 0, 0, true, true},
+      {"img_prefix_in_header", cut(mac_img, 2000), "a.img", C::img, P::macbinary, 0, 0, true,
+       true},
+      {"img_prefix_middle", cut(mac_img, 70000), "a.img", C::img, P::macbinary, 70000 - 5248, 0,
+       true, true},
+      // 130048 bytes with a prefix is a copy short by the prefix's size.
+      {"img_prefix_short_128", cut(mac_img, 130048), "a.img", C::img, P::macbinary, kFull - 128,
+       0, true, true},
+      {"nvr_magic_only", cut(nvr, 5), "a.nvr", C::nvr, P::none, 0, 0, true, true},
+      {"nvr_header_only", cut(nvr, 128), "a.nvr", C::nvr, P::none, 0, 0, true, true},
+      {"nvr_one_short", cut(nvr, 125055), "a.nvr", C::nvr, P::none, kFull - 1, 0, true, true},
+      {"nvr_prefix_only", cut(mac_nvr, 128), "a.nvr", C::nvr, P::macbinary, 0, 0, true, true},
+      {"nvr_prefix_cut_magic", cut(mac_nvr, 130), "a.nvr", C::nvr, P::macbinary, 0, 0, true,
+       true},
+      {"nvr_prefix_middle", cut(mac_nvr, 60000), "a.nvr", C::nvr, P::macbinary, 60000 - 256, 0,
+       true, true},
+      // Extra bytes need no attention.
+      {"img_extra", padded(img, 1000), "a.img", C::img, P::none, kFull, 1000, true, false},
+      {"img_extra_128", padded(img, 128), "a.img", C::img, P::none, kFull, 128, true, false},
+      {"nvr_prefix_resource_fork",
+       padded(frame_file(kNvr, mac_header("frame", kNvrFileBytes, 512)), 512), "a.nvr", C::nvr,
+       P::macbinary, kFull, 512, true, false},
+      // Misnamed: the content decides, the name disagrees.
+      {"nvr_named_img", nvr, "x.img", C::nvr, P::none, kFull, 0, false, true},
+      {"nvr_prefix_named_img", mac_nvr, "x.IMG", C::nvr, P::macbinary, kFull, 0, false, true},
+      {"img_named_nvr", img, "x.nvr", C::img, P::none, kFull, 0, false, true},
+      {"img_prefix_named_nvr", mac_img, "x.nvr", C::img, P::macbinary, kFull, 0, false, true},
+      {"img_no_extension", img, "frame.raw", C::img, P::none, kFull, 0, false, true},
+      {"nvr_no_extension", nvr, "frame", C::nvr, P::none, kFull, 0, false, true},
+      // Nothing of a frame file.
+      {"empty", {}, "empty.img", C::unknown, P::none, 0, 0, false, true},
+      {"one_byte", Bytes{0}, "one.nvr", C::unknown, P::none, 0, 0, false, true},
+      {"random_small", test::random_bytes(3000, 1), "noise.img", C::unknown, P::none, 0, 0, false,
+       true},
+      {"random_named_nvr", test::random_bytes(125056, 2), "noise.nvr", C::unknown, P::none, 0, 0,
+       false, true},
+      {"random_odd_size", test::random_bytes(100000, 3), "noise.bin", C::unknown, P::none, 0, 0,
+       false, true},
+      // Random bytes of an IMG file's size pass for IMG: IMG has no mark.
+      {"random_img_size", test::random_bytes(130048, 4), "noise.img", C::img, P::none, kFull, 0,
+       true, false},
+      // MacBinary headers that are, and are not, recognised.
+      {"img_bad_crc_prefix", img_bad_crc, "a.img", C::img, P::none, kFull, 0, true, false},
+      {"img_no_crc_prefix", frame_file(kImg, mac_i_header), "a.img", C::img, P::macbinary, kFull,
+       0, true, false},
+      {"nvr_behind_bad_crc", frame_file(kNvr, bad_crc(mac_header("f", kNvrFileBytes))), "a.nvr",
+       C::nvr, P::unrecognised, kFull, 0, true, true},
+      {"nvr_behind_junk", frame_file(kNvr, test::random_bytes(128, 5)), "a.nvr", C::nvr,
+       P::unrecognised, kFull, 0, true, true},
+      {"nvr_fork_without_magic", frame_file(kImg, mac_header("f", kNvrFileBytes)), "a.img",
+       C::unknown, P::macbinary, 0, 0, false, true},
+      // The magic wins over a data-fork length that announces IMG.
+      {"nvr_behind_img_fork", frame_file(kNvr, mac_header("f", kImgFileBytes)), "a.nvr", C::nvr,
+       P::macbinary, kFull, 0, true, false},
+  };
+}
+
+class ProbeCase : public testing::TestWithParam<Case> {};
+
+TEST_P(ProbeCase, Verdict) {
+  const Case& c = GetParam();
+  Verdict v = test::probe_bytes(c.bytes, c.name);
+  EXPECT_EQ(v.size, static_cast<int64_t>(c.bytes.size()));
+  EXPECT_EQ(v.container, c.container);
+  EXPECT_EQ(v.prefix, c.prefix);
+  EXPECT_EQ(v.name_agrees, c.name_agrees);
+  EXPECT_EQ(v.needs_attention, c.attention);
+  EXPECT_EQ(v.needs_m(), c.container != Container::unknown && c.prefix != Prefix::none);
+  if (c.container != Container::unknown) {
+    EXPECT_EQ(v.frame_bytes, c.frame_bytes);
+    EXPECT_EQ(v.extra_bytes, c.extra_bytes);
+    int64_t prefix = c.prefix == Prefix::none ? 0 : 128;
+    EXPECT_EQ(v.data_start, prefix + (c.container == Container::img ? 5120 : 128));
+    EXPECT_EQ(v.truncated(), c.frame_bytes < kFull);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProbeCase, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& param_info) { return param_info.param.label; });
+
+// Each rule of the MacBinary header, broken alone (the CRC recomputed, so
+// that only the one field is wrong), in front of a complete IMG file.
+struct HeaderCase {
+  std::string label;
+  test::HeaderEdit edit;
+  PrefixCheck expected;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.label; }
+
+class MacHeaderField : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(MacHeaderField, Check) {
+  const HeaderCase& c = GetParam();
+  Bytes file = frame_file(kImg, mac_header("frame.img", kImgFileBytes, 0, c.edit));
+  Verdict v = test::probe_bytes(file, "frame.img");
+  EXPECT_EQ(v.prefix_check, c.expected);
+  // Recognised or not, a file of this size named .img is IMG; only the
+  // prefix and where the frame data starts change.
+  EXPECT_EQ(v.container, Container::img);
+  bool recognised = c.expected == PrefixCheck::ok;
+  EXPECT_EQ(v.prefix, recognised ? Prefix::macbinary : Prefix::none);
+  EXPECT_EQ(v.extra_bytes, recognised ? 0 : 128);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, MacHeaderField,
+    testing::Values(
+        HeaderCase{"proper", nullptr, PrefixCheck::ok},
+        HeaderCase{"byte_0", [](Bytes& h) { h[0] = 1; }, PrefixCheck::byte_0},
+        HeaderCase{"byte_74", [](Bytes& h) { h[74] = 1; }, PrefixCheck::byte_74},
+        HeaderCase{"byte_82", [](Bytes& h) { h[82] = 0x80; }, PrefixCheck::byte_82},
+        HeaderCase{"name_length_0", [](Bytes& h) { h[1] = 0; }, PrefixCheck::name_length},
+        HeaderCase{"name_length_63", [](Bytes& h) { h[1] = 63; }, PrefixCheck::ok},
+        HeaderCase{"name_length_64", [](Bytes& h) { h[1] = 64; }, PrefixCheck::name_length},
+        HeaderCase{"fork_one_more", [](Bytes& h) { test::put_be32(&h[83], 130049); },
+                   PrefixCheck::data_fork_length},
+        HeaderCase{"fork_with_prefix", [](Bytes& h) { test::put_be32(&h[83], 130176); },
+                   PrefixCheck::data_fork_length}),
+    [](const testing::TestParamInfo<HeaderCase>& param_info) { return param_info.param.label; });
+
+TEST(MacHeader, CrcMismatchAndFields) {
+  Bytes file = frame_file(kImg, bad_crc(mac_header("frame.img", kImgFileBytes, 77)));
+  Verdict v = test::probe_bytes(file, "frame.img");
+  EXPECT_EQ(v.prefix_check, PrefixCheck::crc);
+  EXPECT_NE(v.mac.stored_crc, v.mac.computed_crc);
+  EXPECT_EQ(v.mac.name, "frame.img");
+  EXPECT_EQ(v.mac.type, "RAWF");
+  EXPECT_EQ(v.mac.creator, "CAM1");
+  EXPECT_EQ(v.mac.data_fork_length, 130048u);
+  EXPECT_EQ(v.mac.resource_fork_length, 77u);
+}
+
+TEST(NvrHeader, BlockKinds) {
+  Bytes plain = frame_file(kNvr);
+  EXPECT_EQ(test::probe_bytes(plain, "a.nvr").nvr_block, NvrBlock::plain);
+
+  Bytes mac = test::mac_frame_file(kNvr);
+  std::memcpy(&mac[128 + kNvrBlockOffset], kNvrMacBlock, kNvrBlockBytes);
+  EXPECT_EQ(test::probe_bytes(mac, "a.nvr").nvr_block, NvrBlock::mac);
+
+  Bytes other = plain;
+  other[kNvrBlockOffset + 15] ^= 1;
+  EXPECT_EQ(test::probe_bytes(other, "a.nvr").nvr_block, NvrBlock::other);
+
+  EXPECT_EQ(test::probe_bytes(cut(plain, 20), "a.nvr").nvr_block, NvrBlock::absent);
+  EXPECT_EQ(test::probe_bytes(frame_file(kImg), "a.img").nvr_block, NvrBlock::absent);
+}
+
+// The head may be shorter than the file; bytes beyond it are not needed.
+TEST(Probe, HeadLongerThanFileIsCut) {
+  Bytes nvr = frame_file(kNvr);
+  // The size says the file ends after 3 bytes: "NIV" is no NVR magic.
+  Verdict v = probe(nvr, 3, "a.nvr");
+  EXPECT_EQ(v.container, Container::unknown);
+  EXPECT_EQ(v.size, 3);
+}
+
+}  // namespace
+}  // namespace probecast

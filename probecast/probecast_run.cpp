@@ -1,0 +1,112 @@
+#include "probecast/probecast_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/check.h"
+#include "common/command_line.h"
+#include "common/exit_status.h"
+#include "common/file_io.h"
+#include "probecast/probe.h"
+#include "probecast/report.h"
+
+namespace probecast {
+
+namespace {
+
+constexpr int kExitAttention = 2;
+constexpr size_t kCountChunkBytes = 65536;
+
+struct Settings {
+  int16_t verbose = 0;
+};
+
+int usage(const char* program) {
+  std::fprintf(stderr, "usage: %s [options] file...\n", program);
+  std::fputs("\nOptions:\n", stderr);
+  std::fputs("\t -v \t (v)erbose: details for each file\n", stderr);
+  return kExitFailure;
+}
+
+bool apply_option(Settings& settings, char letter) {
+  switch (letter) {
+    case 'v': settings.verbose = 1; return true;
+    default: return false;
+  }
+}
+
+// The first bytes and the size of an open file. A file whose size the
+// system does not give (a pipe, a device) is read to its end.
+struct Contents {
+  std::vector<uint8_t> head;
+  int64_t size = 0;
+};
+
+Contents read_contents(File& file) {
+  Contents c;
+  c.head.resize(kHeadBytes);
+  c.head.resize(read_input(file, c.head.data(), c.head.size()));
+  c.size = regular_file_size(file);
+  if (c.size < 0) {
+    c.size = static_cast<int64_t>(c.head.size());
+    std::vector<uint8_t> chunk(kCountChunkBytes);
+    for (size_t n; (n = read_input(file, chunk.data(), chunk.size())) > 0;) {
+      c.size += static_cast<int64_t>(n);
+    }
+  }
+  return c;
+}
+
+// "<name>: <system's text>", after the reports already printed.
+void report_error(const std::string& name, int error) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
+}
+
+// Probes one file and prints its report; returns the file's status.
+int probe_file(const std::string& name, const Settings& settings) {
+  File file;
+  if (int error = open_input(file, name); error != 0) {
+    report_error(name, error);
+    return kExitFailure;
+  }
+  Contents contents;
+  try {
+    contents = read_contents(file);
+  } catch (const IoFailure& failure) {
+    report_error(name, failure.error);
+    return kExitFailure;
+  }
+  close_input(file);
+  Verdict verdict = probe(contents.head, contents.size, name);
+  std::string text = verdict_line(verdict, name) + '\n';
+  if (settings.verbose) text += verdict_details(verdict, name);
+  std::fputs(text.c_str(), stdout);
+  return verdict.needs_attention ? kExitAttention : kExitSuccess;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  Settings settings;
+  const char* program = argc > 0 ? argv[0] : "probecast";
+  int first = parse_options(argc, argv, [&](char letter, const char*) {
+    return apply_option(settings, letter);
+  });
+  if (first < 0 || first >= argc) return usage(program);
+
+  bool failed = false;
+  bool attention = false;
+  for (int i = first; i < argc; ++i) {
+    int status = probe_file(argv[i], settings);
+    failed = failed || status == kExitFailure;
+    attention = attention || status == kExitAttention;
+  }
+  std::fflush(stdout);
+  if (failed) return kExitFailure;
+  return attention ? kExitAttention : kExitSuccess;
+}
+
+}  // namespace probecast

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace probecast {
+
+// The whole program: reads the command line, reports on every file named,
+// and returns the exit status: 1 for a usage error or a file that cannot be
+// opened or read, otherwise 2 when some file needs attention, otherwise 0.
+int run(int argc, char** argv);
+
+}  // namespace probecast

@@ -1,0 +1,38 @@
+// The words of probecast's report: one line per file, and the details of -v.
+//
+// The line is
+//   <name>: <container>, <prefix>, <frame data>, <name check>; <what to do>
+// for example
+//   frame.img: IMG, MacBinary prefix, complete, name agrees; use -m: huecast -m frame.img
+//   x.img: NVR, no prefix, complete, named .img; rename to x.nvr: huecast x.nvr
+//   notes.txt: unknown content, 812 bytes; not a frame file
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "probecast/probe.h"
+
+namespace probecast {
+
+// The one-line verdict for the file `name`, without a line end.
+std::string verdict_line(const Verdict& verdict, std::string_view name);
+
+// The -v details: lines that begin with two blanks, each ending in a line
+// feed.
+std::string verdict_details(const Verdict& verdict, std::string_view name);
+
+// The name under which the converters take the file as `kind`: a frame
+// extension in the name is replaced, keeping lower case if it was in lower
+// case (".img" to ".nvr", else ".NVR"); a last extension that hides the
+// right one is dropped ("frame.IMG.bak" to "frame.IMG"); another extension
+// is replaced ("frame.raw" to "frame.img", "FRAME.RAW" to "FRAME.IMG"); a
+// name without one gets one.
+std::string name_for_kind(std::string_view name, FrameKind kind);
+
+// `name` as one word of a shell command line that the converters take as a
+// file name: quoted where the shell would split or expand it, and with "./"
+// before a name that would otherwise be read as an option.
+std::string shell_word(std::string_view name);
+
+}  // namespace probecast

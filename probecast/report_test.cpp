@@ -1,0 +1,279 @@
+#include "probecast/report.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "probecast/probecast_run.h"
+#include "probecast/test_frames.h"
+
+namespace probecast {
+namespace {
+
+using test::Bytes;
+using test::cut;
+using test::frame_file;
+using test::mac_frame_file;
+using test::padded;
+
+struct LineCase {
+  std::string label;
+  Bytes bytes;
+  std::string name;
+  std::string line;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.label; }
+
+class VerdictLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(VerdictLine, Text) {
+  const LineCase& c = GetParam();
+  EXPECT_EQ(verdict_line(test::probe_bytes(c.bytes, c.name), c.name), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VerdictLine,
+    testing::Values(
+        LineCase{"img", frame_file(FrameKind::img), "frame.img",
+                 "frame.img: IMG, no prefix, complete, name agrees; huecast frame.img"},
+        LineCase{"img_prefix", mac_frame_file(FrameKind::img), "frame.img",
+                 "frame.img: IMG, MacBinary prefix, complete, name agrees; "
+                 "use -m: huecast -m frame.img"},
+        LineCase{"nvr_named_img", frame_file(FrameKind::nvr), "x.img",
+                 "x.img: NVR, no prefix, complete, named .img; rename to x.nvr: huecast x.nvr"},
+        LineCase{"nvr_prefix_named_img_spaces", mac_frame_file(FrameKind::nvr), "My Frame.IMG",
+                 "My Frame.IMG: NVR, MacBinary prefix, complete, named .IMG; "
+                 "rename to My Frame.NVR, use -m: huecast -m 'My Frame.NVR'"},
+        LineCase{"img_no_extension", frame_file(FrameKind::img), "frame.raw",
+                 "frame.raw: IMG, no prefix, complete, no frame extension; "
+                 "rename to frame.img: huecast frame.img"},
+        LineCase{"truncated", cut(frame_file(FrameKind::img), 5120 + 60000), "short.img",
+                 "short.img: IMG, no prefix, truncated (60000 of 124928 bytes), name agrees; "
+                 "huecast short.img"},
+        LineCase{"extra", padded(frame_file(FrameKind::nvr), 100), "big.nvr",
+                 "big.nvr: NVR, no prefix, complete, 100 extra bytes, name agrees; "
+                 "huecast big.nvr"},
+        LineCase{"unrecognised_prefix",
+                 frame_file(FrameKind::nvr, test::random_bytes(128, 9)), "odd.nvr",
+                 "odd.nvr: NVR, unrecognised 128-byte prefix, complete, name agrees; "
+                 "use -m: huecast -m odd.nvr"},
+        LineCase{"dash_name", frame_file(FrameKind::img), "-x.img",
+                 "-x.img: IMG, no prefix, complete, name agrees; huecast ./-x.img"},
+        LineCase{"unknown", test::random_bytes(812, 3), "notes.txt",
+                 "notes.txt: unknown content, 812 bytes; not a frame file"},
+        LineCase{"empty", {}, "empty.img", "empty.img: unknown content, empty; not a frame file"},
+        LineCase{"prefix_without_nvr_header",
+                 frame_file(FrameKind::img, test::mac_header("f", 125056)), "f.nvr",
+                 "f.nvr: unknown content, 130176 bytes, MacBinary prefix; not a frame file"}),
+    [](const testing::TestParamInfo<LineCase>& param_info) { return param_info.param.label; });
+
+TEST(NameForKind, Table) {
+  struct Row {
+    const char* name;
+    FrameKind kind;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"x.img", FrameKind::nvr, "x.nvr"},
+      {"X.IMG", FrameKind::nvr, "X.NVR"},
+      {"x.Img", FrameKind::nvr, "x.NVR"},
+      {"a.nvr", FrameKind::img, "a.img"},
+      {"frame.raw", FrameKind::img, "frame.img"},
+      {"FRAME.RAW", FrameKind::img, "FRAME.IMG"},
+      {"frame.IMG.bak", FrameKind::img, "frame.IMG"},
+      {"frame.IMG.bak", FrameKind::nvr, "frame.IMG.nvr"},
+      {"frame", FrameKind::nvr, "frame.nvr"},
+      {"old.d/frame", FrameKind::img, "old.d/frame.img"},
+      {".hidden", FrameKind::img, ".hidden.img"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(name_for_kind(row.name, row.kind), row.expected) << row.name;
+    EXPECT_EQ(frame_kind_from_name(name_for_kind(row.name, row.kind)), row.kind) << row.name;
+  }
+}
+
+TEST(ShellWord, Table) {
+  EXPECT_EQ(shell_word("frame.img"), "frame.img");
+  EXPECT_EQ(shell_word("dir/a_b-1+2,3:4@5%6=7.img"), "dir/a_b-1+2,3:4@5%6=7.img");
+  EXPECT_EQ(shell_word("my frame.img"), "'my frame.img'");
+  EXPECT_EQ(shell_word("it's.img"), "'it'\\''s.img'");
+  EXPECT_EQ(shell_word("$HOME*.img"), "'$HOME*.img'");
+  EXPECT_EQ(shell_word("-x.img"), "./-x.img");
+  EXPECT_EQ(shell_word("-my x.img"), "'./-my x.img'");
+  EXPECT_EQ(shell_word(""), "''");
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(VerdictDetails, PrefixCommandsAndOutputs) {
+  std::string d = verdict_details(test::probe_bytes(mac_frame_file(FrameKind::nvr, "cam.nvr"),
+                                                    "cam.nvr"),
+                                  "cam.nvr");
+  EXPECT_TRUE(contains(d, "  size: 125184 bytes\n")) << d;
+  EXPECT_TRUE(contains(d, "name \"cam.nvr\", type \"RAWF\", creator \"CAM1\", data fork 125056"))
+      << d;
+  EXPECT_TRUE(contains(d, "\"NIVOR\" at offset 128, plain header block")) << d;
+  EXPECT_TRUE(contains(d, "at offset 256, 124928 of 124928 bytes present")) << d;
+  EXPECT_TRUE(contains(d, "huecast -m cam.nvr  (writes cam.BMP)")) << d;
+  EXPECT_TRUE(contains(d, "greycast -m cam.nvr  (writes cam.BMP")) << d;
+  // wrapcast refuses to derive frame.NVR from frame.nvr: it needs a name.
+  EXPECT_TRUE(contains(d, "wrapcast -m cam.nvr cam-rewrapped.NVR  (writes cam-rewrapped.NVR)"))
+      << d;
+  for (size_t start = 0; start < d.size();) {
+    size_t end = d.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(d.substr(start, 2), "  ");
+    start = end + 1;
+  }
+}
+
+TEST(VerdictDetails, ExplainsWhatIsWrong) {
+  std::string bad_crc = verdict_details(
+      test::probe_bytes(frame_file(FrameKind::img,
+                                   [] {
+                                     Bytes h = test::mac_header("f", 130048);
+                                     h[124] = 0x12;
+                                     h[125] = 0x34;
+                                     return h;
+                                   }()),
+                        "f.img"),
+      "f.img");
+  EXPECT_TRUE(contains(bad_crc, "MacBinary header: no (CRC 0x1234 stored, 0x")) << bad_crc;
+  EXPECT_TRUE(contains(bad_crc, "try -m")) << bad_crc;  // 130176 bytes: perhaps a prefix
+
+  std::string short_frame =
+      verdict_details(test::probe_bytes(cut(frame_file(FrameKind::nvr), 1128), "s.nvr"), "s.nvr");
+  EXPECT_TRUE(contains(short_frame, "warn \"frame data holds 1000 of 124928 bytes\""))
+      << short_frame;
+
+  std::string misnamed =
+      verdict_details(test::probe_bytes(frame_file(FrameKind::nvr), "my x.img"), "my x.img");
+  EXPECT_TRUE(contains(misnamed, "but the content is NVR")) << misnamed;
+  EXPECT_TRUE(contains(misnamed, "mv 'my x.img' 'my x.nvr'")) << misnamed;
+  EXPECT_TRUE(contains(misnamed, "huecast 'my x.nvr'  (writes my x.BMP)")) << misnamed;
+  EXPECT_TRUE(contains(misnamed, "wrapcast 'my x.nvr' 'my x-rewrapped.NVR'")) << misnamed;
+
+  std::string unknown =
+      verdict_details(test::probe_bytes(test::random_bytes(999, 1), "n.bin"), "n.bin");
+  EXPECT_TRUE(contains(unknown, "content: of no known kind")) << unknown;
+  EXPECT_TRUE(contains(unknown, "no .IMG or .NVR extension")) << unknown;
+  EXPECT_FALSE(contains(unknown, "huecast")) << unknown;
+}
+
+// The program run in-process on files in a private directory.
+class Run : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "probecast-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    write("good.img", frame_file(FrameKind::img));
+    write("mac.nvr", mac_frame_file(FrameKind::nvr));
+    write("short.nvr", cut(frame_file(FrameKind::nvr), 5000));
+    write("wrong.img", frame_file(FrameKind::nvr));
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  void write(const std::string& name, const Bytes& bytes) {
+    std::ofstream out(path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // Runs probecast with the arguments and keeps its output.
+  int run_with(std::vector<std::string> args) {
+    args.insert(args.begin(), "probecast");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = run(static_cast<int>(args.size()), argv.data());
+    out_ = testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    return status;
+  }
+
+  std::filesystem::path dir_;
+  std::string out_;
+  std::string err_;
+};
+
+TEST_F(Run, AllFineIsZero) {
+  EXPECT_EQ(run_with({path("good.img"), path("mac.nvr")}), 0);
+  EXPECT_EQ(out_, path("good.img") + ": IMG, no prefix, complete, name agrees; huecast " +
+                      path("good.img") + "\n" + path("mac.nvr") +
+                      ": NVR, MacBinary prefix, complete, name agrees; use -m: huecast -m " +
+                      path("mac.nvr") + "\n");
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(Run, AttentionIsTwo) {
+  EXPECT_EQ(run_with({path("good.img"), path("short.nvr")}), 2);
+  EXPECT_TRUE(contains(out_, "truncated (4872 of 124928 bytes)")) << out_;
+  EXPECT_EQ(run_with({path("wrong.img")}), 2);
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(Run, FileThatCannotBeOpenedIsOneAndTheOthersAreStillReported) {
+  std::filesystem::create_directory(path("dir.img"));
+  EXPECT_EQ(run_with({path("missing.img"), path("short.nvr"), path("dir.img"), path("good.img")}),
+            1);
+  EXPECT_EQ(err_, path("missing.img") + ": No such file or directory\n" + path("dir.img") +
+                      ": Is a directory\n");
+  EXPECT_TRUE(contains(out_, path("short.nvr") + ": NVR")) << out_;
+  EXPECT_TRUE(contains(out_, path("good.img") + ": IMG")) << out_;
+}
+
+TEST_F(Run, ReadsAPipeToItsEnd) {
+  std::string fifo = path("pipe.nvr");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Bytes nvr = padded(frame_file(FrameKind::nvr), 3);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::FILE* f = std::fopen(fifo.c_str(), "wb");
+    std::fwrite(nvr.data(), 1, nvr.size(), f);
+    std::fclose(f);
+    _exit(0);
+  }
+  EXPECT_EQ(run_with({fifo}), 0);
+  int child_status = 0;
+  waitpid(child, &child_status, 0);
+  EXPECT_TRUE(contains(out_, ": NVR, no prefix, complete, 3 extra bytes, name agrees")) << out_;
+}
+
+TEST_F(Run, VerboseAddsDetails) {
+  EXPECT_EQ(run_with({"-v", path("good.img")}), 0);
+  EXPECT_TRUE(contains(out_, "\n  size: 130048 bytes\n")) << out_;
+  EXPECT_TRUE(contains(out_, "  re-wrap: wrapcast " + path("good.img"))) << out_;
+}
+
+TEST_F(Run, UsageErrors) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"-v"}, {"-x", path("good.img")}, {"-", path("good.img")}}) {
+    EXPECT_EQ(run_with(args), 1);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_, "usage: probecast [options] file...\n\nOptions:\n"
+                    "\t -v \t (v)erbose: details for each file\n");
+  }
+  // Options end at the first file name: a later "-v" is a file name.
+  EXPECT_EQ(run_with({path("good.img"), "-v"}), 1);
+  EXPECT_EQ(err_, "-v: No such file or directory\n");
+  EXPECT_FALSE(contains(out_, "size:")) << out_;
+}
+
+}  // namespace
+}  // namespace probecast

@@ -1,0 +1,113 @@
+// Frame files built in memory for the tests: IMG and NVR, with or without a
+// MacBinary header, cut or padded anywhere.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "common/frame_file.h"
+#include "probecast/probe.h"
+
+namespace probecast::test {
+
+using Bytes = std::vector<uint8_t>;
+
+// Edits a MacBinary header before its CRC is computed.
+using HeaderEdit = std::function<void(Bytes&)>;
+
+inline void put_be32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+// A MacBinary II header for a data fork of `data_fork` bytes, with its CRC.
+inline Bytes mac_header(std::string_view name, uint32_t data_fork, uint32_t resource_fork = 0,
+                        const HeaderEdit& edit = nullptr) {
+  Bytes h(kMacBinaryPrefixBytes, 0);
+  h[1] = static_cast<uint8_t>(name.size());
+  std::memcpy(&h[2], name.data(), name.size());
+  std::memcpy(&h[65], "RAWFCAM1", 8);  // type and creator
+  put_be32(&h[83], data_fork);
+  put_be32(&h[87], resource_fork);
+  h[122] = 129;  // MacBinary II
+  h[123] = 129;
+  if (edit) edit(h);
+  uint16_t crc = crc16_xmodem(std::span<const uint8_t>(h).first(124));
+  h[124] = static_cast<uint8_t>(crc >> 8);
+  h[125] = static_cast<uint8_t>(crc);
+  return h;
+}
+
+// The header of a frame file: an IMG header of a non-zero pattern, or the
+// NVR header with the plain block.
+inline Bytes frame_header(FrameKind kind) {
+  if (kind == FrameKind::img) {
+    Bytes h(kImgHeaderBytes);
+    for (size_t i = 0; i < h.size(); ++i) h[i] = static_cast<uint8_t>(i % 251 + 1);
+    return h;
+  }
+  Bytes h(kNvrHeaderBytes, 0);
+  std::memcpy(&h[0], kNvrMagic, kNvrMagicBytes);
+  std::memcpy(&h[kNvrBlockOffset], kNvrPlainBlock, kNvrBlockBytes);
+  return h;
+}
+
+inline Bytes frame_data() {
+  Bytes d(kFrameDataBytes);
+  for (size_t i = 0; i < d.size(); ++i) d[i] = static_cast<uint8_t>((i * 37 + i / 512) & 0xFF);
+  return d;
+}
+
+// A complete frame file of `kind`, behind `prefix` (may be empty).
+inline Bytes frame_file(FrameKind kind, const Bytes& prefix = {}) {
+  Bytes f = prefix;
+  Bytes h = frame_header(kind);
+  Bytes d = frame_data();
+  f.insert(f.end(), h.begin(), h.end());
+  f.insert(f.end(), d.begin(), d.end());
+  return f;
+}
+
+inline uint32_t file_bytes(FrameKind kind) {
+  return static_cast<uint32_t>(kind == FrameKind::img ? kImgFileBytes : kNvrFileBytes);
+}
+
+// A complete frame file with a proper MacBinary header.
+inline Bytes mac_frame_file(FrameKind kind, std::string_view name = "frame") {
+  return frame_file(kind, mac_header(name, file_bytes(kind)));
+}
+
+inline Bytes cut(Bytes bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+inline Bytes padded(Bytes bytes, size_t extra) {
+  for (size_t i = 0; i < extra; ++i) bytes.push_back(static_cast<uint8_t>(i * 13));
+  return bytes;
+}
+
+// Deterministic noise.
+inline Bytes random_bytes(size_t size, uint32_t seed) {
+  Bytes b(size);
+  uint32_t x = seed;
+  for (auto& byte : b) {
+    x = x * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(x >> 24);
+  }
+  return b;
+}
+
+// What the probe gets from a file: its first bytes and its size.
+inline Verdict probe_bytes(const Bytes& bytes, std::string_view name) {
+  size_t head = bytes.size() < static_cast<size_t>(kHeadBytes) ? bytes.size() : kHeadBytes;
+  return probe(std::span<const uint8_t>(bytes).first(head), static_cast<int64_t>(bytes.size()),
+               name);
+}
+
+}  // namespace probecast::test

@@ -1,0 +1,622 @@
+"""Reference model of greycast, wrapcast and huecast in plain Python.
+
+Written from the documented behaviour of the three programs only, so that
+the differential test (model_test.py) can compare the built programs with an
+implementation that shares no code with them.
+
+Each program function takes the bytes of the input frame file, the input
+file name as given on the command line and the list of option arguments,
+and returns (output bytes, exit status, standard-error text).  Where the
+model does not know a text (usage texts, verbose reports), the text is None;
+a usage error returns (None, 1, None).
+
+All pixel arithmetic follows the programs' integer rules: C-style division
+that truncates toward zero (tdiv), explicit limits where the programs limit,
+and the 16-bit cut of option values.
+"""
+
+import math
+import re
+import struct
+
+FRAME_DATA_SIZE = 124928          # 244 blocks of 512 bytes
+ROW_BYTES = 512
+IMG, NVR = 0, 1
+
+# Counters of rarely taken paths, raised by the colour model; the test
+# prints them so that a run shows which edge cases its frames reached.
+stats = {}
+
+
+def _count(key, n=1):
+    stats[key] = stats.get(key, 0) + n
+
+
+# --------------------------------------------------------------------------
+# Integer helpers
+
+def tdiv(a, b):
+    """Integer division truncating toward zero, as C does."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) or q == 0 else -q
+
+
+def clamp(v, lo, hi):
+    return lo if v < lo else hi if v > hi else v
+
+
+def to_int16(v):
+    v &= 0xFFFF
+    return v - 0x10000 if v & 0x8000 else v
+
+
+def parse_int16(text):
+    """Option value: skip white space, optional sign, decimal digits
+    accumulated with 32-bit wrap-around; the low 16 bits, signed."""
+    i = 0
+    while i < len(text) and text[i] in " \t\n\v\f\r":
+        i += 1
+    neg = False
+    if i < len(text) and text[i] in "+-":
+        neg = text[i] == "-"
+        i += 1
+    v = 0
+    while i < len(text) and "0" <= text[i] <= "9":
+        v = (v * 10 + ord(text[i]) - 48) & 0xFFFFFFFF
+        i += 1
+    if neg:
+        v = (-v) & 0xFFFFFFFF
+    return to_int16(v)
+
+
+_DECIMAL = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
+
+
+def parse_gamma(text):
+    """-G value: only plain decimal notation is read, anything else is 0."""
+    m = _DECIMAL.match(text)
+    if not m:
+        return 0.0
+    return float(m.group(0))   # too large gives +-inf, like strtod
+
+
+# --------------------------------------------------------------------------
+# Frame files
+
+def frame_kind(name):
+    if len(name) < 4:
+        return None
+    tail = "".join(chr(ord(c) - 32) if "a" <= c <= "z" else c
+                   for c in name[-4:])
+    if tail == ".IMG":
+        return IMG
+    if tail == ".NVR":
+        return NVR
+    return None
+
+
+def data_start(kind, mac):
+    return 128 * mac + (5120 if kind == IMG else 128)
+
+
+class SequentialReader:
+    """Reads a file sequentially like fread: a short read fills only the
+    bytes it found and leaves the rest of the buffer as it was."""
+
+    def __init__(self, data, pos):
+        self.data = data
+        self.pos = pos
+
+    def read_into(self, buf, n):
+        chunk = self.data[self.pos:self.pos + n]
+        buf[0:len(chunk)] = chunk
+        self.pos += len(chunk)
+
+
+def short_frame_warning(name, data, start, line_end):
+    """The warning line for a file whose frame data is incomplete."""
+    n = min(max(len(data) - start, 0), FRAME_DATA_SIZE)
+    if n == FRAME_DATA_SIZE:
+        return ""
+    return "%s: warning: frame data holds %d of %d bytes%s" % (
+        name, n, FRAME_DATA_SIZE, line_end)
+
+
+# --------------------------------------------------------------------------
+# Bitmaps and the row expander
+
+def bmp_header(file_size, pixel_offset, width, height, bits, image_size,
+               colours):
+    return struct.pack("<2sIHHIIiiHHIIiiII", b"BM", file_size, 0, 0,
+                       pixel_offset, 40, width, height, 1, bits, 0,
+                       image_size, 0, 0, colours, colours)
+
+
+GREY_PALETTE = b"".join(bytes((i, i, i, 0)) for i in range(256))
+
+_UPPER = bytearray(65536)
+_LOWER = bytearray(65536)
+_HALF = bytearray(65536)
+for _a in range(256):
+    for _b in range(256):
+        _up = (5 * _a) // 6 + _b // 6
+        _UPPER[_a << 8 | _b] = clamp(_up, 0, 255)
+        _LOWER[_a << 8 | _b] = clamp(_a + _b - _up, 0, 255)
+        _HALF[_a << 8 | _b] = (_a + _b) // 2
+_UPPER, _LOWER, _HALF = bytes(_UPPER), bytes(_LOWER), bytes(_HALF)
+
+
+def _blend(table, held, new):
+    return bytes([table[a << 8 | b] for a, b in zip(held, new)])
+
+
+def expand_rows(rows):
+    """Pixel data for 241 image rows (top first) stretched to 361 bitmap
+    rows and stored bottom row first."""
+    assert len(rows) == 241
+    top_down = []
+    for k in range(120):
+        a, b, c = rows[2 * k], rows[2 * k + 1], rows[2 * k + 2]
+        top_down.append(_blend(_UPPER, a, b))
+        top_down.append(_blend(_LOWER, a, b))
+        top_down.append(_blend(_HALF, b, c))
+    top_down.append(bytes(rows[240]))
+    return b"".join(reversed(top_down))
+
+
+# --------------------------------------------------------------------------
+# greycast
+
+def sharpen_row(p, c, x, w):
+    out = [0] * w
+    out[0] = c[0]
+    for j in range(1, w - 1):
+        v = 5 * c[j] - c[j - 1] - c[j + 1] - p[j - 1] - x[j - 1]
+        out[j] = 0 if v < 0 else 255 if v > 255 else v
+    out[w - 1] = c[w - 1]
+    return out
+
+
+def average_pairs(sensor, brightness):
+    # grey value k is the mean of sensor bytes k + 1 and k + 2
+    out = []
+    for k in range(1, 501):
+        v = ((sensor[k] + sensor[k + 1]) >> 1) + brightness
+        out.append(0 if v < 0 else 255 if v > 255 else v)
+    return out
+
+
+def resample_row(s):
+    out = []
+    for g in range(166):
+        s0, s1, s2, s3 = s[3 * g], s[3 * g + 1], s[3 * g + 2], s[3 * g + 3]
+        out.append((s0 + s1) >> 1)
+        out.append((s1 >> 2) + (s2 >> 1) + (s3 >> 2))
+    return out
+
+
+def _grey_rows(data, start, make_row, width, sharpen):
+    reader = SequentialReader(data, start + ROW_BYTES)
+    sensor = bytearray(ROW_BYTES)     # the one sensor row buffer, zeros
+
+    def next_row():
+        reader.read_into(sensor, ROW_BYTES)
+        return make_row(sensor)
+
+    prev, centre, nxt = next_row(), next_row(), next_row()
+    rows = []
+    for _ in range(241):
+        if sharpen:
+            rows.append(bytes(sharpen_row(prev, centre, nxt, width)))
+        else:
+            rows.append(bytes(centre))
+        prev, centre = centre, nxt
+        nxt = next_row()
+    return rows
+
+
+def convert_full(data, kind, mac, brightness, sharpen):
+    start = data_start(kind, mac)
+    rows = _grey_rows(data, start, lambda s: average_pairs(s, brightness),
+                      500, sharpen)
+    return (bmp_header(181578, 1078, 500, 361, 8, 180500, 256)
+            + GREY_PALETTE + expand_rows(rows))
+
+
+def convert_small(data, kind, mac, sharpen):
+    start = data_start(kind, mac)
+    rows = _grey_rows(data, start, resample_row, 332, sharpen)
+    return (bmp_header(81090, 1078, 332, 241, 8, 80012, 256)
+            + GREY_PALETTE + b"".join(reversed(rows)))
+
+
+def greycast(data, name, options):
+    small = sharpen = mac = 0
+    brightness = 0
+    for opt in options:
+        letter = opt[1:2]
+        if letter == "v":
+            pass
+        elif letter == "s":
+            small = 1
+        elif letter == "S":
+            sharpen = 1
+        elif letter == "m":
+            mac = 1
+        elif letter == "B":
+            brightness = parse_int16(opt[2:])
+        else:
+            return None, 1, None
+    kind = frame_kind(name)
+    if kind is None:
+        return None, 1, None
+    if small:
+        out = convert_small(data, kind, mac, sharpen)
+    else:
+        out = convert_full(data, kind, mac, brightness, sharpen)
+    warn = short_frame_warning(name, data, data_start(kind, mac), "\n")
+    return out, 0, warn
+
+
+# --------------------------------------------------------------------------
+# wrapcast
+
+PLAIN_BLOCK = bytes.fromhex("00000000800001E8000710CC000A2D00")
+MAC_BLOCK = bytes.fromhex("02000000800001E8800A1607CC170200")
+
+
+def nvr_header(header_mode):
+    block = PLAIN_BLOCK if header_mode == 0 else MAC_BLOCK
+    return b"NIVOR" + block + bytes(107)
+
+
+def wrapcast(data, name, options):
+    mac = header_mode = 0
+    for opt in options:
+        letter = opt[1:2]
+        if letter == "v":
+            pass
+        elif letter == "m":
+            mac = 1
+        elif letter == "h":
+            header_mode = parse_int16(opt[2:])
+        else:
+            return None, 1, None
+    kind = frame_kind(name)
+    if kind is None:
+        return None, 1, None
+    start = data_start(kind, mac)
+    buf = bytearray(1024)              # one static buffer, zeros at start
+    buf[0:128] = nvr_header(header_mode)
+    out = bytearray(buf[0:128])
+    reader = SequentialReader(data, start)
+    for _ in range(FRAME_DATA_SIZE // 1024):
+        reader.read_into(buf, 1024)
+        out += buf
+    return bytes(out), 0, short_frame_warning(name, data, start, "\r\n")
+
+
+# --------------------------------------------------------------------------
+# huecast: sensor row decoding
+
+_SWEEP_COLUMNS = list(range(3, 500, 2)) + list(range(4, 501, 2))
+
+
+def decode_sensor_row(d):
+    """Partner estimates (64 x) for columns 2 to 501 of one sensor row."""
+    e = [0] * 512
+    e[2] = 64 * d[3]
+    for k in range(3, 501):
+        e[k] = 32 * (d[k - 1] + d[k + 1])
+    e[501] = 64 * d[500]
+    for j in _SWEEP_COLUMNS:
+        left, right = e[j - 1], e[j + 1]
+        if left:
+            a = 1000 * d[j - 1] // left
+        else:
+            a = 0
+            _count("ratio term with zero divisor")
+        if right:
+            b = 1000 * d[j + 1] // right
+        else:
+            b = 0
+            _count("ratio term with zero divisor")
+        t = ((a + b) * d[j] * 2048 + 500) // 1000
+        if t > 32767:
+            t = 32767
+            _count("refined element limited to 32767")
+        e[j] = t
+    return e
+
+
+# --------------------------------------------------------------------------
+# huecast: balance and saturation
+
+def luminance(r, g, b):
+    return tdiv(476 * r, 1000) + tdiv(299 * g, 1000) + tdiv(175 * b, 1000)
+
+
+def balance_pixel(R, G, B, rf, gf, bf, sat, sat_root):
+    if R == 0 and G == 0 and B == 0:
+        return 0, 0, 0
+    v = [tdiv(R * rf, 100), tdiv(G * gf, 100), tdiv(B * bf, 100)]
+    r, g, b = v
+    l1 = luminance(r, g, b)
+    # rank: of two equal values the later of r, g, b counts as larger
+    if r > g:
+        if r > b:
+            hi, (mid, lo) = 0, ((1, 2) if g > b else (2, 1))
+        else:
+            hi, mid, lo = 2, 0, 1
+    else:
+        if g > b:
+            hi, (mid, lo) = 1, ((0, 2) if r > b else (2, 0))
+        else:
+            hi, mid, lo = 2, 1, 0
+    base = v[lo]
+    v[mid] = base + tdiv((v[mid] - base) * sat_root, 100)
+    v[hi] = base + tdiv((v[hi] - base) * sat, 100)
+    l2 = luminance(v[0], v[1], v[2])
+    if l2 != 0:
+        v = [tdiv(x * l1, l2) for x in v]
+    else:
+        _count("balance with zero L2")
+    out = []
+    for x in v:
+        if x < 0 or x > 32767:
+            _count("balanced component limited")
+            x = 0 if x < 0 else 32767
+        out.append(x)
+    return out[0], out[1], out[2]
+
+
+# --------------------------------------------------------------------------
+# huecast: interpolation pass
+
+def _pixel_triple(odd_row, odd_col, X, Y, Z):
+    if odd_row:
+        if odd_col:
+            R = tdiv(2 * (X - Y) + Z, 5)
+            t = Z - R
+            G = tdiv(t, 2)
+            B = Y - t
+        else:
+            R = tdiv(3 * Y - X - Z, 5)
+            G = 2 * R - Y + X
+            B = X - 2 * G
+    else:
+        if odd_col:
+            B = tdiv(3 * Y - Z - X, 5)
+            t = Y - Z + X - B
+            G = tdiv(t, 2)
+            R = X - t
+        else:
+            B = tdiv(Z - 2 * (Y - X), 5)
+            t = Z - B
+            G = tdiv(t, 2)
+            R = Y - t
+    return R, G, B
+
+
+def interpolate_frame(data, start, rf, gf, bf, sat, sat_root):
+    """Returns (records, peak): records[n] is the list of 500 balanced
+    triples of row n + 1, as the work file holds them."""
+    reader = SequentialReader(data, start + ROW_BYTES)
+    above, centre, below = bytearray(512), bytearray(512), bytearray(512)
+    reader.read_into(above, 512)
+    reader.read_into(centre, 512)
+    reader.read_into(below, 512)
+    e_above = decode_sensor_row(above)
+    e_centre = decode_sensor_row(centre)
+    e_below = decode_sensor_row(below)
+    records = []
+    peak = 0
+    for r in range(1, 242):
+        odd_row = r & 1
+        row = []
+        for k in range(2, 502):
+            X = 64 * centre[k]
+            Y = e_centre[k]
+            U = 64 * above[k]
+            D = 64 * below[k]
+            sc = (X + Y) & 0xFFFF
+            su = (U + e_above[k]) & 0xFFFF
+            sd = (D + e_below[k]) & 0xFFFF
+            if r != 241:
+                if sd:
+                    pd = 100 * D // sd
+                else:
+                    pd = 0
+                    _count("zero site total")
+            if r != 1:
+                if su:
+                    pu = 100 * U // su
+                else:
+                    pu = 0
+                    _count("zero site total")
+            if r == 1:
+                Z = (pd * sc + 50) // 100
+            elif r == 241:
+                Z = (pu * sc + 50) // 100
+            else:
+                Z = ((pu + pd) * sc // 2 + 50) // 100
+            R, G, B = _pixel_triple(odd_row, k & 1, X, Y, Z)
+            if not (0 <= R <= 32767 and 0 <= G <= 32767 and 0 <= B <= 32767):
+                _count("interpolated component limited")
+                R = clamp(R, 0, 32767)
+                G = clamp(G, 0, 32767)
+                B = clamp(B, 0, 32767)
+            R, G, B = balance_pixel(R, G, B, rf, gf, bf, sat, sat_root)
+            m = max(R, G, B)
+            if m > peak:
+                peak = m
+            row.append((R, G, B))
+        records.append(row)
+        # move the window: slots are copied, the below slot keeps its bytes
+        above = bytearray(centre)
+        centre = bytearray(below)
+        e_above, e_centre = e_centre, e_below
+        reader.read_into(below, 512)
+        e_below = decode_sensor_row(below)
+    return records, peak
+
+
+# --------------------------------------------------------------------------
+# huecast: levels, gamma table, output
+
+def determine_levels(records, peak, norm, low, high):
+    tail = tdiv(norm * 120500, 100)
+    hmin = [0] * 4097
+    hmax = [0] * 4097
+    for row in records:
+        for (r, g, b) in row:
+            lo = min(r, g, b)
+            hi = max(r, g, b)
+            if peak:
+                hmin[lo * 4096 // peak] += 1
+                hmax[hi * 4096 // peak] += 1
+            else:
+                hmin[0] += 1
+                hmax[0] += 1
+    if low == -1:
+        i = total = 0
+        while i <= 4096 and total < tail:
+            total += hmin[i]
+            i += 1
+        low = clamp(tdiv(i * peak + 2048, 4096), 0, 32767)
+    if high == -1:
+        i, total = 4096, 0
+        while i >= 0 and total < tail:
+            total += hmax[i]
+            i -= 1
+        high = clamp(tdiv(i * peak + 2048, 4096), 0, 32767)
+    return low, high
+
+
+def c_pow(x, y):
+    """pow() with the IEEE results where Python's math.pow raises."""
+    try:
+        return math.pow(x, y)
+    except OverflowError:
+        return math.inf if x > 0 or y % 2 == 0 else -math.inf
+    except ValueError:
+        if x == 0:       # zero to a negative power
+            odd = y == math.floor(y) and y % 2 == 1
+            return math.copysign(math.inf, x) if odd else math.inf
+        return math.nan
+
+
+def c_recip(g):
+    if g == 0:
+        return math.copysign(math.inf, g)
+    return 1.0 / g
+
+
+def build_gamma_table(n, gamma, brightness):
+    """The N entries of the gamma table, or None when N <= 0."""
+    if n <= 0:
+        return None
+    scale = c_pow(256.0, c_recip(gamma))
+    step = scale / n
+    table = bytearray(n)
+    for i in range(n):
+        x = i * step
+        v = c_pow(x, gamma) + 0.5
+        if v != v:
+            v = 0.0
+        v = clamp(v, 0.0, 32767.0)
+        e = int(v)
+        if brightness != 10:
+            e = tdiv(e * brightness, 10)
+        table[i] = clamp(e, 0, 255)
+    return bytes(table)
+
+
+def tone_map(low, high, table):
+    """Output byte for every component value 0..32767."""
+    out = bytearray(32768)
+    for value in range(32768):
+        if value <= low:
+            out[value] = 0
+        elif value >= high:
+            out[value] = 255
+        else:
+            out[value] = table[value - low]
+    return bytes(out)
+
+
+HUECAST_HEADER = struct.pack("<2sIHHIIiiHHIIiiII", b"BM", 541554, 0, 0, 54,
+                             40, 500, 361, 1, 24, 0, 541500, 0, 0, 0, 0)
+
+_interpolation_cache = {}
+
+
+def huecast_settings(options):
+    """The settings from the option arguments, or None on a usage error."""
+    s = dict(mac=0, low=-1, high=-1, norm=3, rf=64, gf=58, bf=100, sat=150,
+             sat_root=122, gamma=0.5, brightness=10)
+    for opt in options:
+        letter, value = opt[1:2], opt[2:]
+        if letter == "v":
+            pass
+        elif letter == "m":
+            s["mac"] = 1
+        elif letter == "r":
+            s["rf"] = parse_int16(value)
+        elif letter == "g":
+            s["gf"] = parse_int16(value)
+        elif letter == "b":
+            s["bf"] = parse_int16(value)
+        elif letter == "s":
+            s["sat"] = parse_int16(value)
+            product = 100.0 * s["sat"]
+            s["sat_root"] = int(math.sqrt(product)) if product >= 0 else 0
+        elif letter == "G":
+            s["gamma"] = parse_gamma(value)
+        elif letter == "n":
+            s["norm"] = parse_int16(value)
+        elif letter == "l":
+            s["low"] = parse_int16(value)
+        elif letter == "h":
+            s["high"] = parse_int16(value)
+        elif letter == "B":
+            s["brightness"] = parse_int16(value)
+        else:
+            return None
+    return s
+
+
+def huecast(data, name, options):
+    s = huecast_settings(options)
+    kind = frame_kind(name)
+    if s is None or kind is None:
+        return None, 1, None
+    start = data_start(kind, s["mac"])
+    # the pass reads only the 244 rows after the first block
+    key = (bytes(data[start + ROW_BYTES:start + ROW_BYTES * 245]),
+           s["rf"], s["gf"], s["bf"], s["sat"], s["sat_root"])
+    if key not in _interpolation_cache:
+        _interpolation_cache.clear()   # keep one frame's records only
+        _interpolation_cache[key] = interpolate_frame(
+            data, start, s["rf"], s["gf"], s["bf"], s["sat"], s["sat_root"])
+    records, peak = _interpolation_cache[key]
+    low, high = s["low"], s["high"]
+    if low == -1 or high == -1:
+        low, high = determine_levels(records, peak, s["norm"], low, high)
+    table = build_gamma_table(high - low, s["gamma"], s["brightness"])
+    lut = tone_map(low, high, table)
+    rows = []
+    for row in records:
+        out = bytearray(1500)
+        i = 0
+        for (r, g, b) in row:
+            out[i] = lut[b]
+            out[i + 1] = lut[g]
+            out[i + 2] = lut[r]
+            i += 3
+        rows.append(bytes(out))
+    bitmap = HUECAST_HEADER + expand_rows(rows)
+    return bitmap, 0, short_frame_warning(name, data, start, "\n")
+
+
+PROGRAMS = {"greycast": greycast, "wrapcast": wrapcast, "huecast": huecast}
