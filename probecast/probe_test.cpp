@@ -105,6 +105,9 @@ std::vector<Case> cases() {
       {"img_named_nvr", img, "x.nvr", C::img, P::none, kFull, 0, false, true},
       {"img_prefix_named_nvr", mac_img, "x.nvr", C::img, P::macbinary, kFull, 0, false, true},
       {"img_no_extension", img, "frame.raw", C::img, P::none, kFull, 0, false, true},
+      // The size of an IMG file with a prefix, no MacBinary header: IMG by size.
+      {"img_size_with_prefix_no_header", padded(img, 128), "frame.dat", C::img, P::none, kFull,
+       128, false, true},
       {"nvr_no_extension", nvr, "frame", C::nvr, P::none, kFull, 0, false, true},
       // Nothing of a frame file.
       {"empty", {}, "empty.img", C::unknown, P::none, 0, 0, false, true},
@@ -154,8 +157,7 @@ TEST_P(ProbeCase, Verdict) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ProbeCase, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& param_info) { return param_info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Files, ProbeCase, testing::ValuesIn(cases()), test::ByLabel());
 
 // Each rule of the MacBinary header, broken alone (the CRC recomputed, so
 // that only the one field is wrong), in front of a complete IMG file.
@@ -196,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                    PrefixCheck::data_fork_length},
         HeaderCase{"fork_with_prefix", [](Bytes& h) { test::put_be32(&h[83], 130176); },
                    PrefixCheck::data_fork_length}),
-    [](const testing::TestParamInfo<HeaderCase>& param_info) { return param_info.param.label; });
+    test::ByLabel());
 
 TEST(MacHeader, CrcMismatchAndFields) {
   Bytes file = frame_file(kImg, bad_crc(mac_header("frame.img", kImgFileBytes, 77)));

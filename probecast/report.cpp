@@ -191,7 +191,8 @@ std::string name_for_kind(std::string_view name, FrameKind kind) {
   }
   // "frame.IMG.bak": dropping the last extension is enough.
   size_t last_dot = name.rfind('.');
-  if (last_dot != std::string_view::npos && frame_kind_from_name(name.substr(0, last_dot)) == kind) {
+  if (last_dot != std::string_view::npos &&
+      frame_kind_from_name(name.substr(0, last_dot)) == kind) {
     return std::string(name.substr(0, last_dot));
   }
   size_t base = name.rfind('/');

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"prefix_without_nvr_header",
                  frame_file(FrameKind::img, test::mac_header("f", 125056)), "f.nvr",
                  "f.nvr: unknown content, 130176 bytes, MacBinary prefix; not a frame file"}),
-    [](const testing::TestParamInfo<LineCase>& param_info) { return param_info.param.label; });
+    test::ByLabel());
 
 TEST(NameForKind, Table) {
   struct Row {
@@ -189,7 +189,8 @@ class Run : public testing::Test {
 
   void write(const std::string& name, const Bytes& bytes) {
     std::ofstream out(path(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
 
   // Runs probecast with the arguments and keeps its output.

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "common/frame_file.h"
 #include "probecast/probe.h"
@@ -14,6 +17,14 @@
 namespace probecast::test {
 
 using Bytes = std::vector<uint8_t>;
+
+// Names the cases of a parameterised test by their labels.
+struct ByLabel {
+  template <typename Case>
+  std::string operator()(const testing::TestParamInfo<Case>& info) const {
+    return info.param.label;
+  }
+};
 
 // Edits a MacBinary header before its CRC is computed.
 using HeaderEdit = std::function<void(Bytes&)>;

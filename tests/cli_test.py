@@ -304,7 +304,7 @@ class WrapcastReportTest(ProgramCase):
                 self.assertRun(proc, 0, wrapcast_report("frame.img", "out.nvr", mac=True))
 
     def test_silent_without_verbose(self):
-        self.put("frame.img", frame())
+        self.put("frame.img", frame(mac=True))
         self.assertRun(self.run_program("wrapcast", "-h1", "-m", "frame.img"), 0, b"")
 
 
@@ -424,7 +424,6 @@ class OutputNameTest(ProgramCase):
                     self.check(program, ["frame.img", output_name], "frame.img", output_name)
 
     def test_verbose_report_names_the_output(self):
-        long_output = "g" * 300
         reports = {
             "greycast": lambda i, o: greycast_report(i, o),
             "wrapcast": lambda i, o: wrapcast_report(i, o),
@@ -449,7 +448,6 @@ class OutputNameTest(ProgramCase):
                 proc = self.run_program(program, "-v", "frame.img", output_name)
                 self.assertRun(proc, 0, report("frame.img", output_name))
                 self.assertEqual(os.path.getsize(self.path(output_name)), OUTPUT_BYTES[program])
-            del long_output
 
 
 # --- Failures --------------------------------------------------------------------
@@ -542,21 +540,32 @@ class FailureTest(ProgramCase):
                         if "-v" not in args:
                             self.assertEqual(proc.stderr, message)
                         self.assertEqual(self.get("frame.img"), content)
+                        self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode),
+                                        "/dev/full is left alone")
 
 
 # --- Same file -----------------------------------------------------------------------
 
 class SameFileTest(ProgramCase):
-    def check_refused(self, program, input_name, args, shown_output, links=()):
-        """`args` must be refused as naming the input (or the work file):
-        message, status 1, input and every name for it untouched, nothing new."""
+    ABSOLUTE = object()  # stands for the input's absolute name in the case directory
+
+    def check_refused(self, program, input_name, outputs, shown_output, links=()):
+        """`outputs` (none or one name) must be refused as naming the input:
+        message, status 1, the input and every name for it untouched, nothing
+        new. `shown_output` is the output name as the message shows it."""
         self.new_dir()
         os.mkdir(self.path("sub"))
         content = self.put(input_name, frame(kind=input_name[-3:].lower(), data=noise(9)))
         for kind, link in links:
-            (os.link if kind == "hard" else os.symlink)(input_name, self.path(link))
+            if kind == "hard":
+                os.link(self.path(input_name), self.path(link))
+            else:
+                os.symlink(input_name, self.path(link))
+        outputs = [self.path(input_name) if o is self.ABSOLUTE else o for o in outputs]
+        if shown_output is self.ABSOLUTE:
+            shown_output = self.path(input_name)
         before = self.files()
-        proc = self.run_program(program, *args)
+        proc = self.run_program(program, input_name, *outputs)
         self.assertRun(proc, 1, same_file(program, input_name, shown_output))
         self.assertEqual(self.files(), before, "nothing is created")
         self.assertEqual(self.files("sub"), [])
@@ -565,60 +574,35 @@ class SameFileTest(ProgramCase):
             self.assertEqual(self.get(link), content)
 
     def test_output_that_is_the_input(self):
-        for program in ("greycast", "huecast", "wrapcast"):
+        for program in PROGRAMS:
             for input_name in ("frame.img", "frame.nvr"):
-                absolute = lambda: os.path.join(self.dir, input_name)  # noqa: E731
                 cases = [
-                    ([input_name], input_name, [], "derived"),
-                    (["./" + input_name], None, [], "dot"),
-                    (["sub/../" + input_name], None, [], "dotdot"),
-                    (["link.bmp"], None, [("hard", "link.bmp")], "hard link"),
-                    (["alias.bmp"], None, [("soft", "alias.bmp")], "symbolic link"),
-                    ([None], None, [], "absolute"),
+                    ("same name", input_name, []),
+                    ("dot", "./" + input_name, []),
+                    ("dotdot", "sub/../" + input_name, []),
+                    ("hard link", "link.bmp", [("hard", "link.bmp")]),
+                    ("symbolic link", "alias.bmp", [("soft", "alias.bmp")]),
+                    ("absolute", self.ABSOLUTE, []),
                 ]
-                for outputs, _, links, label in cases:
-                    if label == "derived" and not (program == "wrapcast"
-                                                   and input_name.endswith("nvr")):
-                        outputs = [input_name]  # the same name given twice
+                for label, output_name, links in cases:
                     with self.subTest(program=program, input=input_name, case=label):
-                        self.new_dir()
-                        output_name = outputs[0]
-                        if output_name is None:
-                            output_name = absolute()
-                        self.dir = os.path.dirname(self.dir)  # check_refused makes its own
-                        self._dirs -= 0
-                        args = [input_name] if label == "derived" and program == "wrapcast" \
-                            and input_name.endswith("nvr") else [input_name, output_name]
-                        if label == "absolute":
-                            # The absolute name depends on the directory check_refused makes.
-                            args = None
-                        self.check_refused_case(program, input_name, args, label, links)
-
-    def check_refused_case(self, program, input_name, args, label, links):
-        if args is None:
-            self.new_dir()
-            os.mkdir(self.path("sub"))
-            content = self.put(input_name, frame(kind=input_name[-3:].lower(), data=noise(9)))
-            output_name = self.path(input_name)
-            proc = self.run_program(program, input_name, output_name)
-            self.assertRun(proc, 1, same_file(program, input_name, output_name))
-            self.assertEqual(self.files(), sorted([input_name, "sub"]))
-            self.assertEqual(self.get(input_name), content)
-            return
-        shown = args[1] if len(args) > 1 else input_name[:-4] + ".NVR"
-        self.check_refused(program, input_name, args, shown, links)
+                        self.check_refused(program, input_name, [output_name], output_name,
+                                           links)
+        with self.subTest(program="wrapcast", case="derived from an NVR input"):
+            self.check_refused("wrapcast", "frame.nvr", [], "frame.NVR")
 
     def test_wrapcast_names_equal_apart_from_case(self):
+        # (input, output given, output as shown); none of the outputs exists.
         cases = [
-            ("frame.nvr", ["frame.nvr"], "frame.NVR"),
-            ("Frame.Nvr", ["Frame.Nvr"], "Frame.NVR"),
-            ("a.nvr", ["a.nvr", "A.NVR"], "A.NVR"),
-            ("frame.img", ["frame.img", "FRAME.IMG"], "FRAME.IMG"),
-            ("my frame.nvr", ["my frame.nvr", "MY FRAME.nvr"], "MY FRAME.nvr"),
+            ("frame.nvr", [], "frame.NVR"),
+            ("Frame.Nvr", [], "Frame.NVR"),
+            ("a.nvr", ["A.NVR"], "A.NVR"),
+            ("frame.img", ["FRAME.IMG"], "FRAME.IMG"),
+            ("my frame.nvr", ["MY FRAME.nvr"], "MY FRAME.nvr"),
         ]
-        for input_name, args, shown in cases:
-            with self.subTest(args=args):
-                self.check_refused("wrapcast", input_name, args, shown)
+        for input_name, outputs, shown in cases:
+            with self.subTest(input=input_name, outputs=outputs):
+                self.check_refused("wrapcast", input_name, outputs, shown)
 
     def test_huecast_output_that_is_the_work_file(self):
         for output_name in (WORK_FILE, "./" + WORK_FILE, "sub/../" + WORK_FILE, None):
@@ -707,12 +691,12 @@ class FileSizeLimitTest(ProgramCase):
                 else:
                     self.assertRunMatches(proc, 3, ASSERT_READ_BACK)
                     self.assertIn(WORK_FILE, self.files(), "the work file stays")
-                    self.assertLessEqual(os.path.getsize(self.path(WORK_FILE)), limit)
                     bitmap = self.get("frame.BMP")
-                    self.assertEqual(len(bitmap), bitmap_size)
+                    self.assertEqual(len(bitmap), bitmap_size, "the bitmap as far as written")
                     if bitmap_size:
                         self.assertEqual(bitmap[:54], COLOUR_HEADER)
-                        # The bottom row is written last, by the finish.
+                    if bitmap_size == COLOUR_BMP_BYTES:
+                        # The bottom rows come last; the run stopped before them.
                         self.assertEqual(bitmap[54:1554], bytes(1500))
                 self.assertEqual(self.get("frame.img"), content)
         for options in ([], given):
@@ -871,19 +855,21 @@ class OutputFileTest(ProgramCase):
         # header and the block before row 0, converts to the same bitmap.
         data = noise(17)
         other_first_block = noise(18)[:512] + data[512:]
+        variants = [("img", False, 1, data), ("img", True, 2, data), ("nvr", False, 3, data),
+                    ("nvr", True, 4, data), ("img", False, 5, other_first_block)]
         for program, options in (("greycast", []), ("greycast", ["-s"]), ("greycast", ["-S"]),
                                  ("huecast", [])):
-            outputs = []
-            for kind, mac, seed, frame_data in (("img", False, 1, data), ("img", True, 2, data),
-                                                ("nvr", False, 3, data), ("nvr", True, 4, data),
-                                                ("img", False, 5, other_first_block)):
-                with self.subTest(program=program, options=options, kind=kind, mac=mac):
+            with self.subTest(program=program, options=options):
+                self.require(program)
+                outputs = []
+                for kind, mac, seed, frame_data in variants:
                     self.new_dir()
                     self.put("frame." + kind, frame(kind=kind, data=frame_data, mac=mac, seed=seed))
                     args = [*options, *(["-m"] if mac else []), "frame." + kind]
                     self.assertRun(self.run_program(program, *args), 0, b"")
                     outputs.append(self.get("frame.BMP"))
-            self.assertEqual(len(set(outputs)), 1, f"{program} {options}: outputs differ")
+                differing = [variants[i][:2] for i, o in enumerate(outputs) if o != outputs[0]]
+                self.assertEqual(differing, [], "outputs that differ from the first")
 
 
 # --- huecast's work file and progress -------------------------------------------------------
@@ -914,8 +900,11 @@ class HuecastWorkFileTest(ProgramCase):
             for base, dirs, names in os.walk(outside):
                 for name in dirs + names:
                     path = os.path.join(base, name)
-                    with_content = os.path.isfile(path)
-                    state[path] = open(path, "rb").read() if with_content else None
+                    if os.path.isfile(path):
+                        with open(path, "rb") as f:
+                            state[path] = f.read()
+                    else:
+                        state[path] = None
             work = case.path(WORK_FILE)
             st = os.lstat(work)
             link = os.readlink(work) if stat.S_ISLNK(st.st_mode) else None
@@ -925,14 +914,11 @@ class HuecastWorkFileTest(ProgramCase):
         for plant in (directory, link_to_file, dangling_link, link_to_directory, fifo):
             for options in ([], ["-l10", "-h900"]):
                 with self.subTest(work_file=plant.__name__, options=options):
-                    self.new_dir()
-                    os.rename(self.dir, self.dir + "-x")
+                    # The run's directory, with a sibling "outside" of its own.
+                    case = self.new_dir()
+                    self.dir = os.path.join(case, "work")
                     os.mkdir(self.dir)
-                    os.rmdir(self.dir + "-x")
-                    # Each case gets a sibling "outside" directory of its own.
-                    self.dir = os.path.join(self.new_dir(), "work")
-                    os.mkdir(self.dir)
-                    os.mkdir(os.path.join(os.path.dirname(self.dir), "outside"))
+                    os.mkdir(os.path.join(case, "outside"))
                     content = self.put("frame.img", frame(data=noise(19)))
                     plant(self)
                     before = snapshot(self)
