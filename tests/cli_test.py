@@ -27,12 +27,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from cli_expect import (  # noqa: E402
-    ASSERT_READ_BACK, ASSERT_WORK_FILE, COLOUR_BMP_BYTES, COLOUR_HEADER, FRAME_DATA_BYTES,
-    GREY_FULL_BYTES, GREY_FULL_HEADER, GREY_PALETTE, GREY_SMALL_BYTES, GREY_SMALL_HEADER,
-    HEADER_BYTES, MAC_BLOCK, NVR_BYTES, OUTPUT_BYTES, OUTPUT_SUFFIX, PLAIN_BLOCK, WORK_FILE,
-    WORK_FILE_BYTES, cant_open, cant_write, data_start, flat, frame, greycast_report,
-    huecast_bars, huecast_report, low16, name_bytes, noise, nvr_header, rows_from_top,
-    same_file, short_frame_warning, usage, wrapcast_report)
+    ASSERT_READ_BACK, ASSERT_WORK_FILE, COLOUR_BMP_BYTES, COLOUR_HEADER, DETERMINING,
+    FRAME_DATA_BYTES, GREY_FULL_BYTES, GREY_FULL_HEADER, GREY_PALETTE, GREY_SMALL_BYTES,
+    GREY_SMALL_HEADER, INTERPOLATING, NVR_BYTES, OUTPUT_BYTES, OUTPUT_SUFFIX, WORK_FILE,
+    WORK_FILE_BYTES, cant_open, cant_write, frame, greycast_report, huecast_bars,
+    huecast_report, low16, noise, nvr_header, progress_bar, rows_from_top, same_file,
+    short_frame_warning, usage, wrapcast_report)
 
 PROGRAMS = ("huecast", "greycast", "wrapcast")
 # A guard against a program that hangs, not a measure of speed.
@@ -519,29 +519,31 @@ class FailureTest(ProgramCase):
                                  "the incomplete output is removed")
 
     def test_output_device_full(self):
-        for program in PROGRAMS:
-            for options in ([], ["-v"]):
-                if program == "greycast":
-                    variants = [options, options + ["-s"]]
-                elif program == "huecast":
-                    variants = [options, options + ["-l10", "-h900"]]
-                else:
-                    variants = [options]
-                for args in variants:
-                    with self.subTest(program=program, options=args):
-                        self.new_dir()
-                        content = self.put("frame.img", frame(data=noise(8)))
-                        proc = self.run_program(program, *args, "frame.img", "/dev/full")
-                        message = cant_write(program, "/dev/full", "No space left on device")
-                        self.assertEqual(proc.returncode, 1)
-                        self.assertTrue(proc.stderr.endswith(message), proc.stderr)
-                        self.assertEqual(proc.stderr.count(b"/dev/full"),
-                                         2 if "-v" in args else 1, proc.stderr)
-                        if "-v" not in args:
-                            self.assertEqual(proc.stderr, message)
-                        self.assertEqual(self.get("frame.img"), content)
-                        self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode),
-                                        "/dev/full is left alone")
+        message = {p: cant_write(p, "/dev/full", "No space left on device") for p in PROGRAMS}
+        # (program, options, what comes before the message with -v): the
+        # first write of the output fails, after the report and, in huecast,
+        # after the passes that come before the bitmap header.
+        cases = [
+            ("greycast", [], greycast_report("frame.img", "/dev/full")),
+            ("greycast", ["-s"], greycast_report("frame.img", "/dev/full", small=True)),
+            ("wrapcast", [], wrapcast_report("frame.img", "/dev/full")),
+            ("huecast", [], huecast_report("frame.img", "/dev/full")
+             + progress_bar(INTERPOLATING) + progress_bar(DETERMINING)),
+            ("huecast", ["-l10", "-h900"], huecast_report("frame.img", "/dev/full", l=10, h=900)
+             + progress_bar(INTERPOLATING)),
+        ]
+        for program, options, verbose_head in cases:
+            for verbose in (False, True):
+                with self.subTest(program=program, options=options, verbose=verbose):
+                    self.new_dir()
+                    content = self.put("frame.img", frame(data=noise(8)))
+                    args = [*(["-v"] if verbose else []), *options, "frame.img", "/dev/full"]
+                    proc = self.run_program(program, *args)
+                    head = verbose_head if verbose else b""
+                    self.assertRun(proc, 1, head + message[program])
+                    self.assertEqual(self.get("frame.img"), content)
+                    self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode),
+                                    "/dev/full is left alone")
 
 
 # --- Same file -----------------------------------------------------------------------
@@ -951,6 +953,7 @@ class HuecastWorkFileTest(ProgramCase):
             self.put("frame.img", content)
             self.assertRun(self.run_program("huecast", "frame.img"), 0, b"")
             alone.append(self.get("frame.BMP"))
+            self.assertEqual(len(alone[-1]), COLOUR_BMP_BYTES)
         self.assertEqual(len(set(alone)), count, "the frames give different bitmaps")
 
         self.new_dir()
@@ -1019,21 +1022,45 @@ class PillowTest(ProgramCase):
 # --- The frame generator ---------------------------------------------------------------------
 
 class MakeframeTest(ProgramCase):
-    def test_generated_chart_converts(self):
+    """The programs on frames from the frame generator, when it is built."""
+
+    def make(self, *args):
         tool = os.environ.get("MAKEFRAME")
         if not tool or not os.access(tool, os.X_OK):
             self.skipTest("makeframe is not built")
-        proc = subprocess.run([tool, "chart.img"], cwd=self.dir, capture_output=True,
+        proc = subprocess.run([tool, *args], cwd=self.dir, capture_output=True,
                               stdin=subprocess.DEVNULL, timeout=HANG_GUARD_SECONDS)
-        chart = self.path("chart.img")
-        if proc.returncode != 0 or not os.path.isfile(chart) or \
-                os.path.getsize(chart) != HEADER_BYTES["img"] + FRAME_DATA_BYTES:
-            self.skipTest(f"makeframe chart.img gave no frame: {proc.stderr[-200:]!r}")
+        if proc.returncode != 0 or not os.path.isfile(self.path(args[-1])):
+            self.skipTest(f"makeframe {' '.join(args)} failed: {proc.stderr[-200:]!r}")
+        return self.get(args[-1])
+
+    def test_generated_chart_in_every_container(self):
+        # (makeframe options, file, program options); all hold the same chart.
+        containers = [([], "chart.img", []), (["--nvr"], "chart.nvr", []),
+                      (["--macbinary"], "mac.img", ["-m"]),
+                      (["--nvr", "--macbinary"], "mac.nvr", ["-m"])]
+        sizes = {"chart.img": 130048, "chart.nvr": 125056, "mac.img": 130176, "mac.nvr": 125184}
+        for options, name, _ in containers:
+            self.assertEqual(len(self.make(*options, name)), sizes[name], name)
         for program in PROGRAMS:
             with self.subTest(program=program):
-                self.assertRun(self.run_program(program, "chart.img", "chart.out"), 0, b"")
-                self.assertEqual(os.path.getsize(self.path("chart.out")), OUTPUT_BYTES[program])
-                os.remove(self.path("chart.out"))
+                self.require(program)
+                outputs = []
+                for _, name, program_options in containers:
+                    output_name = name + ".out"
+                    proc = self.run_program(program, *program_options, name, output_name)
+                    self.assertRun(proc, 0, b"")
+                    outputs.append(self.get(output_name))
+                self.assertEqual(len(outputs[0]), OUTPUT_BYTES[program])
+                self.assertEqual([len(set(outputs))], [1], "the same chart in every container")
+
+    def test_generated_truncated_chart(self):
+        self.make("--truncate", str(5120 + 1000), "short.img")
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                proc = self.run_program(program, "short.img", "short.out")
+                self.assertRun(proc, 0, short_frame_warning(program, "short.img", 1000))
+                self.assertEqual(os.path.getsize(self.path("short.out")), OUTPUT_BYTES[program])
 
 
 if __name__ == "__main__":

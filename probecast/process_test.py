@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Process-level test of probecast on frame files written by makeframe.
+
+The programs' paths come from the environment variables PROBECAST,
+MAKEFRAME, HUECAST and GREYCAST. For each kind of file (IMG and NVR, with
+and without a MacBinary header, complete, truncated, padded, misnamed) the
+test checks probecast's verdict line and exit status, and then follows the
+advice: it renames the file where told to, runs the command the verdict
+gives, and checks that the bitmap is the one the same frame gives in its
+plain, properly named form.
+"""
+
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+FRAME_DATA_BYTES = 124928
+HANG_GUARD_SECONDS = 120
+
+
+def program(name):
+    path = os.environ.get(name.upper())
+    if not path or not os.access(path, os.X_OK):
+        raise unittest.SkipTest(f"{name.upper()} does not name a program")
+    return os.path.abspath(path)
+
+
+class ProbecastOnMadeFrames(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.probecast = program("probecast")
+        cls.makeframe = program("makeframe")
+        cls.programs = {"huecast": program("huecast"), "greycast": program("greycast")}
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="probecast-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def run_in_dir(self, argv):
+        return subprocess.run(argv, cwd=self.dir, capture_output=True,
+                              timeout=HANG_GUARD_SECONDS)
+
+    def make(self, name, *options):
+        result = self.run_in_dir([self.makeframe, *options, name])
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def probe(self, *names):
+        result = self.run_in_dir([self.probecast, *names])
+        self.assertEqual(result.stderr, b"")
+        return result.returncode, result.stdout.decode()
+
+    def follow(self, line, program_name):
+        """Renames the file as the verdict says, runs the verdict's command
+        with `program_name` and returns the bitmap and the messages."""
+        name, _, rest = line.partition(": ")
+        advice = rest.split("; ", 1)[1]
+        if advice.startswith("rename to "):
+            new_name = advice[len("rename to "):].split(",")[0].split(":")[0]
+            os.rename(os.path.join(self.dir, name), os.path.join(self.dir, new_name))
+        command = shlex.split(advice[advice.index("huecast "):])
+        self.assertEqual(command[0], "huecast")
+        command[0] = self.programs[program_name]
+        result = self.run_in_dir(command)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        bmp = os.path.splitext(command[-1])[0] + ".BMP"
+        with open(os.path.join(self.dir, bmp), "rb") as f:
+            return f.read(), result.stderr.decode()
+
+    def reference(self, program_name, *options):
+        """The bitmap of the chart frame in its plain form."""
+        self.make("ref.nvr", "--nvr", *options)
+        result = self.run_in_dir([self.programs[program_name], "ref.nvr"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(self.dir, "ref.BMP"), "rb") as f:
+            return f.read()
+
+    def test_complete_and_misnamed_files_convert_as_advised(self):
+        cases = [
+            # name, makeframe options, verdict after the name, status
+            ("plain.img", [], "IMG, no prefix, complete, name agrees; huecast plain.img", 0),
+            ("mac.img", ["--macbinary"],
+             "IMG, MacBinary prefix, complete, name agrees; use -m: huecast -m mac.img", 0),
+            ("plain.nvr", ["--nvr"],
+             "NVR, no prefix, complete, name agrees; huecast plain.nvr", 0),
+            ("mac.NVR", ["--nvr", "--macbinary"],
+             "NVR, MacBinary prefix, complete, name agrees; use -m: huecast -m mac.NVR", 0),
+            ("padded.img", ["--macbinary", "--pad", "1000"],
+             "IMG, MacBinary prefix, complete, 1000 extra bytes, name agrees; "
+             "use -m: huecast -m padded.img", 0),
+            ("nvr named.img", ["--nvr"],
+             "NVR, no prefix, complete, named .img; "
+             "rename to nvr named.nvr: huecast 'nvr named.nvr'", 2),
+            ("img_as.NVR", ["--macbinary"],
+             "IMG, MacBinary prefix, complete, named .NVR; "
+             "rename to img_as.IMG, use -m: huecast -m img_as.IMG", 2),
+            ("frame.raw", [],
+             "IMG, no prefix, complete, no frame extension; "
+             "rename to frame.img: huecast frame.img", 2),
+        ]
+        for program_name in ("greycast", "huecast"):
+            expected = self.reference(program_name)
+            for name, options, verdict, status in cases:
+                with self.subTest(program=program_name, name=name):
+                    self.make(name, *options)
+                    got_status, out = self.probe(name)
+                    self.assertEqual(out, f"{name}: {verdict}\n")
+                    self.assertEqual(got_status, status)
+                    bitmap, messages = self.follow(out.rstrip("\n"), program_name)
+                    self.assertEqual(messages, "")
+                    self.assertEqual(bitmap, expected)
+                    for leftover in os.listdir(self.dir):
+                        if leftover != "ref.nvr" and leftover != "ref.BMP":
+                            os.remove(os.path.join(self.dir, leftover))
+
+    def test_truncated_files_agree_with_the_converters_warning(self):
+        cases = [
+            ("a.img", [], 5120),
+            ("b.img", [], 70000),
+            ("c.img", ["--macbinary"], 128),
+            ("d.img", ["--macbinary"], 130047),
+            ("e.nvr", ["--nvr"], 5),
+            ("f.nvr", ["--nvr", "--macbinary"], 131),
+            ("g.nvr", ["--nvr", "--macbinary"], 40000),
+        ]
+        for name, options, size in cases:
+            with self.subTest(name=name, size=size):
+                self.make(name, *options, "--truncate", str(size))
+                status, out = self.probe(name)
+                self.assertEqual(status, 2)
+                start = (128 if "--macbinary" in options else 0) + (
+                    128 if "--nvr" in options else 5120)
+                held = max(size - start, 0)
+                self.assertIn(f", truncated ({held} of {FRAME_DATA_BYTES} bytes), name agrees; ",
+                              out)
+                _, messages = self.follow(out.rstrip("\n"), "greycast")
+                self.assertEqual(
+                    messages,
+                    f"{name}: warning: frame data holds {held} of {FRAME_DATA_BYTES} bytes\n")
+
+    def test_status_is_the_worst_of_all_files(self):
+        self.make("good.img")
+        self.make("cut.nvr", "--nvr", "--truncate", "1000")
+        self.assertEqual(self.probe("good.img")[0], 0)
+        self.assertEqual(self.probe("good.img", "cut.nvr")[0], 2)
+        result = self.run_in_dir([self.probecast, "cut.nvr", "gone.img", "good.img"])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"gone.img: No such file or directory\n")
+        self.assertEqual(result.stdout.decode().count("\n"), 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
