@@ -2,7 +2,7 @@
 """Process-level tests of huecast, greycast and wrapcast.
 
 Runs the built programs, whose paths come from the environment variables
-HUECAST, GREYCAST and WRAPCAST (and MAKEFRAME for the one test that uses the
+HUECAST, GREYCAST and WRAPCAST (and MAKEFRAME for the tests that use the
 frame generator), each test in a temporary directory of its own that is the
 programs' current directory. Covers command lines, usage texts, settings
 reports, output names, messages and exit statuses, the refusals that protect
@@ -11,7 +11,7 @@ bars, work file and parallel runs, and a few exact facts of the output files.
 The pixel values themselves are compared with an independent model elsewhere.
 
 A program whose variable is unset or names no executable file has its tests
-skipped.
+skipped; when none of the three is there, the run fails.
 """
 
 import os
@@ -164,7 +164,7 @@ COMMON_USAGE_CASES = [
     ["-v", "", "out.bmp"],
 ]
 
-# Program-specific cases: (args, values shown in the usage text).
+# Cases of one program: (args, values shown in the usage text).
 USAGE_CASES = {
     "huecast": [
         (["-r80", "-x"], dict(r=80)),
@@ -384,12 +384,11 @@ LONG_INPUT = "/".join(LONG_DIRS) + "/" + "f" * 54 + ".img"
 
 
 class OutputNameTest(ProgramCase):
-    def check(self, program, args, input_name, output_name, stderr=b"", kind=None):
+    def check(self, program, args, input_name, output_name, stderr=b""):
         """Runs `program` on `input_name` and checks that exactly `output_name`
         appeared beside the input, complete."""
         self.new_dir()
-        kind = kind or input_name[-3:].lower()
-        self.put(input_name, frame(kind=kind))
+        self.put(input_name, frame(kind=input_name[-3:].lower()))
         proc = self.run_program(program, *args)
         self.assertRun(proc, 0, stderr)
         self.assertEqual(os.path.getsize(self.path(output_name)), OUTPUT_BYTES[program])
@@ -515,8 +514,8 @@ class FailureTest(ProgramCase):
                 os.symlink("/proc/self/mem", self.path("mem.img"))
                 proc = self.run_program(program, "mem.img")
                 self.assertRun(proc, 1, cant_open(program, "mem.img", "Input/output error"))
-                self.assertNotIn("mem" + OUTPUT_SUFFIX[program], self.files(),
-                                 "the incomplete output is removed")
+                self.assertEqual(self.files(), ["mem.img"],
+                                 "the incomplete output is removed, no work file is left")
 
     def test_output_device_full(self):
         message = {p: cant_write(p, "/dev/full", "No space left on device") for p in PROGRAMS}
@@ -541,6 +540,7 @@ class FailureTest(ProgramCase):
                     proc = self.run_program(program, *args)
                     head = verbose_head if verbose else b""
                     self.assertRun(proc, 1, head + message[program])
+                    self.assertEqual(self.files(), ["frame.img"], "no work file is left")
                     self.assertEqual(self.get("frame.img"), content)
                     self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode),
                                     "/dev/full is left alone")
@@ -1064,4 +1064,6 @@ class MakeframeTest(ProgramCase):
 
 
 if __name__ == "__main__":
+    if not any(program_path(p) for p in PROGRAMS):
+        sys.exit("cli_test.py: set HUECAST, GREYCAST and WRAPCAST to the built programs")
     unittest.main(verbosity=2)
