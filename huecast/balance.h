@@ -14,6 +14,32 @@
 
 namespace huecast {
 
+inline constexpr int64_t kRedWeight = 476;
+inline constexpr int64_t kGreenWeight = 299;
+inline constexpr int64_t kBlueWeight = 175;
+inline constexpr int64_t kPerMille = 1000;
+inline constexpr int64_t kBalancePerCent = 100;
+
+inline int64_t balance_luminance(int64_t r, int64_t g, int64_t b) {
+  return (kRedWeight * r) / kPerMille + (kGreenWeight * g) / kPerMille +
+         (kBlueWeight * b) / kPerMille;
+}
+
+inline int16_t balance_component(int64_t v) {
+  return static_cast<int16_t>(v < 0 ? 0 : (v > kComponentMax ? kComponentMax : v));
+}
+
 void balance_pixel(RgbTriple& triple, const Settings& settings);
+
+// Whether balance_row may take its vectorised form for these settings: every
+// factor and both saturation values in 0..1000, so that for components in
+// 0..32767 every product fits 32 bits and r x l1 stays below 2^53.
+bool balance_fits_fast_form(const Settings& settings);
+
+// Balances n pixels whose components (each 0..32767) are held in separate
+// arrays into `out`, exactly as balance_pixel; returns the largest stored
+// component (0 for none).
+int16_t balance_row(const int32_t* R, const int32_t* G, const int32_t* B, int n,
+                    const Settings& settings, RgbTriple* out);
 
 }  // namespace huecast

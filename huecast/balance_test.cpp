@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 namespace huecast {
 namespace {
 
@@ -64,6 +68,59 @@ TEST(BalancePixel, ExtremeSettingsKeepComponentsInRange) {
         balance_pixel(t, s);
         for (int16_t v : {t.R, t.G, t.B}) ASSERT_TRUE(v >= 0 && v <= 32767);
       }
+    }
+  }
+}
+
+// balance_row takes a vectorised form for most settings; it must give
+// balance_pixel's bytes for every triple, ties and extremes included.
+TEST(BalanceRow, MatchesBalancePixel) {
+  struct SettingsCase {
+    int16_t r, g, b, saturation;
+  };
+  const SettingsCase settings_cases[] = {
+      {64, 58, 100, 150},  {100, 100, 100, 100}, {0, 0, 0, 0},       {1000, 1000, 1000, 1000},
+      {1000, 0, 1, 999},   {250, 100, 30, 400},  {1001, 58, 100, 150}, {-1, 58, 100, 150},
+      {64, 58, 100, -20},  {32767, 32767, 32767, 32767}, {64, 58, 100, 1001}};
+  std::mt19937 random(20261220);
+  std::uniform_int_distribution<int> component(0, kComponentMax);
+  const int16_t edges[] = {0, 1, 2, 99, 100, 1000, 16320, 32766, 32767};
+  std::vector<int32_t> R, G, B;
+  for (int16_t a : edges) {
+    for (int16_t b : edges) {
+      for (int16_t c : edges) {
+        R.push_back(a), G.push_back(b), B.push_back(c);
+      }
+    }
+  }
+  for (int i = 0; i < 20000; ++i) {
+    R.push_back(component(random)), G.push_back(component(random)), B.push_back(component(random));
+    const int32_t v = component(random);  // ties of two and of three
+    R.push_back(v), G.push_back(v), B.push_back(component(random));
+    R.push_back(component(random)), G.push_back(v), B.push_back(v);
+    R.push_back(v), G.push_back(component(random)), B.push_back(v);
+    R.push_back(v), G.push_back(v), B.push_back(v);
+  }
+  for (const SettingsCase& c : settings_cases) {
+    Settings s;
+    s.rfactor = c.r, s.gfactor = c.g, s.bfactor = c.b;
+    s.saturation = c.saturation;
+    s.sat_root = sat_root_of(c.saturation);
+    SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b << " " << c.saturation);
+    // Odd lengths leave the vector loop a remainder.
+    for (size_t n : {R.size(), size_t{7}}) {
+      std::vector<RgbTriple> out(n);
+      const int16_t largest = balance_row(R.data(), G.data(), B.data(), static_cast<int>(n), s, out.data());
+      int16_t expected_largest = 0;
+      for (size_t i = 0; i < n; ++i) {
+        RgbTriple t{static_cast<int16_t>(R[i]), static_cast<int16_t>(G[i]), static_cast<int16_t>(B[i])};
+        balance_pixel(t, s);
+        expected_largest = std::max(expected_largest, max_of_three(t.R, t.G, t.B));
+        ASSERT_TRUE(out[i].R == t.R && out[i].G == t.G && out[i].B == t.B)
+            << R[i] << " " << G[i] << " " << B[i] << " gives " << out[i].R << " " << out[i].G << " "
+            << out[i].B << ", expected " << t.R << " " << t.G << " " << t.B;
+      }
+      EXPECT_EQ(largest, expected_largest);
     }
   }
 }

@@ -28,21 +28,22 @@ void write_colour_bitmap(int rgbfp, int16_t low_i, int16_t high_i, File& bitmap,
   if (settings.verbose) progress_begin("      Writing:[");
   ::lseek(rgbfp, 0, SEEK_SET);
   begin_bitmap_rows(state.expander, kBitmapRowBytes, kBitmapHeaderBytes, kBitmapRows);
-  const uint8_t* gamma = table.get();
+  build_tone_map(low_i, high_i, table.get(), state.tone);
+  table.reset();
+  const uint8_t* tone = state.tone + kToneZero;
   for (int n_left = kImageRows; n_left >= 1; --n_left) {
     if (n_left % kRecordsPerStar == 0 && settings.verbose) progress_star();
     read_record(rgbfp, state.record, state.row);
     uint8_t* out = state.bitmap_row;
     for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
       const RgbTriple& t = state.row.triples[k];
-      *out++ = tone_lookup(t.B, low_i, high_i, gamma);
-      *out++ = tone_lookup(t.G, low_i, high_i, gamma);
-      *out++ = tone_lookup(t.R, low_i, high_i, gamma);
+      *out++ = tone[t.B];
+      *out++ = tone[t.G];
+      *out++ = tone[t.R];
     }
     put_bitmap_row(state.expander, bitmap, state.bitmap_row);
   }
   finish_bitmap_rows(state.expander, bitmap);
-  table.reset();
   if (settings.verbose) progress_end();
 }
 

@@ -8,6 +8,7 @@
 #include "common/bitmap.h"
 #include "common/expander.h"
 #include "common/file_io.h"
+#include "huecast/gamma.h"
 #include "huecast/levels.h"
 #include "huecast/settings.h"
 
@@ -22,6 +23,7 @@ struct OutputState {
   RGBbase row;
   uint8_t record[kRecordBytes] = {};
   uint8_t bitmap_row[kBitmapRowBytes] = {};
+  uint8_t tone[kToneValues] = {};  // the tone curve for every value
   Expander expander;
 };
 

@@ -26,4 +26,12 @@ inline uint8_t tone_lookup(int16_t value, int16_t low_i, int16_t high_i, const u
   return table[value - low_i];
 }
 
+inline constexpr int kToneValues = 65536;  // every int16 value
+inline constexpr int kToneZero = 32768;    // index of value 0
+
+// Fills `map` with tone_lookup(v, low_i, high_i, table) for every value v,
+// indexed by v + kToneZero. `table` holds high_i - low_i entries.
+void build_tone_map(int16_t low_i, int16_t high_i, const uint8_t* table,
+                    uint8_t map[kToneValues]);
+
 }  // namespace huecast

@@ -7,6 +7,7 @@
 #include "common/check.h"
 #include "common/command_line.h"
 #include "common/frame_job.h"
+#include "common/zeroed.h"
 #include "huecast/work_file.h"
 
 namespace huecast {
@@ -108,7 +109,7 @@ int run(int argc, char** argv) {
 
   JobPlan plan{Wording::posix, settings.frame, argv[first],
                argc - first == 2 ? argv[first + 1] : nullptr, ".BMP", names_input_or_work_file};
-  auto state = std::make_unique<HueState>();
+  Zeroed<HueState> state = make_zeroed<HueState>();
   return run_job(plan, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);
     convert_colour(job.input, job.output, settings, *state, program);

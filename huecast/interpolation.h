@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "common/file_io.h"
+#include "huecast/balance.h"
 #include "huecast/rgb.h"
 #include "huecast/row_decoding.h"
 #include "huecast/settings.h"
@@ -24,15 +25,34 @@ namespace huecast {
 struct WindowSlot {
   uint8_t samples[kSensorRowBytes] = {};
   PartnerRow partners;
+  // 100 X / (X + E) of each column's own sample, as its neighbours above and
+  // below use it; 0 for a zero site total.
+  int32_t shares[kSensorRowBytes] = {};
+};
+
+// The components of a row's pixels before balance, one array each.
+struct RowComponents {
+  int32_t R[kImageWidth] = {};
+  int32_t G[kImageWidth] = {};
+  int32_t B[kImageWidth] = {};
 };
 
 // The row window and the record buffer, zero at the start of a run.
 struct InterpolationState {
   WindowSlot slots[3];
+  RowComponents components;
   RGBbase row;
   uint8_t record[kRecordBytes] = {};
   int16_t peak = 0;  // largest component of any stored triple
 };
+
+// Fills `slot.shares` from its samples and partner estimates.
+void compute_shares(WindowSlot& slot);
+
+// The components of sensor row r (1..241), columns 2..501, before balance,
+// exactly as interpolate_pixel gives them.
+void interpolate_row(const WindowSlot& above, const WindowSlot& centre, const WindowSlot& below,
+                     int r, RowComponents& out);
 
 // The triple of sensor row r (1..241), column k (2..501), before balance.
 RgbTriple interpolate_pixel(const WindowSlot& above, const WindowSlot& centre,

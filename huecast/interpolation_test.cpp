@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 #include "common/testing.h"
 
@@ -119,6 +120,41 @@ TEST(InterpolateFrame, BlackAndHarshFramesStayInRange) {
     for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
       RgbTriple t = result.triple(record, k);
       ASSERT_TRUE(t.R >= 0 && t.G >= 0 && t.B >= 0) << record << " " << k;
+    }
+  }
+}
+
+// interpolate_row is the vectorised form of interpolate_pixel.
+TEST(InterpolateRow, MatchesInterpolatePixel) {
+  std::mt19937 random(7);
+  auto fill = [&](WindowSlot& slot, int kind) {
+    for (int k = 0; k < kSensorRowBytes; ++k) {
+      switch (kind) {
+        case 0: slot.samples[k] = static_cast<uint8_t>(random()); break;
+        case 1: slot.samples[k] = (random() % 4 == 0) ? 0 : 255; break;  // zero totals, extremes
+        default: slot.samples[k] = static_cast<uint8_t>(k % 2 ? 255 : random() % 3); break;
+      }
+    }
+    decode_sensor_row(slot.samples, slot.partners);
+    compute_shares(slot);
+  };
+  auto state = std::make_unique<InterpolationState>();
+  WindowSlot& above = state->slots[0];
+  WindowSlot& centre = state->slots[1];
+  WindowSlot& below = state->slots[2];
+  for (int round = 0; round < 60; ++round) {
+    fill(above, round % 3);
+    fill(centre, (round / 3) % 3);
+    fill(below, (round + 1) % 3);
+    for (int r : {1, 2, 3, 4, 240, 241}) {
+      interpolate_row(above, centre, below, r, state->components);
+      for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
+        const RgbTriple t = interpolate_pixel(above, centre, below, r, k);
+        const int i = k - kFirstPixelColumn;
+        ASSERT_TRUE(state->components.R[i] == t.R && state->components.G[i] == t.G &&
+                    state->components.B[i] == t.B)
+            << "round " << round << " row " << r << " column " << k;
+      }
     }
   }
 }

@@ -37,6 +37,13 @@ int32_t level_bin(int16_t value, int16_t peak) {
   return (v * kTopBin) / peak;
 }
 
+void build_bin_map(int16_t peak, uint16_t bins[kComponentValues]) {
+  std::memset(bins, 0, kComponentValues * sizeof bins[0]);  // negatives and peak <= 0
+  if (peak <= 0) return;
+  for (int32_t v = 1; v < peak; ++v) bins[v] = static_cast<uint16_t>((v * kTopBin) / peak);
+  for (int32_t v = peak; v <= kComponentMax; ++v) bins[v] = kTopBin;
+}
+
 void determine_levels(int rgbfp, int16_t& low_i, int16_t& high_i, int16_t peak,
                       const Settings& settings, LevelsState& state) {
   const bool find_low = low_i == -1;
@@ -45,14 +52,15 @@ void determine_levels(int rgbfp, int16_t& low_i, int16_t& high_i, int16_t peak,
   if (settings.verbose) progress_begin("  Determining:[");
   std::memset(state.minimum_histogram, 0, sizeof state.minimum_histogram);
   std::memset(state.maximum_histogram, 0, sizeof state.maximum_histogram);
+  build_bin_map(peak, state.bins);
   ::lseek(rgbfp, 0, SEEK_SET);
   for (int n = kImageRows; n >= 1; --n) {
     if (n % kRecordsPerStar == 0 && settings.verbose) progress_star();
     read_record(rgbfp, state.record, state.row);
     for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
       const RgbTriple& t = state.row.triples[k];
-      ++state.minimum_histogram[level_bin(min_of_three(t.R, t.G, t.B), peak)];
-      ++state.maximum_histogram[level_bin(max_of_three(t.R, t.G, t.B), peak)];
+      ++state.minimum_histogram[state.bins[static_cast<uint16_t>(min_of_three(t.R, t.G, t.B))]];
+      ++state.maximum_histogram[state.bins[static_cast<uint16_t>(max_of_three(t.R, t.G, t.B))]];
     }
   }
   if (find_low) {

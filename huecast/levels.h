@@ -16,10 +16,12 @@
 namespace huecast {
 
 inline constexpr int kHistogramBins = 4097;
+inline constexpr int kComponentValues = 65536;  // every int16 value
 
 struct LevelsState {
   uint32_t minimum_histogram[kHistogramBins] = {};
   uint32_t maximum_histogram[kHistogramBins] = {};
+  uint16_t bins[kComponentValues] = {};  // level_bin of each value, by its uint16 image
   RGBbase row;
   uint8_t record[kRecordBytes] = {};
 };
@@ -30,6 +32,10 @@ void read_record(int rgbfp, uint8_t record[kRecordBytes], RGBbase& row);
 
 // The histogram bin of a component value for `peak`.
 int32_t level_bin(int16_t value, int16_t peak);
+
+// Fills `bins` with level_bin(v, peak) for every value v, indexed by the
+// value's 16-bit image, so the histogram pass divides nothing.
+void build_bin_map(int16_t peak, uint16_t bins[kComponentValues]);
 
 // Replaces whichever of low_i and high_i is -1.
 void determine_levels(int rgbfp, int16_t& low_i, int16_t& high_i, int16_t peak,

@@ -35,4 +35,13 @@ void row_from_record(const uint8_t record[kRecordBytes], RGBbase& row) {
   }
 }
 
+const uint8_t* record_bytes(const RGBbase& row, uint8_t scratch[kRecordBytes]) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return reinterpret_cast<const uint8_t*>(row.triples);
+  } else {
+    record_from_row(row, scratch);
+    return scratch;
+  }
+}
+
 }  // namespace huecast

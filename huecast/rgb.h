@@ -34,6 +34,10 @@ struct RGBbase {
 void record_from_row(const RGBbase& row, uint8_t record[kRecordBytes]);
 void row_from_record(const uint8_t record[kRecordBytes], RGBbase& row);
 
+// The record image of a row: on a little-endian machine the row's own bytes,
+// elsewhere `scratch` filled by record_from_row.
+const uint8_t* record_bytes(const RGBbase& row, uint8_t scratch[kRecordBytes]);
+
 inline int16_t min_of_three(int16_t a, int16_t b, int16_t c) {
   int16_t m = a < b ? a : b;
   return m < c ? m : c;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 
 namespace huecast {
 namespace {
@@ -88,6 +90,41 @@ TEST(DecodeSensorRow, OnlyBytesOneToFiveHundredAndOneMatter) {
     ASSERT_EQ(e.e[k], expected.e[k]) << k;
   }
   EXPECT_NE(e.e[3], expected.e[3]);
+}
+
+// The decoding as the formulas state it, one column at a time in 64 bits.
+PartnerRow decode_by_formula(const Row& d) {
+  PartnerRow p;
+  int16_t* e = p.e;
+  e[2] = static_cast<int16_t>(64 * d[3]);
+  for (int k = 3; k <= 500; ++k) e[k] = static_cast<int16_t>(32 * (d[k - 1] + d[k + 1]));
+  e[501] = static_cast<int16_t>(64 * d[500]);
+  auto term = [&](int j) -> int64_t { return e[j] == 0 ? 0 : (1000 * int64_t{d[j]}) / e[j]; };
+  for (int first : {3, 4}) {
+    for (int j = first; j <= first + 496; j += 2) {
+      int64_t t = ((term(j - 1) + term(j + 1)) * d[j] * 2048 + 500) / 1000;
+      e[j] = static_cast<int16_t>(std::min<int64_t>(t, 32767));
+    }
+  }
+  return p;
+}
+
+TEST(DecodeSensorRow, MatchesTheFormulasOnRandomRows) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    Row row;
+    for (uint8_t& v : row) {
+      // Mixes of zeros (zero estimates), full scale and noise.
+      switch (round % 3) {
+        case 0: v = static_cast<uint8_t>(random()); break;
+        case 1: v = (random() % 3 == 0) ? 0 : static_cast<uint8_t>(random()); break;
+        default: v = (random() % 2) ? 255 : static_cast<uint8_t>(random() % 4); break;
+      }
+    }
+    PartnerRow expected = decode_by_formula(row);
+    PartnerRow e = decode(row);
+    for (int k = 2; k <= 501; ++k) ASSERT_EQ(e.e[k], expected.e[k]) << "round " << round << " column " << k;
+  }
 }
 
 }  // namespace
