@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Measures the suite: builds preset "bench" (build/bench, Release), then
+#   1. passes_bench: each pass on its own on one natural frame;
+#   2. batch_run: whole-process runs of huecast, greycast (full and -s) and
+#      wrapcast over a batch of different natural frames, each beside io_floor
+#      doing the same program's I/O, rounds interleaved: wall time per frame
+#      and peak resident memory;
+#   (1 and 2 run pinned to one CPU, which steadies the figures of runs that
+#   last about a millisecond: no migration between CPUs);
+#   3. valgrind --tool=callgrind: instructions of one default run of each
+#      program, whole process from its first instruction (dynamic loading and
+#      startup included);
+# and prints the results as Markdown (also written to build/bench/results.md)
+# beside the targets. A missed target is reported, not an error: the exit
+# status is non-zero only when something could not be built or run.
+#
+#   bench/run.sh                      50 frames, 25 counted rounds
+#   FRAMES=20 ROUNDS=5 bench/run.sh   a quicker, noisier run
+#   PIN_CPU=none bench/run.sh         no pinning (PIN_CPU=N: CPU N; default
+#                                     the last CPU this process may use)
+#
+# Needs cmake, ninja, g++, libbenchmark-dev, valgrind and python3. Takes
+# about a minute on a built tree.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build="$repo/build/bench"
+frames=${FRAMES:-50}
+rounds=${ROUNDS:-25}
+min_time=${MIN_TIME:-0.3}  # seconds per pass benchmark
+
+pin_cpu=${PIN_CPU:-$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',-' '\n\n' | tail -n 1)}
+pinned=()
+if [ "$pin_cpu" != none ] && command -v taskset >/dev/null; then
+  pinned=(taskset -c "$pin_cpu")
+fi
+
+cd "$repo"
+echo "== build (preset bench)" >&2
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j 2 >&2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/frames" "$work/out" "$work/callgrind"
+
+echo "== $frames natural frames" >&2
+/usr/bin/python3 bench/natural_picture.py --batch "$frames" "$work/pictures"
+for picture in "$work"/pictures/*.ppm; do
+  name=$(basename "$picture" .ppm)
+  "$build/tools/makeframe" --ppm "$picture" "$work/frames/$name.IMG"
+done
+first_frame=$(ls "$work/frames" | head -n 1)
+
+{
+  echo "CPU: $(lscpu | sed -n 's/^Model name: *//p' | head -n 1)"
+  echo "Cores: $(nproc) online ($(lscpu | sed -n 's/^Thread(s) per core: *//p') thread(s) per core)"
+  echo "System: $(uname -srm)"
+  echo "Compiler: $(c++ --version | head -n 1)"
+  echo "Valgrind: $(valgrind --version)"
+  if [ "${#pinned[@]}" -gt 0 ]; then echo "Pinned to CPU: $pin_cpu"; else echo "Pinned to CPU: none"; fi
+  echo "Load average at start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+} >"$work/machine.txt"
+
+echo "== passes (Google Benchmark)" >&2
+"${pinned[@]}" "$build/bench/passes_bench" --frame="$work/frames/$first_frame" \
+  --benchmark_min_time="$min_time" \
+  --benchmark_out="$work/passes.json" --benchmark_out_format=json >&2
+
+echo "== whole-process batches ($frames frames, $rounds rounds + 1 warm-up)" >&2
+floor="$build/bench/io_floor"
+(cd "$work" && "${pinned[@]}" "$build/bench/batch_run" --rounds "$rounds" frames out \
+  -- huecast .BMP "$build/huecast/huecast" \
+  -- floor-huecast .BMP "$floor" huecast \
+  -- greycast .BMP "$build/greycast/greycast" \
+  -- floor-grey-full .BMP "$floor" grey-full \
+  -- greycast-small .BMP "$build/greycast/greycast" -s \
+  -- floor-grey-small .BMP "$floor" grey-small \
+  -- wrapcast .NVR "$build/wrapcast/wrapcast" \
+  -- floor-wrapcast .NVR "$floor" wrapcast) >"$work/batch.txt"
+cat "$work/batch.txt" >&2
+
+echo "== instructions (callgrind, one run each on $first_frame)" >&2
+count_instructions() {
+  local label=$1 output=$2
+  shift 2
+  (cd "$work/callgrind" &&
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=valgrind.log \
+      "$@" "$work/frames/$first_frame" "$output")
+  local count
+  count=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/callgrind/valgrind.log")
+  if [ -z "$count" ]; then
+    cat "$work/callgrind/valgrind.log" >&2
+    return 1
+  fi
+  echo "$label $count"
+}
+{
+  count_instructions huecast out.BMP "$build/huecast/huecast"
+  count_instructions floor-huecast out.BMP "$floor" huecast
+  count_instructions greycast out.BMP "$build/greycast/greycast"
+  count_instructions floor-grey-full out.BMP "$floor" grey-full
+  count_instructions greycast-small out.BMP "$build/greycast/greycast" -s
+  count_instructions floor-grey-small out.BMP "$floor" grey-small
+  count_instructions wrapcast out.NVR "$build/wrapcast/wrapcast"
+  count_instructions floor-wrapcast out.NVR "$floor" wrapcast
+} >"$work/callgrind.txt"
+cat "$work/callgrind.txt" >&2
+
+echo >&2
+/usr/bin/python3 bench/report.py "$work/machine.txt" "$work/passes.json" "$work/batch.txt" \
+  "$work/callgrind.txt" | tee "$build/results.md"
