@@ -4,27 +4,11 @@
 #include <cstring>
 
 #include "common/bytes.h"
+#include "common/macbinary.h"
 
 namespace probecast {
 
 namespace {
-
-// MacBinary header fields, by offset.
-constexpr int kMacNameLength = 1;
-constexpr int kMacName = 2;
-constexpr int kMacMaxNameLength = 63;
-constexpr int kMacType = 65;
-constexpr int kMacCreator = 69;
-constexpr int kMacFourCcBytes = 4;
-constexpr int kMacZeroByte74 = 74;
-constexpr int kMacZeroByte82 = 82;
-constexpr int kMacDataForkLength = 83;
-constexpr int kMacResourceForkLength = 87;
-constexpr int kMacCrc = 124;
-constexpr int kMacCrcCoveredBytes = 124;
-
-constexpr uint16_t kCrcPolynomial = 0x1021;
-constexpr uint16_t kCrcTopBit = 0x8000;
 
 // The bytes of the file that `head` holds, never more than the file's size.
 struct Head {
@@ -44,24 +28,24 @@ struct Head {
 MacBinaryFields read_mac_fields(const Head& head) {
   MacBinaryFields f;
   if (!head.has(0, kMacBinaryPrefixBytes)) return f;
-  int name_length = std::min<int>(head.bytes[kMacNameLength], kMacMaxNameLength);
-  f.name = head.text(kMacName, name_length);
-  f.type = head.text(kMacType, kMacFourCcBytes);
-  f.creator = head.text(kMacCreator, kMacFourCcBytes);
-  f.data_fork_length = get_be32(head.bytes.data() + kMacDataForkLength);
-  f.resource_fork_length = get_be32(head.bytes.data() + kMacResourceForkLength);
-  f.stored_crc = head.be16(kMacCrc);
-  f.computed_crc = crc16_xmodem(head.bytes.first(kMacCrcCoveredBytes));
+  int name_length = std::min<int>(head.bytes[macbinary::kNameLength], macbinary::kMaxNameLength);
+  f.name = head.text(macbinary::kName, name_length);
+  f.type = head.text(macbinary::kFileType, macbinary::kFourCharCodeBytes);
+  f.creator = head.text(macbinary::kCreator, macbinary::kFourCharCodeBytes);
+  f.data_fork_length = get_be32(head.bytes.data() + macbinary::kDataForkLength);
+  f.resource_fork_length = get_be32(head.bytes.data() + macbinary::kResourceForkLength);
+  f.stored_crc = head.be16(macbinary::kCrc);
+  f.computed_crc = macbinary::header_crc(head.bytes);
   return f;
 }
 
 PrefixCheck check_mac_header(const Head& head, const MacBinaryFields& f) {
   if (!head.has(0, kMacBinaryPrefixBytes)) return PrefixCheck::too_short;
-  if (head.bytes[0] != 0) return PrefixCheck::byte_0;
-  if (head.bytes[kMacZeroByte74] != 0) return PrefixCheck::byte_74;
-  if (head.bytes[kMacZeroByte82] != 0) return PrefixCheck::byte_82;
-  uint8_t name_length = head.bytes[kMacNameLength];
-  if (name_length < 1 || name_length > kMacMaxNameLength) return PrefixCheck::name_length;
+  if (head.bytes[macbinary::kOldVersion] != 0) return PrefixCheck::byte_0;
+  if (head.bytes[macbinary::kZeroFill1] != 0) return PrefixCheck::byte_74;
+  if (head.bytes[macbinary::kZeroFill2] != 0) return PrefixCheck::byte_82;
+  uint8_t name_length = head.bytes[macbinary::kNameLength];
+  if (name_length < 1 || name_length > macbinary::kMaxNameLength) return PrefixCheck::name_length;
   if (f.data_fork_length != kImgFileBytes && f.data_fork_length != kNvrFileBytes) {
     return PrefixCheck::data_fork_length;
   }
@@ -117,18 +101,6 @@ void classify(const Head& head, int64_t size, std::optional<FrameKind> name_kind
 }
 
 }  // namespace
-
-uint16_t crc16_xmodem(std::span<const uint8_t> bytes) {
-  uint16_t crc = 0;
-  for (uint8_t byte : bytes) {
-    crc = static_cast<uint16_t>(crc ^ (byte << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & kCrcTopBit) ? static_cast<uint16_t>((crc << 1) ^ kCrcPolynomial)
-                               : static_cast<uint16_t>(crc << 1);
-    }
-  }
-  return crc;
-}
 
 Verdict probe(std::span<const uint8_t> bytes, int64_t size, std::string_view name) {
   Verdict v;

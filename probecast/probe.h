@@ -127,10 +127,6 @@ struct Verdict {
   bool needs_m() const { return known() && prefix != Prefix::none; }
 };
 
-// CRC-16/XMODEM (polynomial 0x1021, initial value 0, no reflection), the
-// checksum of a MacBinary II header.
-uint16_t crc16_xmodem(std::span<const uint8_t> bytes);
-
 // Classifies a file from `head`, its first min(size, kHeadBytes) bytes
 // (more are ignored; bytes missing from a shorter `head` count as absent),
 // its size in bytes and its name.

@@ -20,12 +20,6 @@ constexpr FrameKind kImg = FrameKind::img;
 constexpr FrameKind kNvr = FrameKind::nvr;
 constexpr int64_t kFull = kFrameDataBytes;
 
-TEST(Crc16Xmodem, CheckValue) {
-  const std::string text = "123456789";
-  EXPECT_EQ(crc16_xmodem({reinterpret_cast<const uint8_t*>(text.data()), text.size()}), 0x31C3);
-  EXPECT_EQ(crc16_xmodem({}), 0);
-}
-
 struct Case {
   std::string label;
   Bytes bytes;

@@ -1,5 +1,6 @@
 #include "probecast/probecast_run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,8 +66,23 @@ void report_error(const std::string& name, int error) {
   std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
 }
 
+// Writes to the standard output, keeping the first error (0 while none).
+void put_report(const std::string& text, int& write_error) {
+  if (std::fputs(text.c_str(), stdout) == EOF && write_error == 0) {
+    write_error = errno != 0 ? errno : EIO;
+  }
+}
+
+// Flushes the reports; false, with the error kept, when they could not all be
+// written.
+bool reports_written(int& write_error) {
+  if (std::fflush(stdout) != 0 && write_error == 0) write_error = errno != 0 ? errno : EIO;
+  if (std::ferror(stdout) && write_error == 0) write_error = EIO;
+  return write_error == 0;
+}
+
 // Probes one file and prints its report; returns the file's status.
-int probe_file(const std::string& name, const Settings& settings) {
+int probe_file(const std::string& name, const Settings& settings, int& write_error) {
   File file;
   if (int error = open_input(file, name); error != 0) {
     report_error(name, error);
@@ -83,7 +99,7 @@ int probe_file(const std::string& name, const Settings& settings) {
   Verdict verdict = probe(contents.head, contents.size, name);
   std::string text = verdict_line(verdict, name) + '\n';
   if (settings.verbose) text += verdict_details(verdict, name);
-  std::fputs(text.c_str(), stdout);
+  put_report(text, write_error);
   return verdict.needs_attention ? kExitAttention : kExitSuccess;
 }
 
@@ -99,12 +115,16 @@ int run(int argc, char** argv) {
 
   bool failed = false;
   bool attention = false;
+  int write_error = 0;
   for (int i = first; i < argc; ++i) {
-    int status = probe_file(argv[i], settings);
+    int status = probe_file(argv[i], settings, write_error);
     failed = failed || status == kExitFailure;
     attention = attention || status == kExitAttention;
   }
-  std::fflush(stdout);
+  if (!reports_written(write_error)) {
+    std::fprintf(stderr, "%s: standard output: %s\n", program, std::strerror(write_error));
+    return kExitFailure;
+  }
   if (failed) return kExitFailure;
   return attention ? kExitAttention : kExitSuccess;
 }

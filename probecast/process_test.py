@@ -2,12 +2,13 @@
 """Process-level test of probecast on frame files written by makeframe.
 
 The programs' paths come from the environment variables PROBECAST,
-MAKEFRAME, HUECAST and GREYCAST. For each kind of file (IMG and NVR, with
-and without a MacBinary header, complete, truncated, padded, misnamed) the
-test checks probecast's verdict line and exit status, and then follows the
-advice: it renames the file where told to, runs the command the verdict
-gives, and checks that the bitmap is the one the same frame gives in its
-plain, properly named form.
+MAKEFRAME, HUECAST, GREYCAST and WRAPCAST. For each kind of file (IMG and
+NVR, with and without a MacBinary header, complete, truncated, padded,
+misnamed) the test checks probecast's verdict line and exit status, and then
+follows the advice: it renames the file where told to, runs the command the
+verdict gives (or, for wrapcast, the one its -v details give), and checks
+that the output is the one the same frame gives in its plain, properly named
+form.
 """
 
 import os
@@ -33,7 +34,7 @@ class ProbecastOnMadeFrames(unittest.TestCase):
     def setUpClass(cls):
         cls.probecast = program("probecast")
         cls.makeframe = program("makeframe")
-        cls.programs = {"huecast": program("huecast"), "greycast": program("greycast")}
+        cls.programs = {name: program(name) for name in ("huecast", "greycast", "wrapcast")}
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="probecast-")
@@ -68,6 +69,33 @@ class ProbecastOnMadeFrames(unittest.TestCase):
         bmp = os.path.splitext(command[-1])[0] + ".BMP"
         with open(os.path.join(self.dir, bmp), "rb") as f:
             return f.read(), result.stderr.decode()
+
+    def rewrap_as_advised(self, name):
+        """Runs probecast -v on `name`, renames the file as it says, runs its
+        re-wrap command and returns the NVR file written and the messages."""
+        result = self.run_in_dir([self.probecast, "-v", name])
+        self.assertEqual(result.stderr, b"")
+        details = {}
+        for line in result.stdout.decode().splitlines()[1:]:
+            self.assertTrue(line.startswith("  "), line)
+            label, _, text = line[2:].partition(": ")
+            details[label] = text
+        if "rename" in details:
+            old, new = shlex.split(details["rename"].split(" (e.g. ")[0].replace(" to ", " ", 1))
+            os.rename(os.path.join(self.dir, old), os.path.join(self.dir, new))
+        command, _, written = details["re-wrap"].partition("  (writes ")
+        argv = shlex.split(command)
+        self.assertEqual(argv[0], "wrapcast")
+        argv[0] = self.programs["wrapcast"]
+        result = self.run_in_dir(argv)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(self.dir, written.rstrip(")")), "rb") as f:
+            return f.read(), result.stderr.decode()
+
+    def clear_dir(self, keep):
+        for leftover in os.listdir(self.dir):
+            if leftover not in keep:
+                os.remove(os.path.join(self.dir, leftover))
 
     def reference(self, program_name, *options):
         """The bitmap of the chart frame in its plain form."""
@@ -111,9 +139,18 @@ class ProbecastOnMadeFrames(unittest.TestCase):
                     bitmap, messages = self.follow(out.rstrip("\n"), program_name)
                     self.assertEqual(messages, "")
                     self.assertEqual(bitmap, expected)
-                    for leftover in os.listdir(self.dir):
-                        if leftover != "ref.nvr" and leftover != "ref.BMP":
-                            os.remove(os.path.join(self.dir, leftover))
+                    self.clear_dir({"ref.nvr", "ref.BMP"})
+        # makeframe's NVR header is the one wrapcast writes by default, so
+        # re-wrapping any of the files gives back the plain NVR file.
+        with open(os.path.join(self.dir, "ref.nvr"), "rb") as f:
+            plain_nvr = f.read()
+        for name, options, _, _ in cases:
+            with self.subTest(program="wrapcast", name=name):
+                self.make(name, *options)
+                nvr, messages = self.rewrap_as_advised(name)
+                self.assertEqual(messages, "")
+                self.assertEqual(nvr, plain_nvr)
+                self.clear_dir({"ref.nvr", "ref.BMP"})
 
     def test_truncated_files_agree_with_the_converters_warning(self):
         cases = [
@@ -140,14 +177,51 @@ class ProbecastOnMadeFrames(unittest.TestCase):
                     messages,
                     f"{name}: warning: frame data holds {held} of {FRAME_DATA_BYTES} bytes\n")
 
+    def test_unknown_content_needs_attention(self):
+        self.make("cut.img", "--truncate", "5119")  # ends inside the IMG header
+        self.make("headless.nvr", "--nvr", "--macbinary", "--truncate", "128")
+        with open(os.path.join(self.dir, "notes.txt"), "wb") as f:
+            f.write(b"not a frame\n")
+        status, out = self.probe("cut.img", "headless.nvr", "notes.txt")
+        self.assertEqual(status, 2)
+        self.assertEqual(out, "cut.img: unknown content, 5119 bytes; not a frame file\n"
+                              "headless.nvr: NVR, MacBinary prefix, truncated (0 of 124928 bytes),"
+                              " name agrees; use -m: huecast -m headless.nvr\n"
+                              "notes.txt: unknown content, 12 bytes; not a frame file\n")
+
+    def test_usage_errors(self):
+        self.make("good.img")
+        for argv in ([], ["-v"], ["-x", "good.img"], ["-", "good.img"], ["--", "good.img"]):
+            with self.subTest(argv=argv):
+                result = self.run_in_dir([self.probecast, *argv])
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr,
+                                 f"usage: {self.probecast} [options] file...\n\nOptions:\n"
+                                 "\t -v \t (v)erbose: details for each file\n".encode())
+
+    def test_unwritable_report_is_an_error(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        self.make("good.img")
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([self.probecast, "-v", "good.img"], cwd=self.dir,
+                                    stdout=full, stderr=subprocess.PIPE,
+                                    timeout=HANG_GUARD_SECONDS)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         f"{self.probecast}: standard output: No space left on device\n".encode())
+
     def test_status_is_the_worst_of_all_files(self):
         self.make("good.img")
         self.make("cut.nvr", "--nvr", "--truncate", "1000")
         self.assertEqual(self.probe("good.img")[0], 0)
         self.assertEqual(self.probe("good.img", "cut.nvr")[0], 2)
-        result = self.run_in_dir([self.probecast, "cut.nvr", "gone.img", "good.img"])
+        os.mkdir(os.path.join(self.dir, "folder.img"))
+        result = self.run_in_dir([self.probecast, "cut.nvr", "gone.img", "folder.img", "good.img"])
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, b"gone.img: No such file or directory\n")
+        self.assertEqual(result.stderr, b"gone.img: No such file or directory\n"
+                                        b"folder.img: Is a directory\n")
         self.assertEqual(result.stdout.decode().count("\n"), 2)
 
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/frame_file.h"
+#include "common/macbinary.h"
 #include "probecast/probe.h"
 
 namespace probecast::test {
@@ -39,18 +40,20 @@ inline void put_be32(uint8_t* p, uint32_t v) {
 // A MacBinary II header for a data fork of `data_fork` bytes, with its CRC.
 inline Bytes mac_header(std::string_view name, uint32_t data_fork, uint32_t resource_fork = 0,
                         const HeaderEdit& edit = nullptr) {
+  using namespace macbinary;
   Bytes h(kMacBinaryPrefixBytes, 0);
-  h[1] = static_cast<uint8_t>(name.size());
-  std::memcpy(&h[2], name.data(), name.size());
-  std::memcpy(&h[65], "RAWFCAM1", 8);  // type and creator
-  put_be32(&h[83], data_fork);
-  put_be32(&h[87], resource_fork);
-  h[122] = 129;  // MacBinary II
-  h[123] = 129;
+  h[kNameLength] = static_cast<uint8_t>(name.size());
+  std::memcpy(&h[kName], name.data(), name.size());
+  std::memcpy(&h[kFileType], "RAWF", kFourCharCodeBytes);
+  std::memcpy(&h[kCreator], "CAM1", kFourCharCodeBytes);
+  put_be32(&h[kDataForkLength], data_fork);
+  put_be32(&h[kResourceForkLength], resource_fork);
+  h[kVersion] = kVersionII;
+  h[kMinimumVersion] = kVersionII;
   if (edit) edit(h);
-  uint16_t crc = crc16_xmodem(std::span<const uint8_t>(h).first(124));
-  h[124] = static_cast<uint8_t>(crc >> 8);
-  h[125] = static_cast<uint8_t>(crc);
+  uint16_t crc = header_crc(h);
+  h[kCrc] = static_cast<uint8_t>(crc >> 8);
+  h[kCrc + 1] = static_cast<uint8_t>(crc);
   return h;
 }
 

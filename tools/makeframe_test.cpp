@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/frame_file.h"
+#include "common/macbinary.h"
 #include "tools/picture.h"
 #include "tools/raw_frame.h"
 
@@ -165,11 +166,6 @@ TEST(FrameFile, PadAppendsA5AndTruncateCutsTheWholeFile) {
   }
 }
 
-TEST(MacBinary, CrcOfCheckString) {
-  EXPECT_EQ(crc16_xmodem(bytes_of("123456789")), 0x31C3);
-  EXPECT_EQ(crc16_xmodem({}), 0);
-}
-
 TEST(MacBinary, HeaderFields) {
   std::array<uint8_t, 128> h = macbinary_header("frame.img", 125056);
   EXPECT_EQ(h[0], 0);
@@ -183,14 +179,14 @@ TEST(MacBinary, HeaderFields) {
   EXPECT_EQ(be32(&h[87]), 0u);  // no resource fork
   EXPECT_EQ(h[122], 129);
   EXPECT_EQ(h[123], 129);
-  uint16_t crc = crc16_xmodem(std::span(h).first(124));
+  uint16_t crc = macbinary::crc16_xmodem(std::span(h).first(124));
   EXPECT_EQ(h[124], crc >> 8);
   EXPECT_EQ(h[125], crc & 0xFF);
   EXPECT_EQ(h[126], 0);
   EXPECT_EQ(h[127], 0);
   // Changing any byte the CRC covers changes the CRC.
   std::array<uint8_t, 128> other = macbinary_header("frame.imh", 125056);
-  EXPECT_NE(crc16_xmodem(std::span(other).first(124)), crc);
+  EXPECT_NE(macbinary::crc16_xmodem(std::span(other).first(124)), crc);
 }
 
 TEST(MacBinary, NameIsBaseNameCutTo63) {

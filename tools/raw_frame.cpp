@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/macbinary.h"
+
 namespace makeframe {
 
 namespace {
@@ -11,17 +13,9 @@ constexpr int kSensorRows = kFrameBlocks - 1;  // rows 0..242 follow the first b
 constexpr int kPictureColumn0 = 2;             // sensor column of picture column 0
 constexpr int kPictureRow0 = 1;                // sensor row of picture row 0
 
-// MacBinary II header fields.
-constexpr int kMacNameLength = 1;
-constexpr int kMacName = 2;
-constexpr int kMacFileType = 65;
-constexpr int kMacCreator = 69;
-constexpr int kMacDataForkLength = 83;
-constexpr int kMacVersion = 122;
-constexpr int kMacMinimumVersion = 123;
-constexpr int kMacCrc = 124;
-constexpr int kMacCrcCovers = 124;
-constexpr uint8_t kMacBinaryII = 129;
+// File type and creator in the MacBinary header.
+constexpr char kFileTypeCode[] = "RAWF";
+constexpr char kCreatorCode[] = "FRMC";
 
 void put_be32(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v >> 24);
@@ -60,44 +54,34 @@ std::vector<uint8_t> mosaic_frame(const Picture& picture) {
   return frame;
 }
 
-uint16_t crc16_xmodem(std::span<const uint8_t> bytes) {
-  uint16_t crc = 0;
-  for (uint8_t byte : bytes) {
-    crc = uint16_t(crc ^ (byte << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
-    }
-  }
-  return crc;
-}
-
 std::string mac_file_name(std::string_view path) {
   size_t slash = path.find_last_of('/');
   std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (base.empty()) {
     throw MakeframeError("'" + std::string(path) + "' names no file for the MacBinary header");
   }
-  return std::string(base.substr(0, kMacBinaryNameMax));
+  return std::string(base.substr(0, macbinary::kMaxNameLength));
 }
 
 std::array<uint8_t, kMacBinaryPrefixBytes> macbinary_header(std::string_view name,
                                                             uint32_t data_fork_length) {
-  if (name.empty() || name.size() > size_t(kMacBinaryNameMax)) {
+  if (name.empty() || name.size() > size_t(macbinary::kMaxNameLength)) {
     throw MakeframeError("MacBinary file name must have 1 to 63 bytes");
   }
+  using namespace macbinary;
   std::array<uint8_t, kMacBinaryPrefixBytes> header{};
-  header[kMacNameLength] = uint8_t(name.size());
-  std::memcpy(&header[kMacName], name.data(), name.size());
-  std::memcpy(&header[kMacFileType], "RAWF", 4);
-  std::memcpy(&header[kMacCreator], "FRMC", 4);
-  put_be32(&header[kMacDataForkLength], data_fork_length);
+  header[kNameLength] = uint8_t(name.size());
+  std::memcpy(&header[kName], name.data(), name.size());
+  std::memcpy(&header[kFileType], kFileTypeCode, kFourCharCodeBytes);
+  std::memcpy(&header[kCreator], kCreatorCode, kFourCharCodeBytes);
+  put_be32(&header[kDataForkLength], data_fork_length);
   // Resource fork length, dates, Finder flags and the secondary header
   // length stay zero.
-  header[kMacVersion] = kMacBinaryII;
-  header[kMacMinimumVersion] = kMacBinaryII;
-  uint16_t crc = crc16_xmodem(std::span(header).first(kMacCrcCovers));
-  header[kMacCrc] = uint8_t(crc >> 8);
-  header[kMacCrc + 1] = uint8_t(crc);
+  header[kVersion] = kVersionII;
+  header[kMinimumVersion] = kVersionII;
+  uint16_t crc = header_crc(header);
+  header[kCrc] = uint8_t(crc >> 8);
+  header[kCrc + 1] = uint8_t(crc);
   return header;
 }
 

@@ -31,12 +31,6 @@ uint8_t photosite_sample(int row, int column, Rgb colour);
 // of another size.
 std::vector<uint8_t> mosaic_frame(const Picture& picture);
 
-// CRC-16/XMODEM: polynomial 0x1021, initial value 0, no reflection, no final
-// XOR; the check MacBinary II keeps over the first 124 header bytes.
-uint16_t crc16_xmodem(std::span<const uint8_t> bytes);
-
-inline constexpr int kMacBinaryNameMax = 63;
-
 // The Macintosh file name for an output path: its base name, cut to 63
 // bytes. Throws MakeframeError when the path has no base name.
 std::string mac_file_name(std::string_view path);

@@ -1,0 +1,67 @@
+// The MacBinary header: the 128 bytes (kMacBinaryPrefixBytes) in front of a
+// file's data fork when the file was kept in MacBinary form on a Macintosh.
+//
+//   offset  size  field
+//   0       1     old version number, zero
+//   1       1     length of the file name, 1 to 63
+//   2       63    file name
+//   65      4     file type
+//   69      4     creator
+//   74      1     zero fill
+//   82      1     zero fill
+//   83      4     data fork length, big-endian
+//   87      4     resource fork length, big-endian
+//   122     1     version that wrote the header (129: MacBinary II)
+//   123     1     version needed to read it
+//   124     2     CRC of bytes 0..123, big-endian; zero in older headers
+//
+// The data fork follows the header; the resource fork, if any, follows the
+// data fork padded to a multiple of 128 bytes. Bytes not listed here (dates,
+// Finder flags, ...) play no part in recognising a header.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace macbinary {
+
+inline constexpr int kOldVersion = 0;
+inline constexpr int kNameLength = 1;
+inline constexpr int kName = 2;
+inline constexpr int kMaxNameLength = 63;
+inline constexpr int kFileType = 65;
+inline constexpr int kCreator = 69;
+inline constexpr int kFourCharCodeBytes = 4;
+inline constexpr int kZeroFill1 = 74;
+inline constexpr int kZeroFill2 = 82;
+inline constexpr int kDataForkLength = 83;
+inline constexpr int kResourceForkLength = 87;
+inline constexpr int kVersion = 122;
+inline constexpr int kMinimumVersion = 123;
+inline constexpr uint8_t kVersionII = 129;
+inline constexpr int kCrc = 124;
+inline constexpr int kCrcCoveredBytes = 124;
+
+// CRC-16/XMODEM (polynomial 0x1021, initial value 0, no reflection, no final
+// XOR), the checksum of a MacBinary II header.
+inline uint16_t crc16_xmodem(std::span<const uint8_t> bytes) {
+  constexpr uint16_t kPolynomial = 0x1021;
+  constexpr uint16_t kTopBit = 0x8000;
+  uint16_t crc = 0;
+  for (uint8_t byte : bytes) {
+    crc = static_cast<uint16_t>(crc ^ (byte << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & kTopBit) ? static_cast<uint16_t>((crc << 1) ^ kPolynomial)
+                            : static_cast<uint16_t>(crc << 1);
+    }
+  }
+  return crc;
+}
+
+// The CRC of a header, over the bytes it covers (`header` holds at least
+// kCrcCoveredBytes).
+inline uint16_t header_crc(std::span<const uint8_t> header) {
+  return crc16_xmodem(header.first(kCrcCoveredBytes));
+}
+
+}  // namespace macbinary
