@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Makes the pictures of README.md and docs/FORMAT.md: writes the built-in
+# test chart as raw frames with tools/makeframe, converts them with the
+# programs and stores each bitmap as a small, lossless PNG in docs/images/.
+#
+#   tools/readme_pictures.sh [BUILD_DIR]
+#
+# BUILD_DIR holds the built programs (BUILD_DIR/huecast/huecast, ...);
+# without it the default preset is configured and built first. Needs
+# /usr/bin/python3 with Pillow (Debian python3-pil); when zopflipng (Debian
+# zopfli) is installed it squeezes the PNG files further, still losslessly.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
+case $# in
+  0)
+    cd "$repo"
+    cmake --preset default >/dev/null
+    cmake --build --preset default
+    bin=$repo/build/default
+    ;;
+  1) bin=$(cd "$1" && pwd) ;;
+  *) echo "usage: $0 [BUILD_DIR]" >&2; exit 1 ;;
+esac
+for program in tools/makeframe huecast/huecast greycast/greycast wrapcast/wrapcast; do
+  [ -x "$bin/$program" ] || { echo "$0: $bin/$program is missing" >&2; exit 1; }
+done
+makeframe=$bin/tools/makeframe huecast=$bin/huecast/huecast
+greycast=$bin/greycast/greycast wrapcast=$bin/wrapcast/wrapcast
+
+images=$repo/docs/images
+mkdir -p "$images"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# The README's pictures: the chart as each program writes it.
+"$makeframe" --chart chart.img
+"$huecast" chart.img chart-colour.bmp
+"$huecast" -r52 -b60 chart.img chart-balanced.bmp
+"$greycast" chart.img chart-grey.bmp
+"$greycast" -s chart.img chart-small.bmp
+"$greycast" -s -S chart.img chart-small-sharp.bmp
+
+# wrapcast's NVR file is no picture, but it holds the same frame: converted
+# again it must give the very same bitmaps.
+"$wrapcast" chart.img chart.nvr
+"$huecast" chart.nvr nvr-colour.bmp
+"$greycast" chart.nvr nvr-grey.bmp
+cmp chart-colour.bmp nvr-colour.bmp
+cmp chart-grey.bmp nvr-grey.bmp
+echo "chart.nvr: $(stat -c %s chart.nvr) bytes, converts to the same bitmaps as chart.img; header:"
+od -A d -t x1 -N 32 chart.nvr
+
+# docs/FORMAT.md's pictures: a copy with a MacBinary prefix read with and
+# without -m, and a frame that ends early.
+"$makeframe" --chart --macbinary mac.img
+"$greycast" -m mac.img mac-with-m.bmp
+cmp chart-grey.bmp mac-with-m.bmp
+"$greycast" mac.img mac-without-m.bmp
+"$makeframe" --chart --truncate 90000 short.img
+warning=$("$greycast" short.img short.bmp 2>&1)
+[ "$warning" = "short.img: warning: frame data holds 84880 of 124928 bytes" ] ||
+  { echo "$0: unexpected message from greycast: $warning" >&2; exit 1; }
+
+/usr/bin/python3 - "$images" <<'PYTHON'
+import os
+import shutil
+import subprocess
+import sys
+
+from PIL import Image
+
+images = sys.argv[1]
+pictures = {
+    "chart-colour.bmp": "chart-colour.png",
+    "chart-balanced.bmp": "chart-balanced.png",
+    "chart-grey.bmp": "chart-grey.png",
+    "chart-small.bmp": "chart-small.png",
+    "chart-small-sharp.bmp": "chart-small-sharp.png",
+    "mac-without-m.bmp": "mac-without-m.png",
+    "short.bmp": "short.png",
+}
+limit = 100 * 1024
+
+
+def lossless_mode(image):
+    # A grey bitmap (Pillow reads one with a grey ramp palette as "L") stays
+    # 8-bit grey; a colour bitmap with at most 256 colours becomes a palette
+    # PNG; every other one stays 24-bit.
+    if image.mode == "L":
+        return image
+    rgb = image.convert("RGB")
+    colours = rgb.getcolors(256)
+    if colours is None:
+        return rgb
+    palette = [c for _, c in colours]
+    index = {c: i for i, c in enumerate(palette)}
+    paletted = Image.new("P", rgb.size)
+    paletted.putpalette([v for c in palette for v in c])
+    paletted.putdata([index[c] for c in rgb.getdata()])
+    return paletted
+
+
+zopflipng = shutil.which("zopflipng")
+too_big = []
+for bmp, png in pictures.items():
+    source = Image.open(bmp)
+    target = os.path.join(images, png)
+    lossless_mode(source).save(target, optimize=True)
+    if zopflipng:
+        subprocess.run([zopflipng, "-y", "-m", target, target], check=True,
+                       stdout=subprocess.DEVNULL)
+    if Image.open(target).convert("RGB").tobytes() != source.convert("RGB").tobytes():
+        sys.exit(f"{png}: pixels differ from {bmp}")
+    size = os.path.getsize(target)
+    print(f"{png}: {source.size[0]} x {source.size[1]}, {Image.open(target).mode}, {size} bytes")
+    if size > limit:
+        too_big.append(png)
+if too_big:
+    print("larger than 100 KiB:", " ".join(too_big),
+          "" if zopflipng else "(zopflipng, Debian zopfli, makes them smaller)")
+PYTHON
