@@ -64,9 +64,10 @@ void report_settings(const Job& job, const Settings& s) {
   std::fprintf(stderr, "  (m)ac-Binary=%s\n", true_false(s.frame.mac_binary));
 }
 
-// An output that names the work file would be emptied by the run itself.
-bool names_input_or_work_file(const std::string&, const std::string& output) {
-  return names_work_file(output);
+// An input or output that is the work file under another name would be
+// emptied by the run itself, and so would an output that names it.
+bool names_input_or_work_file(const std::string& input, const std::string& output) {
+  return names_work_file(output) || denotes_work_file(output) || denotes_work_file(input);
 }
 
 }  // namespace

@@ -27,8 +27,13 @@ bool create_work_file(WorkFile& work);
 // closes it.
 void remove_work_file(WorkFile& work);
 
-// True when `path` names the work file of a run in the current directory
-// (its directory resolved, the file need not exist).
+// True when `path`, or the end of the chain of symbolic links it starts,
+// names the work file of a run in the current directory (its directory
+// resolved, the file need not exist).
 bool names_work_file(const std::string& path);
+
+// True when `path` denotes the file now at the work file's name under any
+// name (a hard link, or a symbolic link to it).
+bool denotes_work_file(const std::string& path);
 
 }  // namespace huecast
