@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/command_line.h"
 #include "common/exit_status.h"
 #include "common/file_io.h"
 #include "common/frame_file.h"
@@ -34,6 +36,23 @@ struct JobPlan {
   // program needs); nullptr for none.
   bool (*same_file_by_name)(const std::string& input, const std::string& output);
 };
+
+// Reads a command line: the options with `apply` (as parse_options), then
+// one or two file names, the first of a frame kind, which goes into
+// `frame`. False for a usage error; otherwise `input` and `output` (null
+// when not given) point into argv.
+template <class Apply>
+bool read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame,
+                       const char*& input, const char*& output) {
+  const int first = parse_options(argc, argv, apply);
+  if (!file_count_ok(argc, first)) return false;
+  std::optional<FrameKind> kind = frame_kind_from_name(argv[first]);
+  if (!kind) return false;
+  frame.frame_kind = *kind;
+  input = argv[first];
+  output = argc - first == 2 ? argv[first + 1] : nullptr;
+  return true;
+}
 
 // Runs the job: opens the input (a directory cannot be opened), derives the
 // output name, refuses an output that is the input, creates the output and

@@ -100,16 +100,12 @@ void convert_colour(File& input, File& bitmap, Settings& settings, HueState& sta
 int run(int argc, char** argv) {
   Settings settings;
   const char* program = argc > 0 ? argv[0] : "huecast";
-  int first = parse_options(argc, argv, [&](char letter, const char* value) {
-    return apply_option(settings, letter, value);
-  });
-  if (!file_count_ok(argc, first)) return usage(program, settings);
-  std::optional<FrameKind> kind = frame_kind_from_name(argv[first]);
-  if (!kind) return usage(program, settings);
-  settings.frame.frame_kind = *kind;
+  const char* input = nullptr;
+  const char* output = nullptr;
+  auto apply = [&](char letter, const char* value) { return apply_option(settings, letter, value); };
+  if (!read_command_line(argc, argv, apply, settings.frame, input, output)) return usage(program, settings);
 
-  JobPlan plan{Wording::posix, settings.frame, argv[first],
-               argc - first == 2 ? argv[first + 1] : nullptr, ".BMP", names_input_or_work_file};
+  JobPlan plan{Wording::posix, settings.frame, input, output, ".BMP", names_input_or_work_file};
   Zeroed<HueState> state = make_zeroed<HueState>();
   return run_job(plan, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);

@@ -58,16 +58,12 @@ bool same_name(const std::string& input, const std::string& output) {
 int run(int argc, char** argv) {
   Settings settings;
   const char* program = argc > 0 ? argv[0] : "wrapcast";
-  int first = parse_options(argc, argv, [&](char letter, const char* value) {
-    return apply_option(settings, letter, value);
-  });
-  if (!file_count_ok(argc, first)) return usage(program);
-  std::optional<FrameKind> kind = frame_kind_from_name(argv[first]);
-  if (!kind) return usage(program);
-  settings.frame.frame_kind = *kind;
+  const char* input = nullptr;
+  const char* output = nullptr;
+  auto apply = [&](char letter, const char* value) { return apply_option(settings, letter, value); };
+  if (!read_command_line(argc, argv, apply, settings.frame, input, output)) return usage(program);
 
-  JobPlan plan{Wording::dos, settings.frame, argv[first],
-               argc - first == 2 ? argv[first + 1] : nullptr, ".NVR", same_name};
+  JobPlan plan{Wording::dos, settings.frame, input, output, ".NVR", same_name};
   CopyBuffer buffer;
   return run_job(plan, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);
