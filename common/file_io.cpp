@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/check.h"
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr size_t kReadAheadBytes = 128 * 1024;  // a whole frame in one or two reads
 
 }  // namespace
 
@@ -29,6 +32,7 @@ int open_input(File& file, const std::string& name) {
   }
   file.fd = fd;
   file.name = name;
+  file.ahead_next = file.ahead_end = 0;
   return 0;
 }
 
@@ -102,14 +106,32 @@ size_t write_fully_at(int fd, int64_t position, const void* data, size_t count, 
 }
 
 size_t read_input(File& file, void* buffer, size_t count) {
-  int error = 0;
-  size_t n = read_fully(file.fd, buffer, count, error);
-  if (error != 0) throw IoFailure{&file, error};
-  return n;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    if (file.ahead_next == file.ahead_end) {
+      if (!file.ahead) file.ahead = std::make_unique_for_overwrite<uint8_t[]>(kReadAheadBytes);
+      ssize_t n;
+      do {
+        n = ::read(file.fd, file.ahead.get(), kReadAheadBytes);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) throw IoFailure{&file, errno};
+      if (n == 0) break;  // the end of the file
+      file.ahead_next = 0;
+      file.ahead_end = static_cast<size_t>(n);
+    }
+    const size_t n = std::min(count - done, file.ahead_end - file.ahead_next);
+    std::memcpy(bytes + done, file.ahead.get() + file.ahead_next, n);
+    file.ahead_next += n;
+    done += n;
+  }
+  return done;
 }
 
 bool seek_input(File& file, int64_t position) {
-  return ::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) >= 0;
+  if (::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) return false;
+  file.ahead_next = file.ahead_end = 0;
+  return true;
 }
 
 void write_output(File& file, const void* data, size_t count) {

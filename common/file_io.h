@@ -10,11 +10,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct File {
   int fd = -1;
   std::string name;
+  // An input's read-ahead: bytes [ahead_next, ahead_end) of `ahead` come
+  // next, so that row-sized reads cost no system call each.
+  std::unique_ptr<uint8_t[]> ahead;
+  size_t ahead_next = 0;
+  size_t ahead_end = 0;
 
   File() = default;
   File(const File&) = delete;
@@ -39,7 +45,8 @@ bool names_open_file(const std::string& name, const File& file);
 size_t read_input(File& file, void* buffer, size_t count);
 
 // Positions the input; the result may be ignored (reads past the end find
-// nothing).
+// nothing, and an input that cannot be positioned reads on from where it
+// was).
 bool seek_input(File& file, int64_t position);
 
 // Writes `count` bytes at the current position, or at `position`.

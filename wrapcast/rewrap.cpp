@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/frame_file.h"
 
 namespace wrapcast {
 
@@ -15,13 +14,14 @@ void write_nvr_header(File& output, int16_t header_mode, CopyBuffer& buffer) {
 }
 
 void copy_frame_data(File& input, File& output, CopyBuffer& buffer) {
-  int32_t remaining = kFrameDataBytes;
-  while (remaining != 0) {
-    int32_t n = remaining < kCopyBlockBytes ? remaining : kCopyBlockBytes;
+  int32_t done = 0;
+  while (done != kFrameDataBytes) {
+    int32_t n = kFrameDataBytes - done < kCopyBlockBytes ? kFrameDataBytes - done : kCopyBlockBytes;
     read_input(input, buffer.bytes, static_cast<size_t>(n));
-    write_output(output, buffer.bytes, static_cast<size_t>(n));
-    remaining -= n;
+    std::memcpy(buffer.frame_data + done, buffer.bytes, static_cast<size_t>(n));
+    done += n;
   }
+  write_output(output, buffer.frame_data, kFrameDataBytes);
 }
 
 }  // namespace wrapcast
