@@ -1,0 +1,27 @@
+// probecast's verdict and report on arbitrary file heads and sizes.
+//
+// Words after LENGTH: how many bytes the file holds beyond those given (a
+// head shorter than the file, default 0) and a name number (0..3:
+// frame.img, frame.nvr, FRAME.IMG, frame).
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "probecast/probe.h"
+#include "probecast/report.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace fuzz_support;
+  FuzzCase c = parse_case(data, size);
+  static const char* const kNames[] = {"frame.img", "frame.nvr", "FRAME.IMG", "frame"};
+  const int64_t size_of_file =
+      static_cast<int64_t>(c.frame.size()) + static_cast<uint16_t>(word_int16(c, 0, 0));
+  const std::string name = kNames[static_cast<uint16_t>(word_int16(c, 1, 0)) % 4];
+  probecast::Verdict verdict = probecast::probe(c.frame, size_of_file, name);
+  const std::string line = probecast::verdict_line(verdict, name);
+  const std::string details = probecast::verdict_details(verdict, name);
+  require(line.find('\n') == std::string::npos, "verdict of more than one line");
+  require(verdict.known() || verdict.needs_attention, "unknown content needing no attention");
+  (void)details;
+  return 0;
+}
