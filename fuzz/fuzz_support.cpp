@@ -179,4 +179,18 @@ int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* 
   return 0;
 }
 
+FrameSettings case_frame(const FuzzCase& fuzz_case) {
+  FrameSettings frame;
+  frame.frame_kind = (word_int16(fuzz_case, 0, 0) & 1) ? FrameKind::nvr : FrameKind::img;
+  frame.mac_binary = word_int16(fuzz_case, 1, frame.mac_binary);
+  return frame;
+}
+
+void open_case_files(const FuzzCase& fuzz_case, File& input, const char* input_name, File& output,
+                     const char* output_name) {
+  write_whole_file(input_name, fuzz_case.frame);
+  require(open_input(input, input_name) == 0 && create_output(output, output_name) == 0,
+          "cannot open the case's files");
+}
+
 }  // namespace fuzz_support

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "common/file_io.h"
+#include "common/frame_file.h"
+
 namespace fuzz_support {
 
 inline constexpr size_t kMaxFrameBytes = 1 << 18;
@@ -53,6 +56,15 @@ void require(bool condition, const char* what);
 // `fallback` when there is no word i.
 int16_t word_int16(const FuzzCase& fuzz_case, size_t i, int16_t fallback);
 double word_double(const FuzzCase& fuzz_case, size_t i, double fallback);
+
+// The frame settings of a core target's case: word 0 the kind (odd: NVR),
+// word 1 mac_binary (default 0).
+FrameSettings case_frame(const FuzzCase& fuzz_case);
+
+// Writes the case's frame bytes to `input_name`, opens it as `input` and
+// creates `output_name` as `output`, or aborts.
+void open_case_files(const FuzzCase& fuzz_case, File& input, const char* input_name, File& output,
+                     const char* output_name);
 
 // A whole run of a program on the input. The first word selects the fixed
 // input and output names (see fuzz_support.cpp); each further word is an

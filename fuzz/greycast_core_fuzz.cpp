@@ -13,17 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   begin_case();
   FuzzCase c = parse_case(data, size);
   greycast::Settings s;
-  s.frame.frame_kind = (word_int16(c, 0, 0) & 1) ? FrameKind::nvr : FrameKind::img;
-  s.frame.mac_binary = word_int16(c, 1, s.frame.mac_binary);
+  s.frame = case_frame(c);
   s.verbose = word_int16(c, 2, s.verbose);
   s.brightness = word_int16(c, 3, s.brightness);
   s.small_image = word_int16(c, 4, s.small_image);
   s.sharpen = word_int16(c, 5, s.sharpen);
-  write_whole_file("frame.raw", c.frame);
 
   File input, output;
-  require(open_input(input, "frame.raw") == 0 && create_output(output, "frame.bmp") == 0,
-          "cannot open the case's files");
+  open_case_files(c, input, "frame.raw", output, "frame.bmp");
   greycast::GreyState state;
   try {
     if (s.small_image) {

@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   begin_case();
   FuzzCase c = parse_case(data, size);
   huecast::Settings s;
-  s.frame.frame_kind = (word_int16(c, 0, 0) & 1) ? FrameKind::nvr : FrameKind::img;
-  s.frame.mac_binary = word_int16(c, 1, s.frame.mac_binary);
+  s.frame = case_frame(c);
   s.verbose = word_int16(c, 2, s.verbose);
   s.low_i = word_int16(c, 3, s.low_i);
   s.high_i = word_int16(c, 4, s.high_i);
@@ -32,11 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.sat_root = huecast::sat_root_of(s.saturation);
   s.gamma_value = word_double(c, 10, s.gamma_value);
   s.brightness = word_int16(c, 11, s.brightness);
-  write_whole_file("frame.raw", c.frame);
 
   File input, bitmap;
-  require(open_input(input, "frame.raw") == 0 && create_output(bitmap, "frame.bmp") == 0,
-          "cannot open the case's files");
+  open_case_files(c, input, "frame.raw", bitmap, "frame.bmp");
   auto state = std::make_unique<huecast::HueState>();
   bool stopped = false;
   try {

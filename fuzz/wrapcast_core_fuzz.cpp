@@ -12,14 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   begin_case();
   FuzzCase c = parse_case(data, size);
   wrapcast::Settings s;
-  s.frame.frame_kind = (word_int16(c, 0, 0) & 1) ? FrameKind::nvr : FrameKind::img;
-  s.frame.mac_binary = word_int16(c, 1, s.frame.mac_binary);
+  s.frame = case_frame(c);
   s.header_mode = word_int16(c, 2, s.header_mode);
-  write_whole_file("frame.raw", c.frame);
 
   File input, output;
-  require(open_input(input, "frame.raw") == 0 && create_output(output, "frame.nvr") == 0,
-          "cannot open the case's files");
+  open_case_files(c, input, "frame.raw", output, "frame.nvr");
   wrapcast::CopyBuffer buffer;
   try {
     seek_frame_data(input, s.frame);

@@ -46,6 +46,22 @@ def program_path(program):
     return None
 
 
+def communicate_all(procs):
+    """(status, stdout, stderr) of each started process, in order; a process
+    that outlives the hang guard is killed and shows "(hung)"."""
+    results = []
+    for proc in procs:
+        with proc:
+            try:
+                out, err = proc.communicate(timeout=HANG_GUARD_SECONDS)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.communicate()
+                out, err = b"", b"(hung)"
+        results.append((proc.returncode, out, err))
+    return results
+
+
 def limit_file_size(limit):
     """A preexec_fn that caps the size of files the child writes; the signal
     the cap raises is ignored, so the failing write returns an error."""
@@ -960,16 +976,7 @@ class HuecastWorkFileTest(ProgramCase):
         for i, content in enumerate(frames):
             self.put(f"f{i:02}.img", content)
         procs = [self.start("huecast", f"f{i:02}.img") for i in range(count)]
-        results = []
-        for proc in procs:
-            with proc:
-                try:
-                    out, err = proc.communicate(timeout=HANG_GUARD_SECONDS)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.communicate()
-                    out, err = b"", b"(hung)"
-                results.append((proc.returncode, out, err))
+        results = communicate_all(procs)
         for i, (status, out, err) in enumerate(results):
             with self.subTest(run=i):
                 self.assertEqual((status, out, err), (0, b"", b""))

@@ -31,7 +31,7 @@ from cli_expect import (  # noqa: E402
     GREY_FULL_BYTES, GREY_SMALL_BYTES, NVR_BYTES, OUTPUT_SUFFIX, WORK_FILE, WORK_FILE_BYTES,
     cant_open, cant_write, data_start, frame, greycast_report, huecast_bars, huecast_report,
     junk, noise, same_file, short_frame_warning, usage, wrapcast_report)
-from cli_test import HANG_GUARD_SECONDS, ProgramCase, program_path  # noqa: E402
+from cli_test import HANG_GUARD_SECONDS, ProgramCase, communicate_all, program_path  # noqa: E402
 
 PROGRAMS = ("huecast", "greycast", "wrapcast")
 BLOCK = 512
@@ -693,19 +693,6 @@ def parallel_jobs(round_number):
 
 
 class ParallelRunTest(RobustCase):
-    def communicate_all(self, procs):
-        results = []
-        for proc in procs:
-            with proc:
-                try:
-                    out, err = proc.communicate(timeout=HANG_GUARD_SECONDS)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.communicate()
-                    out, err = b"", b"(hung)"
-            results.append((proc.returncode, out, err))
-        return results
-
     def test_sixteen_runs_at_once(self):
         self.require("huecast")
         # (round, a stale work file is there at the start)
@@ -732,7 +719,7 @@ class ParallelRunTest(RobustCase):
                 if stale:
                     self.put(WORK_FILE, junk(WORK_FILE_BYTES, round_number))
                 procs = [self.start("huecast", *args) for _, _, args in jobs]
-                results = self.communicate_all(procs)
+                results = communicate_all(procs)
                 FIGURES["parallel runs checked"] += len(results)
                 for i, ((status, out, err), (a_status, a_err, a_bitmap, output_name)) in \
                         enumerate(zip(results, alone)):
@@ -771,7 +758,7 @@ class ParallelRunTest(RobustCase):
                 os.symlink(target, self.path(WORK_FILE))
                 before = self.snapshot(outside)
                 procs = [self.start("huecast", "frame.img", f"b{i:02}.bmp") for i in range(count)]
-                results = self.communicate_all(procs)
+                results = communicate_all(procs)
                 if count > 1:
                     FIGURES["parallel runs checked"] += len(results)
                 for i, (status, out, err) in enumerate(results):
