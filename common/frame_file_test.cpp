@@ -50,9 +50,8 @@ TEST(FrameOffsets, SeeksPositionTheStream) {
   testing_support::TempDir dir;
   testing_support::Bytes bytes(6000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-  testing_support::write_file(dir.path("f.img"), bytes);
   File in;
-  ASSERT_EQ(open_input(in, dir.path("f.img")), 0);
+  testing_support::open_bytes_as_input(dir.path("f.img"), bytes, in);
   uint8_t b = 0;
   seek_sensor_row(in, {FrameKind::img, 1}, 0);
   ASSERT_EQ(read_input(in, &b, 1), 1u);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/file_io.h"
+
 #include "common/frame_file.h"
 
 namespace testing_support {
@@ -31,6 +33,10 @@ using Bytes = std::vector<uint8_t>;
 Bytes make_frame(const FrameSettings& frame, const std::function<uint8_t(int r, int k)>& sample);
 
 void write_file(const std::string& path, const Bytes& bytes);
+
+// Writes `bytes` to `path` and opens it as the input `file`; throws when
+// either fails.
+void open_bytes_as_input(const std::string& path, const Bytes& bytes, File& file);
 Bytes read_file(const std::string& path);
 
 }  // namespace testing_support

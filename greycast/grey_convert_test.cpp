@@ -74,9 +74,8 @@ TEST(SharpenRow, FivePointsWithVerticalNeighboursOneColumnLeft) {
 // Converts `frame` (an IMG file's bytes) and returns the bitmap.
 Bytes convert(const Bytes& frame, Settings settings) {
   testing_support::TempDir dir;
-  testing_support::write_file(dir.path("f.img"), frame);
   File input, output;
-  EXPECT_EQ(open_input(input, dir.path("f.img")), 0);
+  testing_support::open_bytes_as_input(dir.path("f.img"), frame, input);
   EXPECT_EQ(create_output(output, dir.path("f.bmp")), 0);
   auto state = std::make_unique<GreyState>();
   if (settings.small_image) {

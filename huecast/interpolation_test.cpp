@@ -42,9 +42,8 @@ struct Result {
 
 Result interpolate(const Bytes& frame_bytes, const Settings& settings) {
   testing_support::TempDir dir;
-  testing_support::write_file(dir.path("frame.img"), frame_bytes);
   File input;
-  EXPECT_EQ(open_input(input, dir.path("frame.img")), 0);
+  testing_support::open_bytes_as_input(dir.path("frame.img"), frame_bytes, input);
   int work = ::open(dir.path("work").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   auto state = std::make_unique<InterpolationState>();
   interpolate_frame(input, work, settings, *state);

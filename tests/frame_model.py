@@ -230,31 +230,35 @@ def convert_small(data, kind, mac, sharpen):
             + GREY_PALETTE + b"".join(reversed(rows)))
 
 
-def greycast(data, name, options):
-    small = sharpen = mac = 0
-    brightness = 0
+def read_options(options, letters, settings):
+    """Applies the option arguments to the dict `settings`: `letters` maps
+    each option letter to (key, read), read None for a flag that sets 1 and
+    key None for one that changes nothing. None for an unknown letter."""
     for opt in options:
-        letter = opt[1:2]
-        if letter == "v":
-            pass
-        elif letter == "s":
-            small = 1
-        elif letter == "S":
-            sharpen = 1
-        elif letter == "m":
-            mac = 1
-        elif letter == "B":
-            brightness = parse_int16(opt[2:])
-        else:
-            return None, 1, None
+        letter, value = opt[1:2], opt[2:]
+        if letter not in letters:
+            return None
+        key, read = letters[letter]
+        if key is not None:
+            settings[key] = 1 if read is None else read(value)
+    return settings
+
+
+GREYCAST_LETTERS = {"v": (None, None), "s": ("small", None), "S": ("sharpen", None),
+                    "m": ("mac", None), "B": ("brightness", parse_int16)}
+
+
+def greycast(data, name, options):
+    s = read_options(options, GREYCAST_LETTERS,
+                     dict(small=0, sharpen=0, mac=0, brightness=0))
     kind = frame_kind(name)
-    if kind is None:
+    if s is None or kind is None:
         return None, 1, None
-    if small:
-        out = convert_small(data, kind, mac, sharpen)
+    if s["small"]:
+        out = convert_small(data, kind, s["mac"], s["sharpen"])
     else:
-        out = convert_full(data, kind, mac, brightness, sharpen)
-    warn = short_frame_warning(name, data, data_start(kind, mac), "\n")
+        out = convert_full(data, kind, s["mac"], s["brightness"], s["sharpen"])
+    warn = short_frame_warning(name, data, data_start(kind, s["mac"]), "\n")
     return out, 0, warn
 
 
@@ -270,24 +274,17 @@ def nvr_header(header_mode):
     return b"NIVOR" + block + bytes(107)
 
 
+WRAPCAST_LETTERS = {"v": (None, None), "m": ("mac", None), "h": ("header_mode", parse_int16)}
+
+
 def wrapcast(data, name, options):
-    mac = header_mode = 0
-    for opt in options:
-        letter = opt[1:2]
-        if letter == "v":
-            pass
-        elif letter == "m":
-            mac = 1
-        elif letter == "h":
-            header_mode = parse_int16(opt[2:])
-        else:
-            return None, 1, None
+    s = read_options(options, WRAPCAST_LETTERS, dict(mac=0, header_mode=0))
     kind = frame_kind(name)
-    if kind is None:
+    if s is None or kind is None:
         return None, 1, None
-    start = data_start(kind, mac)
+    start = data_start(kind, s["mac"])
     buf = bytearray(1024)              # one static buffer, zeros at start
-    buf[0:128] = nvr_header(header_mode)
+    buf[0:128] = nvr_header(s["header_mode"])
     out = bytearray(buf[0:128])
     reader = SequentialReader(data, start)
     for _ in range(FRAME_DATA_SIZE // 1024):
@@ -551,38 +548,22 @@ HUECAST_HEADER = struct.pack("<2sIHHIIiiHHIIiiII", b"BM", 541554, 0, 0, 54,
 _interpolation_cache = {}
 
 
+HUECAST_LETTERS = {"v": (None, None), "m": ("mac", None), "r": ("rf", parse_int16),
+                   "g": ("gf", parse_int16), "b": ("bf", parse_int16),
+                   "s": ("sat", parse_int16), "G": ("gamma", parse_gamma),
+                   "n": ("norm", parse_int16), "l": ("low", parse_int16),
+                   "h": ("high", parse_int16), "B": ("brightness", parse_int16)}
+
+
 def huecast_settings(options):
     """The settings from the option arguments, or None on a usage error."""
     s = dict(mac=0, low=-1, high=-1, norm=3, rf=64, gf=58, bf=100, sat=150,
              sat_root=122, gamma=0.5, brightness=10)
-    for opt in options:
-        letter, value = opt[1:2], opt[2:]
-        if letter == "v":
-            pass
-        elif letter == "m":
-            s["mac"] = 1
-        elif letter == "r":
-            s["rf"] = parse_int16(value)
-        elif letter == "g":
-            s["gf"] = parse_int16(value)
-        elif letter == "b":
-            s["bf"] = parse_int16(value)
-        elif letter == "s":
-            s["sat"] = parse_int16(value)
-            product = 100.0 * s["sat"]
-            s["sat_root"] = int(math.sqrt(product)) if product >= 0 else 0
-        elif letter == "G":
-            s["gamma"] = parse_gamma(value)
-        elif letter == "n":
-            s["norm"] = parse_int16(value)
-        elif letter == "l":
-            s["low"] = parse_int16(value)
-        elif letter == "h":
-            s["high"] = parse_int16(value)
-        elif letter == "B":
-            s["brightness"] = parse_int16(value)
-        else:
-            return None
+    s = read_options(options, HUECAST_LETTERS, s)
+    if s is not None:
+        # sat_root follows the last -s; the defaults already agree
+        product = 100.0 * s["sat"]
+        s["sat_root"] = int(math.sqrt(product)) if product >= 0 else 0
     return s
 
 

@@ -35,9 +35,8 @@ TEST(WriteNvrHeader, MagicBlockAndZeros) {
 // Re-wraps `input` with `frame` settings and returns the output.
 Bytes rewrap(const Bytes& input, FrameSettings frame) {
   testing_support::TempDir dir;
-  testing_support::write_file(dir.path("in"), input);
   File in, out;
-  EXPECT_EQ(open_input(in, dir.path("in")), 0);
+  testing_support::open_bytes_as_input(dir.path("in"), input, in);
   EXPECT_EQ(create_output(out, dir.path("out")), 0);
   CopyBuffer buffer;
   seek_frame_data(in, frame);
