@@ -41,7 +41,7 @@ constexpr int32_t kSensorRowsRead = kFrameBlocks - 1;  // rows 0..242; row 243 i
 int32_t frame_data_offset(bool nvr) { return nvr ? kNvrHeaderBytes : kImgHeaderBytes; }
 int32_t first_row_offset(bool nvr) { return frame_data_offset(nvr) + kSensorRowBytes; }
 
-constexpr int32_t kWorkFileBytes = huecast::kImageRows * huecast::kRecordBytes;  // 740352
+constexpr int32_t kWorkFileBytes = kImageRows * huecast::kRecordBytes;  // 740352
 
 // Large enough for the largest transfer, the work file.
 uint8_t buffer[kWorkFileBytes];
@@ -109,7 +109,7 @@ int run_huecast(int in, int out, bool nvr) {
       return fail(huecast::kWorkFileName);
     }
   }
-  if (!write_bitmap(out, huecast::kColourLayout)) return fail("output");
+  if (!write_bitmap(out, bitmap_layout(kImageWidth, kExpandedRows, 3))) return fail("output");
   ::unlink(huecast::kWorkFileName);
   ::close(work);
   return 0;
@@ -149,9 +149,9 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "huecast") == 0) {
     status = run_huecast(in, out, nvr);
   } else if (std::strcmp(mode, "grey-full") == 0) {
-    status = run_grey(in, out, nvr, greycast::kFullLayout);
+    status = run_grey(in, out, nvr, bitmap_layout(greycast::kFullWidth, kExpandedRows, 1));
   } else if (std::strcmp(mode, "grey-small") == 0) {
-    status = run_grey(in, out, nvr, greycast::kSmallLayout);
+    status = run_grey(in, out, nvr, bitmap_layout(greycast::kSmallWidth, kImageRows, 1));
   } else if (std::strcmp(mode, "wrapcast") == 0) {
     status = run_wrapcast(in, out, nvr);
   } else {

@@ -5,10 +5,10 @@
 //   passes_bench --frame=FRAME.IMG [benchmark options]
 //
 // The frame (an IMG file without prefix, e.g. made by bench/natural_picture.py
-// and tools/makeframe --ppm) is copied into a temporary directory, where the
-// work file and the outputs are written too; the page cache holds them, so
-// the figures are the passes' own cost plus that of the system calls they
-// make, without the process start of a whole run.
+// and tools/makeframe --ppm) is held in memory; the passes work in memory,
+// but for the interpolation into a work file in a temporary directory (the
+// page cache holds it), so the figures are the passes' own cost without the
+// process start of a whole run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,13 +23,16 @@
 #include <string>
 #include <vector>
 
-#include "common/file_io.h"
+#include "common/bitmap.h"
+#include "common/frame_data.h"
 #include "common/frame_file.h"
 #include "greycast/grey_convert.h"
 #include "huecast/colour_output.h"
 #include "huecast/interpolation.h"
 #include "huecast/levels.h"
+#include "huecast/record_store.h"
 #include "huecast/row_decoding.h"
+#include "huecast/work_file_records.h"
 #include "wrapcast/rewrap.h"
 
 namespace {
@@ -38,6 +41,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFrameFlag = "--frame=";
 constexpr const char* kProgram = "passes_bench";
+
 
 // The temporary directory, the frame copied into it and the frame's bytes.
 struct Workspace {
@@ -59,53 +63,36 @@ int open_scratch(const char* name) {
   return fd;
 }
 
-void open_frame(File& input) {
-  if (open_input(input, workspace.frame.string()) != 0) {
-    std::perror(workspace.frame.c_str());
-    std::exit(1);
-  }
-}
-
-void open_output(File& output, const char* name) {
-  fs::path path = workspace.directory / name;
-  if (create_output(output, path.string()) != 0) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-}
-
 huecast::Settings hue_settings() {
   huecast::Settings settings;
   settings.frame.frame_kind = FrameKind::img;
   return settings;
 }
 
-// huecast: the work file of a whole interpolation, for the passes after it.
+FrameData frame_data() { return frame_data_of_file(workspace.frame_bytes, FrameSettings{}); }
+
+// huecast: the records of a whole interpolation, for the passes after it.
 struct Interpolated {
-  int work_fd = -1;
+  huecast::MemoryRecords records;
   int16_t peak = 0;
   int16_t low_i = -1;
   int16_t high_i = -1;
 };
 
-Interpolated interpolated_frame() {
-  Interpolated result;
+std::unique_ptr<Interpolated> interpolated_frame() {
+  auto result = std::make_unique<Interpolated>();
   huecast::Settings settings = hue_settings();
   auto state = std::make_unique<huecast::InterpolationState>();
-  File input;
-  open_frame(input);
-  result.work_fd = open_scratch("levels.000");
-  huecast::interpolate_frame(input, result.work_fd, settings, *state);
-  result.peak = state->peak;
+  huecast::interpolate_frame(frame_data(), result->records, settings, *state);
+  result->peak = state->peak;
   auto levels = std::make_unique<huecast::LevelsState>();
-  huecast::determine_levels(result.work_fd, result.low_i, result.high_i, result.peak, settings,
+  huecast::determine_levels(result->records, result->low_i, result->high_i, result->peak, settings,
                             *levels);
   return result;
 }
 
 void BM_huecast_row_decoding(benchmark::State& bench) {
-  FrameSettings frame;  // IMG, no prefix
-  const uint8_t* rows = workspace.frame_bytes.data() + sensor_row_offset(frame, 0);
+  const uint8_t* rows = frame_data().bytes.data() + sensor_row_start(0);
   constexpr int kRows = kFrameBlocks - 1;  // rows 0..242, each decoded once per frame
   huecast::PartnerRow partners;
   for (auto _ : bench) {
@@ -118,54 +105,68 @@ void BM_huecast_row_decoding(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations() * kRows);
 }
 
+// The interpolation into the records in memory, or into a work file.
+template <bool kWorkFile>
 void BM_huecast_interpolation(benchmark::State& bench) {
   huecast::Settings settings = hue_settings();
   auto state = std::make_unique<huecast::InterpolationState>();
-  File input;
-  open_frame(input);
-  int work_fd = open_scratch("interpolation.000");
+  int work_fd = kWorkFile ? open_scratch("interpolation.000") : -1;
   for (auto _ : bench) {
     bench.PauseTiming();
-    if (::ftruncate(work_fd, 0) != 0 || ::lseek(work_fd, 0, SEEK_SET) != 0) {
+    if (kWorkFile && (::ftruncate(work_fd, 0) != 0 || ::lseek(work_fd, 0, SEEK_SET) != 0)) {
       bench.SkipWithError("can't empty the work file");
       break;
     }
+    auto memory = std::make_unique<huecast::MemoryRecords>();
+    huecast::WorkFileRecords file(work_fd);
+    huecast::RecordStore& records = kWorkFile ? static_cast<huecast::RecordStore&>(file) : *memory;
     state->peak = 0;
     bench.ResumeTiming();
-    huecast::interpolate_frame(input, work_fd, settings, *state);
+    huecast::interpolate_frame(frame_data(), records, settings, *state);
   }
-  ::close(work_fd);
-  bench.SetBytesProcessed(bench.iterations() * int64_t{huecast::kImageRows} * huecast::kRecordBytes);
+  if (kWorkFile) ::close(work_fd);
+  bench.SetBytesProcessed(bench.iterations() * int64_t{kImageRows} * huecast::kRecordBytes);
 }
 
 void BM_huecast_levels(benchmark::State& bench) {
   huecast::Settings settings = hue_settings();
-  Interpolated work = interpolated_frame();
+  auto work = interpolated_frame();
   auto state = std::make_unique<huecast::LevelsState>();
   for (auto _ : bench) {
     int16_t low_i = -1;
     int16_t high_i = -1;
-    huecast::determine_levels(work.work_fd, low_i, high_i, work.peak, settings, *state);
+    huecast::determine_levels(work->records, low_i, high_i, work->peak, settings, *state);
     benchmark::DoNotOptimize(low_i);
     benchmark::DoNotOptimize(high_i);
   }
-  ::close(work.work_fd);
-  bench.SetBytesProcessed(bench.iterations() * int64_t{huecast::kImageRows} * huecast::kRecordBytes);
+  bench.SetBytesProcessed(bench.iterations() * int64_t{kImageRows} * huecast::kRecordBytes);
 }
 
 void BM_huecast_output(benchmark::State& bench) {
   huecast::Settings settings = hue_settings();
-  Interpolated work = interpolated_frame();
+  auto work = interpolated_frame();
   auto state = std::make_unique<huecast::OutputState>();
-  File bitmap;
-  open_output(bitmap, "colour.BMP");
+  Picture picture;
   for (auto _ : bench) {
-    huecast::write_colour_header(bitmap);
-    huecast::write_colour_bitmap(work.work_fd, work.low_i, work.high_i, bitmap, settings, *state,
-                                 kProgram);
+    huecast::make_colour_picture(work->records, work->low_i, work->high_i, settings, *state, picture,
+                                 nullptr);
+    benchmark::DoNotOptimize(picture.samples.data());
   }
-  ::close(work.work_fd);
-  bench.SetBytesProcessed(bench.iterations() * bitmap_file_bytes(huecast::kColourLayout));
+  bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(picture.samples.size()));
+}
+
+void BM_colour_bitmap(benchmark::State& bench) {
+  huecast::Settings settings = hue_settings();
+  auto work = interpolated_frame();
+  auto state = std::make_unique<huecast::OutputState>();
+  Picture picture;
+  huecast::make_colour_picture(work->records, work->low_i, work->high_i, settings, *state, picture,
+                                 nullptr);
+  for (auto _ : bench) {
+    ByteBuffer bitmap = encode_bitmap(picture);
+    benchmark::DoNotOptimize(bitmap.data());
+  }
+  bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(picture.samples.size()));
 }
 
 template <bool kSmall>
@@ -174,45 +175,32 @@ void BM_greycast(benchmark::State& bench) {
   settings.frame.frame_kind = FrameKind::img;
   settings.small_image = kSmall ? 1 : 0;
   auto state = std::make_unique<greycast::GreyState>();
-  File input;
-  open_frame(input);
-  File output;
-  open_output(output, kSmall ? "small.BMP" : "full.BMP");
+  Picture picture;
   for (auto _ : bench) {
-    if (kSmall) {
-      greycast::convert_small(input, output, settings, *state);
-    } else {
-      greycast::convert_full(input, output, settings, *state);
-    }
+    greycast::convert_grey(frame_data(), settings, *state, picture,
+                                 nullptr);
+    ByteBuffer bitmap = encode_bitmap(picture);
+    benchmark::DoNotOptimize(bitmap.data());
   }
-  bench.SetBytesProcessed(bench.iterations() *
-                          bitmap_file_bytes(kSmall ? greycast::kSmallLayout : greycast::kFullLayout));
+  bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(picture.samples.size()));
 }
 
 void BM_wrapcast_rewrap(benchmark::State& bench) {
-  wrapcast::Settings settings;
-  settings.frame.frame_kind = FrameKind::img;
   wrapcast::CopyBuffer buffer;
-  File input;
-  open_frame(input);
-  File output;
-  open_output(output, "rewrapped.NVR");
+  std::vector<uint8_t> nvr(kNvrFileBytes);
   for (auto _ : bench) {
-    seek_frame_data(input, settings.frame);
-    if (::lseek(output.fd, 0, SEEK_SET) != 0) {
-      bench.SkipWithError("can't position the output");
-      break;
-    }
-    wrapcast::write_nvr_header(output, settings.header_mode, buffer);
-    wrapcast::copy_frame_data(input, output, buffer);
+    wrapcast::rewrap_frame(frame_data(), 0, buffer, nvr.data());
+    benchmark::DoNotOptimize(nvr.data());
   }
-  bench.SetBytesProcessed(bench.iterations() * (int64_t{kNvrHeaderBytes} + kFrameDataBytes));
+  bench.SetBytesProcessed(bench.iterations() * int64_t{kNvrFileBytes});
 }
 
 BENCHMARK(BM_huecast_row_decoding)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_huecast_interpolation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_huecast_interpolation<false>)->Name("BM_huecast_interpolation")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_huecast_interpolation<true>)->Name("BM_huecast_interpolation_work_file")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_huecast_levels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_huecast_output)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_colour_bitmap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_greycast<false>)->Name("BM_greycast_full")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_greycast<true>)->Name("BM_greycast_small")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_wrapcast_rewrap)->Unit(benchmark::kMicrosecond);

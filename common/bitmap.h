@@ -1,5 +1,6 @@
-// Windows bitmap headers (file header and 40-byte information header), all
-// numbers little-endian:
+// Windows bitmap files of pictures: 8-bit grey with a grey palette, or
+// 24-bit colour. The headers (file header and 40-byte information header),
+// all numbers little-endian:
 //
 //   offset  size  field
 //   0       2     "BM"
@@ -16,11 +17,19 @@
 //   38      8     resolution, 0 and 0
 //   46      4     colours used
 //   50      4     important colours (= colours used)
+//
+// A grey bitmap has 256 palette entries (i, i, i, 0) after the headers;
+// pixel rows follow, the bottom row of the picture first, each padded with
+// zeros to a multiple of 4 bytes, colour pixels as blue, green, red.
 #pragma once
 
 #include <cstdint>
+#include "common/buffer.h"
+#include "common/raster.h"
 
 inline constexpr int kBitmapHeaderBytes = 54;
+inline constexpr int kGreyPaletteEntries = 256;
+inline constexpr int kPaletteEntryBytes = 4;
 
 struct BitmapLayout {
   int32_t width;
@@ -36,4 +45,30 @@ inline constexpr int32_t bitmap_file_bytes(const BitmapLayout& l) {
   return l.pixel_data_start + bitmap_pixel_bytes(l);
 }
 
+// The layout of a grey (1 channel) or colour (3 channels) bitmap of
+// width x height pixels.
+constexpr BitmapLayout bitmap_layout(int32_t width, int32_t height, int32_t channels) {
+  const int32_t colours = channels == 1 ? kGreyPaletteEntries : 0;
+  return {width,
+          height,
+          static_cast<int16_t>(8 * channels),
+          colours,
+          kBitmapHeaderBytes + kPaletteEntryBytes * colours,
+          (width * channels + 3) / 4 * 4};
+}
+
 void make_bitmap_header(const BitmapLayout& layout, uint8_t header[kBitmapHeaderBytes]);
+
+// The layout of the bitmap of `picture`.
+inline constexpr BitmapLayout bitmap_layout_of(const Picture& picture) {
+  return bitmap_layout(picture.width, picture.height, picture.channels);
+}
+
+// Picture rows first .. first + count - 1 as the bitmap file stores them,
+// the lowest row first, into `stored` (count * row_bytes bytes), and where
+// in the file they begin.
+void store_bitmap_rows(const Picture& picture, int32_t first, int32_t count, uint8_t* stored);
+int64_t stored_rows_offset(const BitmapLayout& layout, int32_t first, int32_t count);
+
+// The bitmap file of a grey or colour picture (at most 65535 x 65535).
+ByteBuffer encode_bitmap(const Picture& picture);

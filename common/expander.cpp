@@ -3,13 +3,25 @@
 #include <cstring>
 
 #include "common/check.h"
-#include "common/file_io.h"
 
 namespace {
 
 constexpr const char* kThisFile = source_base_name(__FILE__);
 
 uint8_t clamp_byte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// The top-first address of the block of `block_bytes` that begins at the
+// current write position.
+uint8_t* block_at_write_position(Expander& expander, int32_t block_bytes) {
+  return expander.picture + (expander.picture_bytes - expander.write_position - block_bytes);
+}
+
+void tell_block_written(Expander& expander, int32_t rows) {
+  if (expander.block_written == nullptr) return;
+  const int32_t first =
+      (expander.picture_bytes - expander.write_position) / expander.row_length - rows;
+  expander.block_written(expander.context, first, rows);
+}
 
 }  // namespace
 
@@ -19,45 +31,49 @@ SixthsPair sixths_blend(uint8_t a, uint8_t b) {
   return {clamp_byte(upper), clamp_byte(lower)};
 }
 
-void begin_bitmap_rows(Expander& expander, int16_t row_length, int32_t pixel_data_start,
-                       int16_t declared_rows) {
+void begin_expanded_rows(Expander& expander, uint8_t* picture, int16_t row_length,
+                         int16_t declared_rows) {
   expander.row_length = row_length;
-  expander.pixel_data_start = pixel_data_start;
-  expander.BmpPos = pixel_data_start + static_cast<int32_t>(declared_rows) * row_length;
+  expander.picture = picture;
+  expander.picture_bytes = static_cast<int32_t>(declared_rows) * row_length;
+  expander.write_position = expander.picture_bytes;
   expander.phase = 0;
 }
 
-void put_bitmap_row(Expander& expander, File& output, const uint8_t* row) {
+void put_expanded_row(Expander& expander, const uint8_t* row) {
   const int n = expander.row_length;
   uint8_t* held = expander.held;
+  int32_t rows_written = 0;
   if (expander.phase == 0) {
     expander.phase = 1;
   } else if (expander.phase == 1) {
     expander.phase = 2;
-    uint8_t* lower = expander.pair;
-    uint8_t* upper = expander.pair + n;
+    expander.write_position -= 2 * n;
+    // A block wholly inside the picture; with 241 rows for 361 it always is.
+    CHECK_AS(expander.write_position >= 0, "BmpPos > 0L", kThisFile);
+    uint8_t* upper = block_at_write_position(expander, 2 * n);
+    uint8_t* lower = upper + n;
     for (int j = 0; j < n; ++j) {
       SixthsPair p = sixths_blend(held[j], row[j]);
       upper[j] = p.upper;
       lower[j] = p.lower;
     }
-    expander.BmpPos -= 2 * n;
-    CHECK_AS(expander.BmpPos > 0, "BmpPos > 0L", kThisFile);
-    // The lower row lies first in the file, the upper row one row higher.
-    write_output_at(output, expander.BmpPos, expander.pair, 2 * static_cast<size_t>(n));
+    rows_written = 2;
   } else {
     expander.phase = 1;
-    uint8_t* average = expander.pair;
+    expander.write_position -= n;
+    CHECK_AS(expander.write_position >= 0, "BmpPos > 0L", kThisFile);
+    uint8_t* average = block_at_write_position(expander, n);
     for (int j = 0; j < n; ++j) average[j] = half_blend(held[j], row[j]);
-    expander.BmpPos -= n;
-    CHECK_AS(expander.BmpPos > 0, "BmpPos > 0L", kThisFile);
-    write_output_at(output, expander.BmpPos, average, static_cast<size_t>(n));
+    rows_written = 1;
   }
   std::memcpy(held, row, static_cast<size_t>(n));
+  if (rows_written > 0) tell_block_written(expander, rows_written);
 }
 
-void finish_bitmap_rows(Expander& expander, File& output) {
-  expander.BmpPos = expander.pixel_data_start;
-  write_output_at(output, expander.BmpPos, expander.held,
-                  static_cast<size_t>(expander.row_length));
+void finish_expanded_rows(Expander& expander) {
+  expander.write_position = 0;
+  std::memcpy(block_at_write_position(expander, expander.row_length), expander.held,
+              static_cast<size_t>(expander.row_length));
+  tell_block_written(expander, 1);
 }

@@ -1,12 +1,9 @@
 #include "common/expander.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <vector>
 
-#include "common/file_io.h"
 #include "common/testing.h"
 
 namespace {
@@ -30,23 +27,24 @@ TEST(Blends, SixthsAndHalf) {
 }
 
 // Expands `rows` image rows of `length` bytes (row i filled with row_value(i))
-// into a file pre-filled with 0xEE, and returns the file.
+// into a picture pre-filled with 0xEE, laid out as a bottom-up bitmap file's
+// pixel rows after `start` bytes of 0xEE, and returns that file image.
 testing_support::Bytes expand(int length, int32_t start, int rows, uint8_t (*row_value)(int)) {
-  testing_support::TempDir dir;
-  const int32_t size = start + 361 * length;
-  testing_support::write_file(dir.path("bmp"), testing_support::Bytes(size, 0xEE));
-  File out;
-  out.name = dir.path("bmp");
-  out.fd = ::open(out.name.c_str(), O_WRONLY);
+  std::vector<uint8_t> picture(361 * static_cast<size_t>(length), 0xEE);
   Expander expander;
-  begin_bitmap_rows(expander, static_cast<int16_t>(length), start, 361);
+  begin_expanded_rows(expander, picture.data(), static_cast<int16_t>(length), 361);
   std::vector<uint8_t> row(length);
   for (int i = 0; i < rows; ++i) {
     std::fill(row.begin(), row.end(), row_value(i));
-    put_bitmap_row(expander, out, row.data());
+    put_expanded_row(expander, row.data());
   }
-  if (rows == 241) finish_bitmap_rows(expander, out);
-  return testing_support::read_file(dir.path("bmp"));
+  if (rows == 241) finish_expanded_rows(expander);
+  testing_support::Bytes file(static_cast<size_t>(start), 0xEE);
+  for (int m = 361; m >= 1; --m) {
+    const auto top = picture.begin() + static_cast<ptrdiff_t>(m - 1) * length;
+    file.insert(file.end(), top, top + length);
+  }
+  return file;
 }
 
 // Row m (1..361, from the top of the image) of an expanded file.

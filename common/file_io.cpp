@@ -69,7 +69,8 @@ size_t read_fully(int fd, void* buffer, size_t count, int& error) {
 
 namespace {
 
-// Writes through `put` (write or pwrite) until all is written or it fails.
+// Writes through `put` (write, or pwrite from a position) until all is
+// written or it fails.
 template <typename Put>
 size_t write_all(const void* data, size_t count, int& error, Put put) {
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -99,12 +100,6 @@ size_t write_fully(int fd, const void* data, size_t count, int& error) {
   });
 }
 
-size_t write_fully_at(int fd, int64_t position, const void* data, size_t count, int& error) {
-  return write_all(data, count, error, [fd, position](const unsigned char* p, size_t n, size_t done) {
-    return ::pwrite(fd, p, n, static_cast<off_t>(position + static_cast<int64_t>(done)));
-  });
-}
-
 size_t read_input(File& file, void* buffer, size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   size_t done = 0;
@@ -128,12 +123,6 @@ size_t read_input(File& file, void* buffer, size_t count) {
   return done;
 }
 
-bool seek_input(File& file, int64_t position) {
-  if (::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) return false;
-  file.ahead_next = file.ahead_end = 0;
-  return true;
-}
-
 void write_output(File& file, const void* data, size_t count) {
   int error = 0;
   if (write_fully(file.fd, data, count, error) != count) throw IoFailure{&file, error};
@@ -141,8 +130,11 @@ void write_output(File& file, const void* data, size_t count) {
 
 void write_output_at(File& file, int64_t position, const void* data, size_t count) {
   int error = 0;
+  auto put = [&file, position](const unsigned char* p, size_t n, size_t done) {
+    return ::pwrite(file.fd, p, n, static_cast<off_t>(position + static_cast<int64_t>(done)));
+  };
   if (position < 0) throw IoFailure{&file, EINVAL};
-  if (write_fully_at(file.fd, position, data, count, error) != count) throw IoFailure{&file, error};
+  if (write_all(data, count, error, put) != count) throw IoFailure{&file, error};
 }
 
 void close_output(File& file) {

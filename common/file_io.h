@@ -1,10 +1,8 @@
 // The files of a run: opening, reading, writing and closing, with the
 // failures that a run must notice.
 //
-// Inputs are read as the conversions expect: a read fills what it can and
-// leaves the rest of the buffer as it was, the end of the file is no error,
-// and positioning is not examined. An error other than the end of the file
-// throws IoFailure. Outputs throw IoFailure on any failed write, positioning
+// A read fills what it can; the end of the file is no error, any other
+// failed read throws IoFailure. Outputs throw IoFailure on any failed write
 // or close.
 #pragma once
 
@@ -44,11 +42,6 @@ bool names_open_file(const std::string& name, const File& file);
 // on a read error.
 size_t read_input(File& file, void* buffer, size_t count);
 
-// Positions the input; the result may be ignored (reads past the end find
-// nothing, and an input that cannot be positioned reads on from where it
-// was).
-bool seek_input(File& file, int64_t position);
-
 // Writes `count` bytes at the current position, or at `position`.
 void write_output(File& file, const void* data, size_t count);
 void write_output_at(File& file, int64_t position, const void* data, size_t count);
@@ -71,4 +64,3 @@ int64_t regular_file_size(const File& file);
 // number that stopped the transfer, or 0.
 size_t read_fully(int fd, void* buffer, size_t count, int& error);
 size_t write_fully(int fd, const void* data, size_t count, int& error);
-size_t write_fully_at(int fd, int64_t position, const void* data, size_t count, int& error);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "common/check.h"
@@ -39,41 +41,28 @@ TEST(ReadInput, ChunksOfAnySizeReadTheWholeFile) {
   }
 }
 
-TEST(ReadInput, PositioningDropsWhatWasReadAhead) {
-  testing_support::TempDir dir;
-  const Bytes content = pattern(10000);
-  testing_support::write_file(dir.path("f"), content);
-  File file;
-  ASSERT_EQ(open_input(file, dir.path("f")), 0);
-  uint8_t bytes[16];
-  ASSERT_EQ(read_input(file, bytes, sizeof bytes), sizeof bytes);
-  ASSERT_TRUE(seek_input(file, 5000));
-  ASSERT_EQ(read_input(file, bytes, sizeof bytes), sizeof bytes);
-  EXPECT_EQ(Bytes(bytes, bytes + 16), Bytes(content.begin() + 5000, content.begin() + 5016));
-  ASSERT_TRUE(seek_input(file, 20000));  // past the end: nothing to read
-  EXPECT_EQ(read_input(file, bytes, sizeof bytes), 0u);
-}
-
-// A pipe cannot be positioned: the reads go on from where they were, and
-// nothing already read ahead is lost.
-TEST(ReadInput, UnpositionableInputReadsOn) {
+// A pipe delivers what its writer wrote in pieces; a whole read gathers
+// them until the count or the end of the stream.
+TEST(ReadFully, GathersThePiecesOfAPipe) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   const Bytes content = pattern(3000);
   std::thread writer([&] {
-    ASSERT_EQ(::write(fds[1], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    for (size_t done = 0; done < content.size(); done += 700) {
+      const size_t n = std::min<size_t>(700, content.size() - done);
+      ASSERT_EQ(::write(fds[1], content.data() + done, n), static_cast<ssize_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ::close(fds[1]);
   });
-  File file;
-  file.fd = fds[0];
-  file.name = "pipe";
-  uint8_t bytes[1000];
-  ASSERT_EQ(read_input(file, bytes, 1000), 1000u);
-  EXPECT_FALSE(seek_input(file, 0));
-  Bytes rest(2000);
-  EXPECT_EQ(read_input(file, rest.data(), rest.size()), 2000u);
-  EXPECT_EQ(rest, Bytes(content.begin() + 1000, content.end()));
+  Bytes got(5000);
+  int error = -1;
+  EXPECT_EQ(read_fully(fds[0], got.data(), got.size(), error), 3000u);
+  EXPECT_EQ(error, 0);
+  got.resize(3000);
+  EXPECT_EQ(got, content);
   writer.join();
+  ::close(fds[0]);
 }
 
 TEST(ReadInput, ReadErrorThrowsIoFailure) {

@@ -22,8 +22,6 @@
 #include <optional>
 #include <string_view>
 
-struct File;
-
 enum class FrameKind : int16_t {
   img = 0,  // 5120-byte header
   nvr = 1,  // 128-byte header
@@ -35,6 +33,13 @@ inline constexpr int32_t kFrameDataBytes = kFrameBlocks * kSensorRowBytes;  // 1
 inline constexpr int32_t kMacBinaryPrefixBytes = 128;
 inline constexpr int32_t kImgHeaderBytes = 5120;
 inline constexpr int32_t kNvrHeaderBytes = 128;
+
+// The picture of a frame: sensor rows 1..241, columns 2..501 (the image
+// rows and columns), which the row expander stretches to 361 rows.
+inline constexpr int32_t kFirstImageColumn = 2;
+inline constexpr int32_t kImageWidth = 500;
+inline constexpr int32_t kImageRows = 241;
+inline constexpr int32_t kExpandedRows = 361;
 
 inline constexpr int kNvrMagicBytes = 5;
 inline constexpr char kNvrMagic[kNvrMagicBytes + 1] = "NIVOR";
@@ -57,14 +62,13 @@ struct FrameSettings {
 // letters; nothing for any other name, including every name shorter than 4.
 std::optional<FrameKind> frame_kind_from_name(std::string_view name);
 
+inline constexpr int32_t kNvrFileBytes = kNvrHeaderBytes + kFrameDataBytes;  // 125056
+
+// Builds the NVR header with the plain or the Mac header block.
+void make_nvr_header(bool mac_block, uint8_t header[kNvrHeaderBytes]);
+
+// Header bytes of a frame kind: kImgHeaderBytes or kNvrHeaderBytes.
+int32_t frame_header_bytes(FrameKind kind);
+
 // Offset of the first byte of the frame data from the start of the file.
 int32_t frame_data_start(const FrameSettings& frame);
-
-// Offset of sensor row r from the start of the file (32-bit arithmetic).
-int32_t sensor_row_offset(const FrameSettings& frame, int16_t r);
-
-// Positions the input at sensor row r; the result is not examined by callers.
-bool seek_sensor_row(File& input, const FrameSettings& frame, int16_t r);
-
-// Positions the input at the start of the frame data.
-bool seek_frame_data(File& input, const FrameSettings& frame);

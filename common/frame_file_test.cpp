@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "common/file_io.h"
+#include "common/frame_data.h"
 #include "common/testing.h"
 
 namespace {
@@ -38,30 +41,39 @@ TEST(FrameOffsets, DataStartAndSensorRows) {
   for (const OffsetCase& c : cases) {
     FrameSettings frame{c.kind, c.mac_binary};
     EXPECT_EQ(frame_data_start(frame), c.data_start);
-    EXPECT_EQ(sensor_row_offset(frame, 0), c.row0);
-    EXPECT_EQ(sensor_row_offset(frame, 243), c.row0 + 243 * 512);
-    EXPECT_EQ(sensor_row_offset(frame, -1), c.data_start);
+    EXPECT_EQ(c.data_start + static_cast<int32_t>(sensor_row_start(0)), c.row0);
+    EXPECT_EQ(c.data_start + static_cast<int32_t>(sensor_row_start(243)), c.row0 + 243 * 512);
+    EXPECT_EQ(sensor_row_start(-1), 0u);
   }
   // The last row begins where a complete NVR file of 125056 bytes ends.
-  EXPECT_EQ(sensor_row_offset({FrameKind::nvr, 0}, 243), 125056);
+  EXPECT_EQ(kNvrHeaderBytes + sensor_row_start(243), 125056u);
 }
 
-TEST(FrameOffsets, SeeksPositionTheStream) {
-  testing_support::TempDir dir;
+TEST(FrameData, ReadsLikeAFileFromTheDataStart) {
   testing_support::Bytes bytes(6000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-  File in;
-  testing_support::open_bytes_as_input(dir.path("f.img"), bytes, in);
+  const FrameData img = frame_data_of_file(bytes, {FrameKind::img, 1});
+  EXPECT_EQ(img.held, 6000 - 5248);
+  FrameReader reader = reader_at(img, sensor_row_start(0));
   uint8_t b = 0;
-  seek_sensor_row(in, {FrameKind::img, 1}, 0);
-  ASSERT_EQ(read_input(in, &b, 1), 1u);
+  ASSERT_EQ(read_frame(reader, &b, 1), 1u);
   EXPECT_EQ(b, static_cast<uint8_t>(5760 * 7));
-  seek_frame_data(in, {FrameKind::nvr, 1});
-  ASSERT_EQ(read_input(in, &b, 1), 1u);
-  EXPECT_EQ(b, static_cast<uint8_t>(256 * 7));
-  // Past the end a read finds nothing and is no error.
-  seek_sensor_row(in, {FrameKind::img, 0}, 10);
-  EXPECT_EQ(read_input(in, &b, 1), 0u);
+  // A read fills what it can and leaves the rest of the buffer; past the
+  // end it finds nothing.
+  uint8_t row[512];
+  std::fill(row, row + 512, 0xAB);
+  reader = reader_at(img, 700);
+  ASSERT_EQ(read_frame(reader, row, 512), 52u);
+  EXPECT_EQ(row[51], static_cast<uint8_t>(5999 * 7));
+  EXPECT_EQ(row[52], 0xAB);
+  EXPECT_EQ(read_frame(reader, row, 512), 0u);
+  // A file shorter than its headers holds no frame data; a long one holds
+  // the whole frame data and is read no further than row 243's end.
+  EXPECT_EQ(frame_data_of_file(bytes, {FrameKind::img, 1}).bytes.size(), 752u);
+  EXPECT_EQ(frame_data_of_file(testing_support::Bytes(100), {FrameKind::nvr, 1}).held, 0);
+  const FrameData whole = frame_data_of_file(testing_support::Bytes(200000), {FrameKind::nvr, 0});
+  EXPECT_EQ(whole.held, kFrameDataBytes);
+  EXPECT_EQ(whole.bytes.size(), sensor_row_start(244));
 }
 
 TEST(NvrHeaderBlocks, HoldTheSizesBigEndian) {

@@ -32,7 +32,7 @@ void report_same_file(Wording wording, const std::string& input, const std::stri
 }
 
 void warn_short_frame(const Job& job, int64_t held) {
-  if (held < 0 || held >= kFrameDataBytes) return;
+  if (held >= kFrameDataBytes) return;
   std::fprintf(stderr, "%s: warning: frame data holds %lld of %d bytes%s", job.input_name.c_str(),
                static_cast<long long>(held), static_cast<int>(kFrameDataBytes),
                line_end(job.wording));
@@ -51,12 +51,15 @@ int fail_io(Job& job, const IoFailure& failure) {
 
 }  // namespace
 
-int64_t frame_data_bytes(const File& input, const FrameSettings& frame) {
-  int64_t size = regular_file_size(input);
-  if (size < 0) return -1;
-  int64_t held = size - frame_data_start(frame);
-  if (held < 0) return 0;
-  return held < kFrameDataBytes ? held : kFrameDataBytes;
+const FrameData& read_frame_input(Job& job) {
+  const size_t wanted = static_cast<size_t>(frame_data_start(job.frame)) + kFrameReadBytes;
+  job.input_bytes.resize(wanted);
+  int error = 0;
+  const size_t got = read_fully(job.input.fd, job.input_bytes.data(), wanted, error);
+  if (error != 0) throw IoFailure{&job.input, error};
+  job.input_bytes.resize(got);
+  job.frame_data = frame_data_of_file(job.input_bytes, job.frame);
+  return job.frame_data;
 }
 
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
@@ -89,8 +92,7 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
   } catch (const RunStop& stop) {
     return stop.status;
   }
-  int64_t held = frame_data_bytes(job.input, job.frame);
   bool input_closed = close_input(job.input);
-  warn_short_frame(job, held);
+  warn_short_frame(job, job.frame_data.held);
   return input_closed ? kExitSuccess : kExitFailure;
 }

@@ -3,14 +3,18 @@
 // report every failure in the program's own wording.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/buffer.h"
 #include "common/command_line.h"
 #include "common/exit_status.h"
 #include "common/file_io.h"
+#include "common/frame_data.h"
 #include "common/frame_file.h"
 
 // How a program words its messages: "name: text\n" with the system's text
@@ -24,6 +28,8 @@ struct Job {
   std::string output_name;  // as given or derived
   File input;
   File output;
+  ByteBuffer input_bytes;  // what was read of the input
+  FrameData frame_data;              // in input_bytes
 };
 
 struct JobPlan {
@@ -56,13 +62,15 @@ bool read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame,
 
 // Runs the job: opens the input (a directory cannot be opened), derives the
 // output name, refuses an output that is the input, creates the output and
-// calls `convert`. A failed read of the input or write of the output, also
-// one thrown by `convert`, is reported and the incomplete output removed
-// (status 1); a RunStop from `convert` ends the run with its status, leaving
-// the files as they are. Otherwise closes the output, then the input, and
-// warns when the frame data was incomplete.
+// calls `convert`, which reads the frame with read_frame_input and writes
+// the output. A failed read of the input or write of the output is reported
+// and the incomplete output removed (status 1); a RunStop from `convert`
+// ends the run with its status, leaving the files as they are. Otherwise
+// closes the output, then the input, and warns when the frame data read
+// was incomplete.
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert);
 
-// The number of frame data bytes the input holds, 0 to 124928, or -1 when
-// its size is unknown (not a regular file).
-int64_t frame_data_bytes(const File& input, const FrameSettings& frame);
+// Reads the input from its first byte up to the end of what a conversion
+// reads (see frame_data.h), or to its end, into the job; throws IoFailure
+// when a read fails.
+const FrameData& read_frame_input(Job& job);

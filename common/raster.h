@@ -1,19 +1,21 @@
 // A converted picture in memory: `height` rows of `width` pixels, top row
 // first, each pixel `channels` samples (1: grey; 3: red, green, blue), rows
 // packed without padding. The file writers (BMP, PNG, TIFF, PNM) turn a
-// raster into the bytes of their format.
+// raster into the bytes of their format. A new raster's samples are not
+// set: the conversions write every one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "common/buffer.h"
 
 template <class Sample>
 struct Raster {
   int32_t width = 0;
   int32_t height = 0;
   int32_t channels = 1;
-  std::vector<Sample> samples;
+  Buffer<Sample> samples;
 
   Raster() = default;
   Raster(int32_t w, int32_t h, int32_t c)

@@ -186,11 +186,5 @@ FrameSettings case_frame(const FuzzCase& fuzz_case) {
   return frame;
 }
 
-void open_case_files(const FuzzCase& fuzz_case, File& input, const char* input_name, File& output,
-                     const char* output_name) {
-  write_whole_file(input_name, fuzz_case.frame);
-  require(open_input(input, input_name) == 0 && create_output(output, output_name) == 0,
-          "cannot open the case's files");
-}
 
 }  // namespace fuzz_support

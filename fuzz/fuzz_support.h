@@ -61,11 +61,6 @@ double word_double(const FuzzCase& fuzz_case, size_t i, double fallback);
 // word 1 mac_binary (default 0).
 FrameSettings case_frame(const FuzzCase& fuzz_case);
 
-// Writes the case's frame bytes to `input_name`, opens it as `input` and
-// creates `output_name` as `output`, or aborts.
-void open_case_files(const FuzzCase& fuzz_case, File& input, const char* input_name, File& output,
-                     const char* output_name);
-
 // A whole run of a program on the input. The first word selects the fixed
 // input and output names (see fuzz_support.cpp); each further word is an
 // option argument, with "-" put in front unless it begins with one. After

@@ -1,22 +1,18 @@
-// huecast's three passes (convert_colour) on arbitrary frame bytes.
+// huecast's conversion (convert_colour) on arbitrary frame bytes, in memory.
 //
 // Words after LENGTH, each defaulting to the program's default:
 //   kind (odd: NVR) mac_binary verbose low_i high_i norm_percentage
 //   rfactor gfactor bfactor saturation gamma_value brightness
-#include <unistd.h>
-
 #include <memory>
 
 #include "common/bitmap.h"
 #include "common/check.h"
 #include "fuzz/fuzz_support.h"
-#include "huecast/colour_output.h"
-#include "huecast/huecast_run.h"
-#include "huecast/work_file.h"
+#include "huecast/colour_convert.h"
+#include "huecast/record_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzz_support;
-  begin_case();
   FuzzCase c = parse_case(data, size);
   huecast::Settings s;
   s.frame = case_frame(c);
@@ -32,18 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.gamma_value = word_double(c, 10, s.gamma_value);
   s.brightness = word_int16(c, 11, s.brightness);
 
-  File input, bitmap;
-  open_case_files(c, input, "frame.raw", bitmap, "frame.bmp");
   auto state = std::make_unique<huecast::HueState>();
-  bool stopped = false;
-  try {
-    huecast::convert_colour(input, bitmap, s, *state, "huecast");
-    require(file_size("frame.bmp") == bitmap_file_bytes(huecast::kColourLayout),
-            "bitmap of the wrong size");
-  } catch (const IoFailure&) {
-  } catch (const RunStop&) {
-    stopped = true;  // an assertion leaves the work file, as the program does
-  }
-  require(stopped || ::access(huecast::kWorkFileName, F_OK) != 0, "work file left behind");
+  huecast::MemoryRecords records;
+  Picture picture;
+  const huecast::ColourResult result =
+      huecast::convert_colour(frame_data_of_file(c.frame, s.frame), s, records, *state, picture);
+  require(result.status == huecast::ColourStatus::ok, "gamma table not made");
+  require(picture.width == kImageWidth && picture.height == kExpandedRows && picture.channels == 3 &&
+              picture.samples.size() == 3u * kImageWidth * kExpandedRows,
+          "picture of the wrong size");
+  require(result.low_i >= -1 && result.high_i >= -1, "levels out of range");
+  require(encode_bitmap(picture).size() == 541554u, "bitmap of the wrong size");
   return 0;
 }

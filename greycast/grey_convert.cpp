@@ -20,21 +20,21 @@ void make_small_row(const uint8_t* sensor_row, uint8_t* grey_row, int16_t) {
 
 // Reads the next sensor row into the sensor row buffer (a short read keeps
 // the rest of the previous row) and turns it into a grey row.
-void read_grey_row(File& input, GreyState& state, uint8_t* grey_row, RowMaker make,
+void read_grey_row(FrameReader& input, GreyState& state, uint8_t* grey_row, RowMaker make,
                    int16_t brightness) {
-  read_input(input, state.sensor_row, kGreyRowBytes);
+  read_frame(input, state.sensor_row, kGreyRowBytes);
   make(state.sensor_row, grey_row, brightness);
 }
 
 // Runs the grey window over sensor rows 0..243 and hands each of the 241
 // output rows to `emit`.
 template <typename Emit>
-void run_grey_window(File& input, const Settings& settings, GreyState& state, RowMaker make,
-                     int width, Emit emit) {
+void run_grey_window(const FrameData& frame, const Settings& settings, GreyState& state,
+                     RowMaker make, int width, Emit emit) {
+  FrameReader input = reader_at(frame, sensor_row_start(0));
   uint8_t* previous = state.window[0];
   uint8_t* centre = state.window[1];
   uint8_t* next = state.window[2];
-  seek_sensor_row(input, settings.frame, 0);
   read_grey_row(input, state, previous, make, settings.brightness);
   read_grey_row(input, state, centre, make, settings.brightness);
   read_grey_row(input, state, next, make, settings.brightness);
@@ -51,12 +51,6 @@ void run_grey_window(File& input, const Settings& settings, GreyState& state, Ro
     next = oldest;
     read_grey_row(input, state, next, make, settings.brightness);
   }
-}
-
-void write_header(File& output, const BitmapLayout& layout) {
-  uint8_t header[kBitmapHeaderBytes];
-  make_bitmap_header(layout, header);
-  write_output_at(output, 0, header, sizeof header);
 }
 
 }  // namespace
@@ -86,33 +80,20 @@ void sharpen_row(const uint8_t* previous, const uint8_t* centre, const uint8_t* 
   output[width - 1] = centre[width - 1];
 }
 
-void write_grey_palette(File& output) {
-  uint8_t palette[kPaletteBytes];
-  for (int i = 0; i < kPaletteEntries; ++i) {
-    uint8_t* entry = palette + 4 * i;
-    entry[0] = entry[1] = entry[2] = static_cast<uint8_t>(i);  // blue, green, red
-    entry[3] = 0;
+void convert_grey(const FrameData& frame, const Settings& settings, GreyState& state,
+                  Picture& picture) {
+  if (settings.small_image) {
+    picture = Picture(kSmallWidth, kImageRows, 1);
+    int32_t row = 0;
+    run_grey_window(frame, settings, state, make_small_row, kSmallWidth,
+                    [&](const uint8_t* grey) { std::memcpy(picture.row(row++), grey, kSmallWidth); });
+  } else {
+    picture = Picture(kFullWidth, kExpandedRows, 1);
+    begin_expanded_rows(state.expander, picture.samples.data(), kFullWidth, kExpandedRows);
+    run_grey_window(frame, settings, state, make_full_row, kFullWidth,
+                    [&](const uint8_t* grey) { put_expanded_row(state.expander, grey); });
+    finish_expanded_rows(state.expander);
   }
-  write_output_at(output, kBitmapHeaderBytes, palette, sizeof palette);
-}
-
-void convert_full(File& input, File& output, const Settings& settings, GreyState& state) {
-  write_header(output, kFullLayout);
-  write_grey_palette(output);
-  begin_bitmap_rows(state.expander, kFullWidth, kGreyPixelDataStart, kFullRows);
-  run_grey_window(input, settings, state, make_full_row, kFullWidth,
-                  [&](const uint8_t* row) { put_bitmap_row(state.expander, output, row); });
-  finish_bitmap_rows(state.expander, output);
-}
-
-void convert_small(File& input, File& output, const Settings& settings, GreyState& state) {
-  write_header(output, kSmallLayout);
-  write_grey_palette(output);
-  int32_t write_position = bitmap_file_bytes(kSmallLayout);
-  run_grey_window(input, settings, state, make_small_row, kSmallWidth, [&](const uint8_t* row) {
-    write_position -= kSmallStride;
-    write_output_at(output, write_position, row, kSmallStride);
-  });
 }
 
 }  // namespace greycast

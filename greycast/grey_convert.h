@@ -1,15 +1,14 @@
-// Grey conversions of a raw frame into 8-bit bitmaps with a grey palette.
+// Grey conversions of a raw frame into 8-bit grey pictures.
 //
 // Full size: 500 x 361. Each sensor row becomes 500 grey values, value k the
 // mean of sensor bytes k+1 and k+2 plus the brightness offset; the row
 // expander stretches the 241 rows (centres sensor rows 1..241) to 361.
 //
 // Small: 332 x 241. Each sensor row is resampled from bytes 0..498 to 332
-// values (two per group of three samples); the rows are written bottom-up
-// without stretching; brightness has no effect.
+// values (two per group of three samples), one picture row per sensor row;
+// brightness has no effect.
 //
-// Either file: 54-byte header, 256 palette entries (i, i, i, 0) at 54, pixel
-// rows from 1078, the bottom row of the image first. Sharpening applies
+// Sharpening applies
 //   5 c[j] - c[j-1] - c[j+1] - p[j-1] - n[j-1]
 // (p, c, n the previous, centre and next grey rows), first and last value
 // unchanged.
@@ -17,28 +16,17 @@
 
 #include <cstdint>
 
-#include "common/bitmap.h"
 #include "common/expander.h"
-#include "common/file_io.h"
+#include "common/frame_data.h"
+#include "common/raster.h"
 #include "greycast/settings.h"
 
 namespace greycast {
 
-inline constexpr int kFullWidth = 500;
+inline constexpr int kFullWidth = kImageWidth;
 inline constexpr int kSmallWidth = 332;
-inline constexpr int kImageRows = 241;
-inline constexpr int kFullRows = 361;
-inline constexpr int kPaletteEntries = 256;
-inline constexpr int kPaletteBytes = 4 * kPaletteEntries;
-inline constexpr int32_t kGreyPixelDataStart = kBitmapHeaderBytes + kPaletteBytes;  // 1078
-inline constexpr int kSmallStride = ((kSmallWidth + 3) / 4) * 4;
 
-inline constexpr BitmapLayout kFullLayout = {kFullWidth, kFullRows, 8, kPaletteEntries,
-                                             kGreyPixelDataStart, kFullWidth};
-inline constexpr BitmapLayout kSmallLayout = {kSmallWidth, kImageRows, 8, kPaletteEntries,
-                                              kGreyPixelDataStart, kSmallStride};
-
-inline constexpr int kGreyRowBytes = 512;
+inline constexpr int kGreyRowBytes = kSensorRowBytes;
 
 // Working storage of a conversion, zero at the start of a run.
 struct GreyState {
@@ -59,10 +47,8 @@ void resample_row(const uint8_t* source, uint8_t* destination, int count);
 void sharpen_row(const uint8_t* previous, const uint8_t* centre, const uint8_t* next,
                  uint8_t* output, int width);
 
-// Writes the 256 palette entries after the header.
-void write_grey_palette(File& output);
-
-void convert_full(File& input, File& output, const Settings& settings, GreyState& state);
-void convert_small(File& input, File& output, const Settings& settings, GreyState& state);
+// Converts the frame into `picture`: full size, or small with -s.
+void convert_grey(const FrameData& frame, const Settings& settings, GreyState& state,
+                  Picture& picture);
 
 }  // namespace greycast

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "common/bitmap.h"
 #include "common/bytes.h"
 #include "common/testing.h"
 
@@ -73,18 +74,11 @@ TEST(SharpenRow, FivePointsWithVerticalNeighboursOneColumnLeft) {
 
 // Converts `frame` (an IMG file's bytes) and returns the bitmap.
 Bytes convert(const Bytes& frame, Settings settings) {
-  testing_support::TempDir dir;
-  File input, output;
-  testing_support::open_bytes_as_input(dir.path("f.img"), frame, input);
-  EXPECT_EQ(create_output(output, dir.path("f.bmp")), 0);
   auto state = std::make_unique<GreyState>();
-  if (settings.small_image) {
-    convert_small(input, output, settings, *state);
-  } else {
-    convert_full(input, output, settings, *state);
-  }
-  close_output(output);
-  return testing_support::read_file(dir.path("f.bmp"));
+  Picture picture;
+  convert_grey(frame_data_of_file(frame, settings.frame), settings, *state, picture);
+  const ByteBuffer bitmap = encode_bitmap(picture);
+  return Bytes(bitmap.begin(), bitmap.end());
 }
 
 Bytes flat_frame(uint8_t v) { return testing_support::make_frame({}, [v](int, int) { return v; }); }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/bitmap.h"
 #include "common/command_line.h"
 #include "common/frame_job.h"
 #include "greycast/grey_convert.h"
@@ -55,11 +56,10 @@ int run(int argc, char** argv) {
   GreyState state;
   return run_job(plan, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);
-    if (settings.small_image) {
-      convert_small(job.input, job.output, settings, state);
-    } else {
-      convert_full(job.input, job.output, settings, state);
-    }
+    Picture picture;
+    convert_grey(read_frame_input(job), settings, state, picture);
+    const ByteBuffer bitmap = encode_bitmap(picture);
+    write_output(job.output, bitmap.data(), bitmap.size());
   });
 }
 

@@ -1,50 +1,59 @@
 #include "huecast/colour_output.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 
-#include "common/check.h"
-#include "huecast/gamma.h"
 #include "huecast/progress.h"
 
 namespace huecast {
 
-void write_colour_header(File& bitmap) {
-  uint8_t header[kBitmapHeaderBytes];
-  make_bitmap_header(kColourLayout, header);
-  write_output_at(bitmap, 0, header, sizeof header);
+namespace {
+
+struct FollowedPicture {
+  PictureFollower* follower;
+  const Picture* picture;
+};
+
+void tell_follower(void* context, int32_t first_row, int32_t rows) {
+  const auto* followed = static_cast<const FollowedPicture*>(context);
+  followed->follower->rows_made(*followed->picture, first_row, rows);
 }
 
-void write_colour_bitmap(int rgbfp, int16_t low_i, int16_t high_i, File& bitmap,
-                         const Settings& settings, OutputState& state, const char* program) {
+}  // namespace
+
+bool make_colour_picture(RecordStore& records, int16_t low_i, int16_t high_i,
+                         const Settings& settings, OutputState& state, Picture& picture,
+                         PictureFollower* follower) {
+  picture = Picture(kImageWidth, kExpandedRows, 3);
+  FollowedPicture followed{follower, &picture};
+  if (follower != nullptr) follower->starting(picture);
   std::unique_ptr<uint8_t[]> table;
   const int32_t n = static_cast<int32_t>(high_i) - low_i;
-  if (!build_gamma_table(n, settings.gamma_value, settings.brightness, table)) {
-    std::fprintf(stderr, "%s: can't allocate memory for gamma table\n", program);
-    throw RunStop{kExitFailure};
-  }
+  if (!build_gamma_table(n, settings.gamma_value, settings.brightness, table)) return false;
   if (settings.verbose) progress_begin("      Writing:[");
-  ::lseek(rgbfp, 0, SEEK_SET);
-  begin_bitmap_rows(state.expander, kBitmapRowBytes, kBitmapHeaderBytes, kBitmapRows);
+  records.rewind();
+  state.expander.block_written = follower != nullptr ? tell_follower : nullptr;
+  state.expander.context = &followed;
+  begin_expanded_rows(state.expander, picture.samples.data(), kPictureRowBytes, kExpandedRows);
   build_tone_map(low_i, high_i, table.get(), state.tone);
   table.reset();
   const uint8_t* tone = state.tone + kToneZero;
   for (int n_left = kImageRows; n_left >= 1; --n_left) {
     if (n_left % kRecordsPerStar == 0 && settings.verbose) progress_star();
-    read_record(rgbfp, state.record, state.row);
-    uint8_t* out = state.bitmap_row;
+    const RgbRow& row = records.next_record();
+    uint8_t* out = state.picture_row;
     for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
-      const RgbTriple& t = state.row.triples[k];
-      *out++ = tone[t.B];
-      *out++ = tone[t.G];
+      const RgbTriple& t = row.triples[k];
       *out++ = tone[t.R];
+      *out++ = tone[t.G];
+      *out++ = tone[t.B];
     }
-    put_bitmap_row(state.expander, bitmap, state.bitmap_row);
+    put_expanded_row(state.expander, state.picture_row);
   }
-  finish_bitmap_rows(state.expander, bitmap);
+  finish_expanded_rows(state.expander);
+  state.expander.block_written = nullptr;
+  state.expander.context = nullptr;
   if (settings.verbose) progress_end();
+  return true;
 }
 
 }  // namespace huecast

@@ -1,14 +1,17 @@
 #include "huecast/huecast_run.h"
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "common/bitmap.h"
 #include "common/check.h"
 #include "common/command_line.h"
 #include "common/frame_job.h"
 #include "common/zeroed.h"
+#include "huecast/colour_convert.h"
 #include "huecast/work_file.h"
+#include "huecast/work_file_records.h"
 
 namespace huecast {
 
@@ -70,32 +73,55 @@ bool names_input_or_work_file(const std::string& input, const std::string& outpu
   return names_work_file(output) || denotes_work_file(output) || denotes_work_file(input);
 }
 
-}  // namespace
+// Writes the bitmap as the output pass makes the picture: the header before
+// the pass, each block of rows at its place once made. A failing output is
+// so noticed before the work file's later records are read back.
+class BitmapWriter final : public PictureFollower {
+ public:
+  explicit BitmapWriter(File& bitmap) : bitmap_(bitmap) {}
 
-int16_t sat_root_of(int16_t saturation) {
-  double product = 100.0 * saturation;
-  return product < 0 ? 0 : static_cast<int16_t>(std::sqrt(product));
-}
+  void starting(const Picture& picture) override {
+    uint8_t header[kBitmapHeaderBytes];
+    make_bitmap_header(bitmap_layout_of(picture), header);
+    write_output_at(bitmap_, 0, header, sizeof header);
+  }
 
-void convert_colour(File& input, File& bitmap, Settings& settings, HueState& state,
-                    const char* program) {
+  void rows_made(const Picture& picture, int32_t first_row, int32_t rows) override {
+    const BitmapLayout layout = bitmap_layout_of(picture);
+    store_bitmap_rows(picture, first_row, rows, stored_);
+    write_output_at(bitmap_, stored_rows_offset(layout, first_row, rows), stored_,
+                    static_cast<size_t>(layout.row_bytes) * rows);
+  }
+
+ private:
+  File& bitmap_;
+  uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
+};
+
+// The conversion through the work file, which exists from before the frame
+// is read until the bitmap is written.
+void convert_through_work_file(Job& job, const Settings& settings, HueState& state,
+                               const char* program) {
   WorkFile work;
   CHECK_AS(create_work_file(work), "rgbfp != NULL", "huecast");
+  Picture picture;
+  ColourResult result;
   try {
-    interpolate_frame(input, work.fd, settings, state.interpolation);
-    if (settings.low_i == -1 || settings.high_i == -1) {
-      determine_levels(work.fd, settings.low_i, settings.high_i, state.interpolation.peak,
-                       settings, state.levels);
-    }
-    write_colour_header(bitmap);
-    write_colour_bitmap(work.fd, settings.low_i, settings.high_i, bitmap, settings,
-                        state.output, program);
+    WorkFileRecords records(work.fd);
+    BitmapWriter writer(job.output);
+    result = convert_colour(read_frame_input(job), settings, records, state, picture, &writer);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
   }
   remove_work_file(work);
+  if (result.status == ColourStatus::no_gamma_memory) {
+    std::fprintf(stderr, "%s: can't allocate memory for gamma table\n", program);
+    throw RunStop{kExitFailure};
+  }
 }
+
+}  // namespace
 
 int run(int argc, char** argv) {
   Settings settings;
@@ -109,7 +135,7 @@ int run(int argc, char** argv) {
   Zeroed<HueState> state = make_zeroed<HueState>();
   return run_job(plan, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);
-    convert_colour(job.input, job.output, settings, *state, program);
+    convert_through_work_file(job, settings, *state, program);
   });
 }
 

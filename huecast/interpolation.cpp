@@ -13,18 +13,68 @@ namespace {
 
 constexpr int32_t kSampleScale = 64;
 constexpr int kLastRow = kImageRows;  // rows 1..241
+constexpr int32_t kPerCent = 100;
 
-// Whole percentage of `own` in the site total, 0 for a zero total.
-int32_t share(int32_t own, int32_t total) { return total == 0 ? 0 : (100 * own) / total; }
+// Whole percentage of `own` in the site total, 0 for a zero total. The
+// quotient goes through doubles so that the row loop vectorises; it is exact
+// (see vector_clones.h).
+ALWAYS_INLINE int32_t site_share(int32_t own, int32_t total) {
+  const double quotient = static_cast<double>(kPerCent * own) / (total == 0 ? 1.0 : total);
+  return total == 0 ? 0 : static_cast<int32_t>(quotient);
+}
 
-int16_t to_component(int32_t v) {
-  return static_cast<int16_t>(v < 0 ? 0 : (v > kComponentMax ? kComponentMax : v));
+// A site total: own and partner as an unsigned 16-bit sum.
+ALWAYS_INLINE int32_t site_total(int32_t own, int32_t partner) {
+  return static_cast<uint16_t>(own + partner);
+}
+
+// The weights of the rows above and below in `weighted_shares`: each side
+// counts twice in the first and last rows, where only one side has a
+// neighbour, so that one formula for Z covers all rows.
+ALWAYS_INLINE uint32_t above_weight(int r) { return r == 1 ? 0 : (r == kLastRow ? 2 : 1); }
+ALWAYS_INLINE uint32_t below_weight(int r) { return 2 - above_weight(r); }
+
+// The one formula of a photosite of the kind the parities give:
+//   Z = (weighted_shares Sc / 2 + 50) / 100
+// and the primaries by parity, limited to 0..32767 (every term of Z is
+// non-negative).
+template <bool kOddRow, bool kOddColumn>
+ALWAYS_INLINE void interpolate_site(int32_t sample, int32_t partner, uint32_t weighted_shares,
+                                    int32_t& R_out, int32_t& G_out, int32_t& B_out) {
+  const int32_t X = kSampleScale * sample;
+  const int32_t Y = partner;
+  const uint32_t Sc = static_cast<uint32_t>(site_total(X, Y));
+  const int32_t Z = static_cast<int32_t>(((weighted_shares * Sc) / 2 + 50) / kPerCent);
+  int32_t R, G, B, t;
+  if constexpr (kOddRow && kOddColumn) {  // 2R+G+B
+    R = (2 * (X - Y) + Z) / 5;
+    t = Z - R;
+    G = t / 2;
+    B = Y - t;
+  } else if constexpr (kOddRow) {  // B+2G
+    R = (3 * Y - X - Z) / 5;
+    G = 2 * R - Y + X;
+    B = X - 2 * G;
+  } else if constexpr (kOddColumn) {  // R+2G
+    B = (3 * Y - Z - X) / 5;
+    t = Y - Z + X - B;
+    G = t / 2;
+    R = X - t;
+  } else {  // R+G+2B
+    B = (Z - 2 * (Y - X)) / 5;
+    t = Z - B;
+    G = t / 2;
+    R = Y - t;
+  }
+  R_out = std::clamp(R, 0, kComponentMax);
+  G_out = std::clamp(G, 0, kComponentMax);
+  B_out = std::clamp(B, 0, kComponentMax);
 }
 
 // Reads the next sensor row into `slot` and decodes it. A short read keeps
 // the rest of `previous`, the row the slot held before the window moved.
-void read_slot(File& input, WindowSlot& slot, const uint8_t* previous) {
-  size_t n = read_input(input, slot.samples, kSensorRowBytes);
+void read_slot(FrameReader& input, WindowSlot& slot, const uint8_t* previous) {
+  size_t n = read_frame(input, slot.samples, kSensorRowBytes);
   if (n < static_cast<size_t>(kSensorRowBytes) && previous != slot.samples) {
     std::memcpy(slot.samples + n, previous + n, kSensorRowBytes - n);
   }
@@ -36,48 +86,26 @@ void read_slot(File& input, WindowSlot& slot, const uint8_t* previous) {
 
 RgbTriple interpolate_pixel(const WindowSlot& above, const WindowSlot& centre,
                             const WindowSlot& below, int r, int k) {
-  const int32_t X = kSampleScale * centre.samples[k];
-  const int32_t Y = centre.partners.e[k];
   const int32_t U = kSampleScale * above.samples[k];
   const int32_t D = kSampleScale * below.samples[k];
-  // Site totals as unsigned 16-bit sums.
-  const int32_t Sc = static_cast<uint16_t>(X + Y);
-  const int32_t Su = static_cast<uint16_t>(U + above.partners.e[k]);
-  const int32_t Sd = static_cast<uint16_t>(D + below.partners.e[k]);
-
-  int32_t Z;
-  if (r == 1) {
-    Z = (share(D, Sd) * Sc + 50) / 100;
-  } else if (r == kLastRow) {
-    Z = (share(U, Su) * Sc + 50) / 100;
+  const uint32_t weighted =
+      above_weight(r) * static_cast<uint32_t>(site_share(U, site_total(U, above.partners.e[k]))) +
+      below_weight(r) * static_cast<uint32_t>(site_share(D, site_total(D, below.partners.e[k])));
+  int32_t R, G, B;
+  const int32_t sample = centre.samples[k];
+  const int32_t partner = centre.partners.e[k];
+  if (r & 1) {
+    if (k & 1) {
+      interpolate_site<true, true>(sample, partner, weighted, R, G, B);
+    } else {
+      interpolate_site<true, false>(sample, partner, weighted, R, G, B);
+    }
+  } else if (k & 1) {
+    interpolate_site<false, true>(sample, partner, weighted, R, G, B);
   } else {
-    Z = (((share(U, Su) + share(D, Sd)) * Sc) / 2 + 50) / 100;
+    interpolate_site<false, false>(sample, partner, weighted, R, G, B);
   }
-
-  int32_t R, G, B, t;
-  const bool odd_row = (r & 1) != 0;
-  const bool odd_column = (k & 1) != 0;
-  if (odd_row && odd_column) {  // 2R+G+B
-    R = (2 * (X - Y) + Z) / 5;
-    t = Z - R;
-    G = t / 2;
-    B = Y - t;
-  } else if (odd_row) {  // B+2G
-    R = (3 * Y - X - Z) / 5;
-    G = 2 * R - Y + X;
-    B = X - 2 * G;
-  } else if (odd_column) {  // R+2G
-    B = (3 * Y - Z - X) / 5;
-    t = Y - Z + X - B;
-    G = t / 2;
-    R = X - t;
-  } else {  // R+G+2B
-    B = (Z - 2 * (Y - X)) / 5;
-    t = Z - B;
-    G = t / 2;
-    R = Y - t;
-  }
-  return {to_component(R), to_component(G), to_component(B)};
+  return {static_cast<int16_t>(R), static_cast<int16_t>(G), static_cast<int16_t>(B)};
 }
 
 VECTOR_CLONES
@@ -87,57 +115,17 @@ void compute_shares(WindowSlot& slot) {
   int32_t* shares = slot.shares;
   for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
     const int32_t own = kSampleScale * samples[k];
-    const int32_t total = static_cast<uint16_t>(own + e[k]);
-    const double quotient = static_cast<double>(100 * own) / (total == 0 ? 1.0 : total);
-    shares[k] = total == 0 ? 0 : static_cast<int32_t>(quotient);
+    shares[k] = site_share(own, site_total(own, e[k]));
   }
 }
 
 namespace {
 
-// One photosite of the kind the parities give. `weighted_shares` is the sum
-// of the neighbours' shares, each side counted twice in the first and last
-// rows where only one side has a neighbour, so that
-//   Z = (weighted_shares Sc / 2 + 50) / 100
-// covers all three cases of interpolate_pixel (every term is non-negative).
-template <bool kOddRow, bool kOddColumn>
-ALWAYS_INLINE void interpolate_site(int32_t sample, int32_t partner, uint32_t weighted_shares,
-                                    int32_t& R_out, int32_t& G_out, int32_t& B_out) {
-  const int32_t X = kSampleScale * sample;
-  const int32_t Y = partner;
-  const uint32_t Sc = static_cast<uint16_t>(X + Y);
-  const int32_t Z = static_cast<int32_t>(((weighted_shares * Sc) / 2 + 50) / 100);
-  int32_t R, G, B, t;
-  if constexpr (kOddRow && kOddColumn) {
-    R = (2 * (X - Y) + Z) / 5;
-    t = Z - R;
-    G = t / 2;
-    B = Y - t;
-  } else if constexpr (kOddRow) {
-    R = (3 * Y - X - Z) / 5;
-    G = 2 * R - Y + X;
-    B = X - 2 * G;
-  } else if constexpr (kOddColumn) {
-    B = (3 * Y - Z - X) / 5;
-    t = Y - Z + X - B;
-    G = t / 2;
-    R = X - t;
-  } else {
-    B = (Z - 2 * (Y - X)) / 5;
-    t = Z - B;
-    G = t / 2;
-    R = Y - t;
-  }
-  R_out = std::clamp(R, 0, kComponentMax);
-  G_out = std::clamp(G, 0, kComponentMax);
-  B_out = std::clamp(B, 0, kComponentMax);
-}
-
 // Columns 2k + 2 (even) and 2k + 3 (odd) of the row, pixels 2k and 2k + 1.
 template <bool kOddRow>
 ALWAYS_INLINE void interpolate_columns(const WindowSlot& above, const WindowSlot& centre,
-                                       const WindowSlot& below, uint32_t above_weight,
-                                       uint32_t below_weight, RowComponents& out) {
+                                       const WindowSlot& below, uint32_t up_weight,
+                                       uint32_t down_weight, RowComponents& out) {
   constexpr int kPairs = kImageWidth / 2;
   const uint8_t* samples = centre.samples + kFirstPixelColumn;
   const int16_t* partners = centre.partners.e + kFirstPixelColumn;
@@ -147,54 +135,61 @@ ALWAYS_INLINE void interpolate_columns(const WindowSlot& above, const WindowSlot
     const int even = 2 * k;
     const int odd = 2 * k + 1;
     interpolate_site<kOddRow, false>(samples[even], partners[even],
-                                     above_weight * up[even] + below_weight * down[even],
+                                     up_weight * up[even] + down_weight * down[even],
                                      out.R[even], out.G[even], out.B[even]);
     interpolate_site<kOddRow, true>(samples[odd], partners[odd],
-                                    above_weight * up[odd] + below_weight * down[odd],
-                                    out.R[odd], out.G[odd], out.B[odd]);
+                                    up_weight * up[odd] + down_weight * down[odd], out.R[odd],
+                                    out.G[odd], out.B[odd]);
   }
 }
 
 VECTOR_CLONES
 void interpolate_odd_row(const WindowSlot& above, const WindowSlot& centre,
-                         const WindowSlot& below, uint32_t above_weight, uint32_t below_weight,
+                         const WindowSlot& below, uint32_t up_weight, uint32_t down_weight,
                          RowComponents& out) {
-  interpolate_columns<true>(above, centre, below, above_weight, below_weight, out);
+  interpolate_columns<true>(above, centre, below, up_weight, down_weight, out);
 }
 
 VECTOR_CLONES
 void interpolate_even_row(const WindowSlot& above, const WindowSlot& centre,
-                          const WindowSlot& below, uint32_t above_weight, uint32_t below_weight,
+                          const WindowSlot& below, uint32_t up_weight, uint32_t down_weight,
                           RowComponents& out) {
-  interpolate_columns<false>(above, centre, below, above_weight, below_weight, out);
+  interpolate_columns<false>(above, centre, below, up_weight, down_weight, out);
 }
 
 }  // namespace
 
 void interpolate_row(const WindowSlot& above, const WindowSlot& centre, const WindowSlot& below,
                      int r, RowComponents& out) {
-  const uint32_t above_weight = r == 1 ? 0 : (r == kLastRow ? 2 : 1);
-  const uint32_t below_weight = 2 - above_weight;
-  if (r & 1) {
-    interpolate_odd_row(above, centre, below, above_weight, below_weight, out);
-  } else {
-    interpolate_even_row(above, centre, below, above_weight, below_weight, out);
+#ifdef FRAMECAST_SCALAR
+  for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
+    const RgbTriple t = interpolate_pixel(above, centre, below, r, k);
+    out.R[k - kFirstPixelColumn] = t.R;
+    out.G[k - kFirstPixelColumn] = t.G;
+    out.B[k - kFirstPixelColumn] = t.B;
   }
+#else
+  if (r & 1) {
+    interpolate_odd_row(above, centre, below, above_weight(r), below_weight(r), out);
+  } else {
+    interpolate_even_row(above, centre, below, above_weight(r), below_weight(r), out);
+  }
+#endif
 }
 
-void interpolate_frame(File& input, int rgbfp, const Settings& settings,
+void interpolate_frame(const FrameData& frame, RecordStore& records, const Settings& settings,
                        InterpolationState& state) {
   if (settings.verbose) progress_begin("Interpolating:[");
   WindowSlot* above = &state.slots[0];
   WindowSlot* centre = &state.slots[1];
   WindowSlot* below = &state.slots[2];
-  seek_sensor_row(input, settings.frame, 0);
+  FrameReader input = reader_at(frame, sensor_row_start(0));
   read_slot(input, *above, above->samples);
   read_slot(input, *centre, centre->samples);
   read_slot(input, *below, below->samples);
 
   // Triples 0, 1 and 502..511 stay zero; the pixels are rewritten every row.
-  state.row = RGBbase{};
+  state.row = RgbRow{};
   RowComponents& c = state.components;
   for (int r = 1; r <= kLastRow; ++r) {
     if (settings.verbose && r % kRecordsPerStar == 0) progress_star();
@@ -202,8 +197,7 @@ void interpolate_frame(File& input, int rgbfp, const Settings& settings,
     int16_t largest = balance_row(c.R, c.G, c.B, kImageWidth, settings,
                                   state.row.triples + kFirstPixelColumn);
     if (largest > state.peak) state.peak = largest;
-    int ignored = 0;  // a record lost here is caught when it is read back
-    write_fully(rgbfp, record_bytes(state.row, state.record), kRecordBytes, ignored);
+    records.append(state.row);
 
     WindowSlot* oldest = above;
     above = centre;

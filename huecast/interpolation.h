@@ -9,13 +9,14 @@
 //   Z = ((100 U / Su + 100 D / Sd) Sc / 2 + 50) / 100     (rows 2..240)
 // from one side only in rows 1 and 241. A zero site total gives a share of 0.
 // The primaries follow by parity in 32 bits and are limited to 0..32767,
-// then balanced. Each row goes to the work file as one record.
+// then balanced. Each row goes to the record store as one record.
 #pragma once
 
 #include <cstdint>
 
-#include "common/file_io.h"
+#include "common/frame_data.h"
 #include "huecast/balance.h"
+#include "huecast/record_store.h"
 #include "huecast/rgb.h"
 #include "huecast/row_decoding.h"
 #include "huecast/settings.h"
@@ -41,8 +42,7 @@ struct RowComponents {
 struct InterpolationState {
   WindowSlot slots[3];
   RowComponents components;
-  RGBbase row;
-  uint8_t record[kRecordBytes] = {};
+  RgbRow row;
   int16_t peak = 0;  // largest component of any stored triple
 };
 
@@ -58,9 +58,9 @@ void interpolate_row(const WindowSlot& above, const WindowSlot& centre, const Wi
 RgbTriple interpolate_pixel(const WindowSlot& above, const WindowSlot& centre,
                             const WindowSlot& below, int r, int k);
 
-// Reads sensor rows 0..243 of the input and appends the 241 balanced
-// records to the work file `rgbfp` (writes unchecked); raises `state.peak`.
-void interpolate_frame(File& input, int rgbfp, const Settings& settings,
+// Reads sensor rows 0..243 of the frame and appends the 241 balanced
+// records to `records`; raises `state.peak`.
+void interpolate_frame(const FrameData& frame, RecordStore& records, const Settings& settings,
                        InterpolationState& state);
 
 }  // namespace huecast

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "common/testing.h"
+#include "huecast/work_file_records.h"
 
 namespace huecast {
 namespace {
@@ -40,13 +41,14 @@ struct Result {
   }
 };
 
+// Interpolates through the work file's store, so the records come back as
+// their record images.
 Result interpolate(const Bytes& frame_bytes, const Settings& settings) {
   testing_support::TempDir dir;
-  File input;
-  testing_support::open_bytes_as_input(dir.path("frame.img"), frame_bytes, input);
   int work = ::open(dir.path("work").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   auto state = std::make_unique<InterpolationState>();
-  interpolate_frame(input, work, settings, *state);
+  WorkFileRecords records(work);
+  interpolate_frame(frame_data_of_file(frame_bytes, settings.frame), records, settings, *state);
   ::close(work);
   return {testing_support::read_file(dir.path("work")), state->peak};
 }

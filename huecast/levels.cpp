@@ -1,11 +1,7 @@
 #include "huecast/levels.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
-#include "common/check.h"
-#include "common/file_io.h"
 #include "huecast/progress.h"
 
 namespace huecast {
@@ -22,13 +18,6 @@ int16_t level_of_bin(int32_t i, int16_t peak) {
 
 }  // namespace
 
-void read_record(int rgbfp, uint8_t record[kRecordBytes], RGBbase& row) {
-  int error = 0;
-  CHECK_AS(read_fully(rgbfp, record, kRecordBytes, error) == kRecordBytes,
-           "fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1", "huecast");
-  row_from_record(record, row);
-}
-
 int32_t level_bin(int16_t value, int16_t peak) {
   if (peak <= 0) return 0;
   // Components lie in 0..peak; a work file changed behind the run's back
@@ -44,7 +33,7 @@ void build_bin_map(int16_t peak, uint16_t bins[kComponentValues]) {
   for (int32_t v = peak; v <= kComponentMax; ++v) bins[v] = kTopBin;
 }
 
-void determine_levels(int rgbfp, int16_t& low_i, int16_t& high_i, int16_t peak,
+void determine_levels(RecordStore& records, int16_t& low_i, int16_t& high_i, int16_t peak,
                       const Settings& settings, LevelsState& state) {
   const bool find_low = low_i == -1;
   const bool find_high = high_i == -1;
@@ -53,12 +42,12 @@ void determine_levels(int rgbfp, int16_t& low_i, int16_t& high_i, int16_t peak,
   std::memset(state.minimum_histogram, 0, sizeof state.minimum_histogram);
   std::memset(state.maximum_histogram, 0, sizeof state.maximum_histogram);
   build_bin_map(peak, state.bins);
-  ::lseek(rgbfp, 0, SEEK_SET);
+  records.rewind();
   for (int n = kImageRows; n >= 1; --n) {
     if (n % kRecordsPerStar == 0 && settings.verbose) progress_star();
-    read_record(rgbfp, state.record, state.row);
+    const RgbRow& row = records.next_record();
     for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
-      const RgbTriple& t = state.row.triples[k];
+      const RgbTriple& t = row.triples[k];
       ++state.minimum_histogram[state.bins[static_cast<uint16_t>(min_of_three(t.R, t.G, t.B))]];
       ++state.maximum_histogram[state.bins[static_cast<uint16_t>(max_of_three(t.R, t.G, t.B))]];
     }

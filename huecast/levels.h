@@ -1,4 +1,4 @@
-// Automatic black and white points from the work file.
+// Automatic black and white points from the row records.
 //
 // Two histograms of 4097 bins, of each pixel's smallest and of its largest
 // component, bin (v * 4096) / peak. With T = norm_percentage * 120500 / 100
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "huecast/record_store.h"
 #include "huecast/rgb.h"
 #include "huecast/settings.h"
 
@@ -22,13 +23,7 @@ struct LevelsState {
   uint32_t minimum_histogram[kHistogramBins] = {};
   uint32_t maximum_histogram[kHistogramBins] = {};
   uint16_t bins[kComponentValues] = {};  // level_bin of each value, by its uint16 image
-  RGBbase row;
-  uint8_t record[kRecordBytes] = {};
 };
-
-// Reads record after record of the work file into `row`; stops the run with
-// the read-back assertion when one can't be read whole.
-void read_record(int rgbfp, uint8_t record[kRecordBytes], RGBbase& row);
 
 // The histogram bin of a component value for `peak`.
 int32_t level_bin(int16_t value, int16_t peak);
@@ -38,7 +33,7 @@ int32_t level_bin(int16_t value, int16_t peak);
 void build_bin_map(int16_t peak, uint16_t bins[kComponentValues]);
 
 // Replaces whichever of low_i and high_i is -1.
-void determine_levels(int rgbfp, int16_t& low_i, int16_t& high_i, int16_t peak,
+void determine_levels(RecordStore& records, int16_t& low_i, int16_t& high_i, int16_t peak,
                       const Settings& settings, LevelsState& state);
 
 }  // namespace huecast

@@ -9,6 +9,7 @@
 
 #include "common/check.h"
 #include "common/testing.h"
+#include "huecast/work_file_records.h"
 
 namespace huecast {
 namespace {
@@ -19,7 +20,7 @@ class WorkFileFixture : public ::testing::Test {
   void fill(const std::function<RgbTriple(int)>& pixel, int records = kImageRows) {
     fd_ = ::open(dir_.path("work").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd_, 0);
-    RGBbase row;
+    RgbRow row;
     uint8_t record[kRecordBytes];
     for (int n = 0; n < records; ++n) {
       for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
@@ -36,7 +37,8 @@ class WorkFileFixture : public ::testing::Test {
   std::pair<int, int> levels(int16_t norm, int16_t peak, int16_t low = -1, int16_t high = -1) {
     Settings s;
     s.norm_percentage = norm;
-    determine_levels(fd_, low, high, peak, s, state_);
+    WorkFileRecords records(fd_);
+    determine_levels(records, low, high, peak, s, state_);
     return {low, high};
   }
 
@@ -94,6 +96,19 @@ TEST_F(WorkFileFixture, ShortWorkFileStopsWithTheReadBackAssertion) {
                        "Assertion failed: fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1, file "
                        "huecast, line "));
   EXPECT_THAT(err, testing::EndsWith("\nAbnormal program termination\n"));
+}
+
+TEST(MemoryRecords, ReadingPastTheLastRecordStopsWithTheReadBackAssertion) {
+  MemoryRecords records;
+  RgbRow row;
+  row.triples[kFirstPixelColumn] = {1, 2, 3};
+  records.append(row);
+  records.rewind();
+  EXPECT_EQ(records.next_record().triples[kFirstPixelColumn].B, 3);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(records.next_record(), RunStop);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::StartsWith("Assertion failed: fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1"));
 }
 
 TEST(LevelBin, OutOfRangeValuesStayInsideTheHistogram) {

@@ -7,9 +7,9 @@
 
 namespace huecast {
 
-static_assert(sizeof(RgbTriple) == 6 && sizeof(RGBbase) == kRecordBytes);
+static_assert(sizeof(RgbTriple) == 6 && sizeof(RgbRow) == kRecordBytes);
 
-void record_from_row(const RGBbase& row, uint8_t record[kRecordBytes]) {
+void record_from_row(const RgbRow& row, uint8_t record[kRecordBytes]) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(record, row.triples, kRecordBytes);
   } else {
@@ -22,7 +22,7 @@ void record_from_row(const RGBbase& row, uint8_t record[kRecordBytes]) {
   }
 }
 
-void row_from_record(const uint8_t record[kRecordBytes], RGBbase& row) {
+void row_from_record(const uint8_t record[kRecordBytes], RgbRow& row) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(row.triples, record, kRecordBytes);
   } else {
@@ -35,7 +35,7 @@ void row_from_record(const uint8_t record[kRecordBytes], RGBbase& row) {
   }
 }
 
-const uint8_t* record_bytes(const RGBbase& row, uint8_t scratch[kRecordBytes]) {
+const uint8_t* record_bytes(const RgbRow& row, uint8_t scratch[kRecordBytes]) {
   if constexpr (std::endian::native == std::endian::little) {
     return reinterpret_cast<const uint8_t*>(row.triples);
   } else {

@@ -1,13 +1,16 @@
-// Colour triples and the RGB work file.
+// Colour triples and the RGB row records of the colour passes.
 //
-// The work file has no header: 241 records of 3072 bytes, record n holding
-// image row n + 1. A record is 512 triples, triple k (column k) at byte 6k:
+// 241 records, record n holding image row n + 1. A record is 512 triples,
+// triple k (column k); its record image, as the work file keeps it, has
+// triple k at byte 6k:
 // R at +0, G at +2, B at +4, signed 16-bit, low byte first. Triples 2..501
 // are the 500 pixels; triples 0, 1 and 502..511 are zero. Every component
 // lies in 0..32767.
 #pragma once
 
 #include <cstdint>
+
+#include "common/frame_file.h"
 
 namespace huecast {
 
@@ -18,25 +21,23 @@ struct RgbTriple {
 };
 
 inline constexpr int kRowTriples = 512;
-inline constexpr int kFirstPixelColumn = 2;
-inline constexpr int kLastPixelColumn = 501;
-inline constexpr int kImageWidth = kLastPixelColumn - kFirstPixelColumn + 1;  // 500
-inline constexpr int kImageRows = 241;
+inline constexpr int kFirstPixelColumn = kFirstImageColumn;
+inline constexpr int kLastPixelColumn = kFirstImageColumn + kImageWidth - 1;  // 501
 inline constexpr int kRecordBytes = 6 * kRowTriples;  // 3072
 inline constexpr int kComponentMax = 32767;
 
-// One row of the work file.
-struct RGBbase {
+// One RGB row record.
+struct RgbRow {
   RgbTriple triples[kRowTriples];
 };
 
 // The record image of a row, and back.
-void record_from_row(const RGBbase& row, uint8_t record[kRecordBytes]);
-void row_from_record(const uint8_t record[kRecordBytes], RGBbase& row);
+void record_from_row(const RgbRow& row, uint8_t record[kRecordBytes]);
+void row_from_record(const uint8_t record[kRecordBytes], RgbRow& row);
 
 // The record image of a row: on a little-endian machine the row's own bytes,
 // elsewhere `scratch` filled by record_from_row.
-const uint8_t* record_bytes(const RGBbase& row, uint8_t scratch[kRecordBytes]);
+const uint8_t* record_bytes(const RgbRow& row, uint8_t scratch[kRecordBytes]);
 
 inline int16_t min_of_three(int16_t a, int16_t b, int16_t c) {
   int16_t m = a < b ? a : b;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/frame_data.h"
 #include "common/frame_file.h"
 #include "common/macbinary.h"
 #include "tools/picture.h"
@@ -106,7 +107,7 @@ TEST(FrameFile, LayoutOfEachContainerWithAndWithoutPrefix) {
     FrameSettings reader{c.kind, int16_t(c.macbinary)};
     size_t start = size_t(frame_data_start(reader));
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), file.begin() + long(start)));
-    EXPECT_EQ(size_t(sensor_row_offset(reader, 0)), start + 512);
+    EXPECT_EQ(frame_data_of_file(file, reader).bytes[sensor_row_start(0)], frame[512]);
     size_t header_start = c.macbinary ? 128 : 0;
     if (c.kind == FrameKind::nvr) {
       EXPECT_EQ(std::memcmp(&file[header_start], "NIVOR", 5), 0);

@@ -1,27 +1,21 @@
 #include "wrapcast/rewrap.h"
 
+#include <algorithm>
 #include <cstring>
-
 
 namespace wrapcast {
 
-void write_nvr_header(File& output, int16_t header_mode, CopyBuffer& buffer) {
-  std::memset(buffer.bytes, 0, kNvrHeaderBytes);
-  std::memcpy(buffer.bytes, kNvrMagic, kNvrMagicBytes);
-  std::memcpy(buffer.bytes + kNvrBlockOffset, header_mode == 0 ? kNvrPlainBlock : kNvrMacBlock,
-              kNvrBlockBytes);
-  write_output(output, buffer.bytes, kNvrHeaderBytes);
-}
-
-void copy_frame_data(File& input, File& output, CopyBuffer& buffer) {
-  int32_t done = 0;
-  while (done != kFrameDataBytes) {
-    int32_t n = kFrameDataBytes - done < kCopyBlockBytes ? kFrameDataBytes - done : kCopyBlockBytes;
-    read_input(input, buffer.bytes, static_cast<size_t>(n));
-    std::memcpy(buffer.frame_data + done, buffer.bytes, static_cast<size_t>(n));
+void rewrap_frame(const FrameData& frame, int16_t header_mode, CopyBuffer& buffer, uint8_t* nvr) {
+  make_nvr_header(header_mode != 0, buffer.bytes);
+  std::memcpy(nvr, buffer.bytes, kNvrHeaderBytes);
+  uint8_t* data = nvr + kNvrHeaderBytes;
+  FrameReader input = reader_at(frame, 0);
+  for (int32_t done = 0; done != kFrameDataBytes;) {
+    const int32_t n = std::min(kFrameDataBytes - done, kCopyBlockBytes);
+    read_frame(input, buffer.bytes, static_cast<size_t>(n));
+    std::memcpy(data + done, buffer.bytes, static_cast<size_t>(n));
     done += n;
   }
-  write_output(output, buffer.frame_data, kFrameDataBytes);
 }
 
 }  // namespace wrapcast

@@ -5,20 +5,24 @@
 #include <cstring>
 
 #include "common/testing.h"
+#include "common/frame_data.h"
 
 namespace wrapcast {
 namespace {
 
 using testing_support::Bytes;
 
-Bytes header_for(int16_t mode) {
-  testing_support::TempDir dir;
-  File out;
-  EXPECT_EQ(create_output(out, dir.path("h.nvr")), 0);
+// Re-wraps `input` with `frame` settings and header mode `mode`.
+Bytes rewrap(const Bytes& input, FrameSettings frame, int16_t mode = 0) {
   CopyBuffer buffer;
-  write_nvr_header(out, mode, buffer);
-  close_output(out);
-  return testing_support::read_file(dir.path("h.nvr"));
+  Bytes out(kNvrFileBytes);
+  rewrap_frame(frame_data_of_file(input, frame), mode, buffer, out.data());
+  return out;
+}
+
+Bytes header_for(int16_t mode) {
+  Bytes nvr = rewrap(Bytes(), FrameSettings{}, mode);
+  return Bytes(nvr.begin(), nvr.begin() + kNvrHeaderBytes);
 }
 
 TEST(WriteNvrHeader, MagicBlockAndZeros) {
@@ -30,20 +34,6 @@ TEST(WriteNvrHeader, MagicBlockAndZeros) {
     EXPECT_EQ(std::memcmp(h.data() + 5, block, 16), 0) << mode;
     for (int i = 21; i < 128; ++i) ASSERT_EQ(h[i], 0) << i;
   }
-}
-
-// Re-wraps `input` with `frame` settings and returns the output.
-Bytes rewrap(const Bytes& input, FrameSettings frame) {
-  testing_support::TempDir dir;
-  File in, out;
-  testing_support::open_bytes_as_input(dir.path("in"), input, in);
-  EXPECT_EQ(create_output(out, dir.path("out")), 0);
-  CopyBuffer buffer;
-  seek_frame_data(in, frame);
-  write_nvr_header(out, 0, buffer);
-  copy_frame_data(in, out, buffer);
-  close_output(out);
-  return testing_support::read_file(dir.path("out"));
 }
 
 TEST(CopyFrameData, CopiesTheFrameDataFromItsStart) {

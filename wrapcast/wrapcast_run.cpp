@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "common/buffer.h"
 #include "common/command_line.h"
 #include "common/frame_job.h"
 #include "wrapcast/rewrap.h"
+#include "wrapcast/settings.h"
 
 namespace wrapcast {
 
@@ -67,9 +69,9 @@ int run(int argc, char** argv) {
   CopyBuffer buffer;
   return run_job(plan, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);
-    seek_frame_data(job.input, settings.frame);
-    write_nvr_header(job.output, settings.header_mode, buffer);
-    copy_frame_data(job.input, job.output, buffer);
+    ByteBuffer nvr(kNvrFileBytes);
+    rewrap_frame(read_frame_input(job), settings.header_mode, buffer, nvr.data());
+    write_output(job.output, nvr.data(), nvr.size());
   });
 }
 

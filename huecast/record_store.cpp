@@ -1,0 +1,22 @@
+#include "huecast/record_store.h"
+
+#include "common/check.h"
+
+namespace huecast {
+
+void fail_record_read() {
+  fail_check("fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1", "huecast", __LINE__);
+}
+
+MemoryRecords::MemoryRecords() : rows_(std::make_unique<RgbRow[]>(kImageRows)) {}
+
+void MemoryRecords::append(const RgbRow& row) {
+  if (count_ < kImageRows) rows_[count_++] = row;
+}
+
+const RgbRow& MemoryRecords::next_record() {
+  if (next_ >= count_) fail_record_read();
+  return rows_[next_++];
+}
+
+}  // namespace huecast
