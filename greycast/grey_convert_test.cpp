@@ -72,6 +72,44 @@ TEST(SharpenRow, FivePointsWithVerticalNeighboursOneColumnLeft) {
   EXPECT_EQ(out[499], 4);
 }
 
+enum class Row { previous, centre, next };
+
+struct TapCase {
+  Row row;
+  int offset;  // column of the raised value, relative to the output column
+  uint8_t value;
+};
+
+// Raising one value of a flat 100 by 10 moves output j by the tap's
+// coefficient times 10: 5 c[j] - c[j-1] - c[j+1] - p[j-1] - n[j-1].
+TEST(SharpenRow, EachTapWithItsCoefficient) {
+  const TapCase cases[] = {
+      {Row::centre, 0, 150},  // 5 * 110 - 400
+      {Row::centre, -1, 90},  // 500 - 110 - 300
+      {Row::centre, 1, 90},
+      {Row::previous, -1, 90},
+      {Row::next, -1, 90},
+      {Row::previous, 0, 100},  // the rest of the 3 x 3 block is not a tap
+      {Row::previous, 1, 100},
+      {Row::next, 0, 100},
+      {Row::next, 1, 100},
+  };
+  constexpr int kWidth = 500;
+  constexpr uint8_t kFlat = 100;
+  constexpr uint8_t kRaised = 110;
+  for (const TapCase& c : cases) {
+    for (int j : {1, 250, kWidth - 2}) {  // the first, a middle and the last filtered value
+      SCOPED_TRACE(testing::Message() << "row " << static_cast<int>(c.row) << " offset " << c.offset
+                                      << " column " << j);
+      std::array<uint8_t, kWidth> rows[3], out;
+      for (auto& row : rows) row.fill(kFlat);
+      rows[static_cast<int>(c.row)][j + c.offset] = kRaised;
+      sharpen_row(rows[0].data(), rows[1].data(), rows[2].data(), out.data(), kWidth);
+      EXPECT_EQ(out[j], c.value);
+    }
+  }
+}
+
 // Converts `frame` (an IMG file's bytes) and returns the bitmap.
 Bytes convert(const Bytes& frame, Settings settings) {
   auto state = std::make_unique<GreyState>();

@@ -38,6 +38,34 @@ TEST(GammaTable, EntriesFollowTheCurve) {
   }
 }
 
+struct RoundingCase {
+  int32_t index;
+  double step, gamma;
+  int16_t brightness;
+  int entry;
+};
+
+// The power is rounded half up, to a whole value, before brightness scales it.
+TEST(GammaEntry, RoundsHalfUpBeforeBrightness) {
+  const RoundingCase cases[] = {
+      {0, 0.25, 1.0, 10, 0},       // 0 + 0.5
+      {1, 0.25, 1.0, 10, 0},       // 0.25 + 0.5
+      {2, 0.25, 1.0, 10, 1},       // 0.5 + 0.5: half rounds up
+      {3, 0.25, 1.0, 10, 1},       // 0.75 + 0.5
+      {10, 0.25, 1.0, 10, 3},      // 2.5 + 0.5: up, not to the even 2
+      {1, 0.75, 2.0, 10, 1},       // 0.5625 + 0.5
+      {3, 0.5, 2.0, 10, 2},        // 2.25 + 0.5
+      {100, 65.536, 0.5, 10, 81},  // sqrt(6553.6) = 80.95
+      {6, 0.25, 1.0, 15, 3},       // 1.5 rounds to 2, 2 * 15 / 10 (2.25 if scaled first)
+      {6, 0.25, 1.0, 5, 1},        // 2 * 5 / 10
+      {5, 0.25, 1.0, 20, 2},       // 1.25 rounds to 1, 1 * 20 / 10 (2.5 if scaled first)
+  };
+  for (const RoundingCase& c : cases) {
+    EXPECT_EQ(gamma_entry(c.index, c.step, c.gamma, c.brightness), c.entry)
+        << "i=" << c.index << " step=" << c.step << " gamma=" << c.gamma << " B=" << c.brightness;
+  }
+}
+
 TEST(GammaTable, NoTableForEmptyOrNegativeLength) {
   for (int32_t n : {0, -1, -65535}) {
     auto table = table_of(n, 0.5, 10);

@@ -160,6 +160,55 @@ TEST(InterpolateRow, MatchesInterpolatePixel) {
   }
 }
 
+// One photosite and its neighbours above and below: samples and partner
+// estimates at column k of the three rows.
+struct SiteCase {
+  int r, k;
+  uint8_t centre, above, below;
+  int16_t centre_partner, above_partner, below_partner;
+  int R, G, B;
+};
+
+// X = 64 centre, Y = centre_partner, Sc = X + Y; each neighbour's share is
+// 100 * 64 sample / (64 sample + partner), truncated.
+TEST(InterpolatePixel, EachPhotositeKind) {
+  const SiteCase cases[] = {
+      // odd/odd (2R+G+B): X 11072, Y 8703, Sc 19775, shares 53 and 55,
+      // Z = ((108 * 19775) / 2 + 50) / 100 = 1067900 / 100 = 10679,
+      // R = (2 (X - Y) + Z) / 5 = 15417 / 5, t = Z - R = 7596, G = t / 2, B = Y - t.
+      {3, 3, 173, 198, 194, 8703, 11196, 10115, 3083, 3798, 1107},
+      // odd/even (B+2G): X 9472, Y 8678, Sc 18150, shares 40 and 50,
+      // Z = (90 * 18150 / 2 + 50) / 100 = 816800 / 100 = 8168,
+      // R = (3Y - X - Z) / 5 = 8394 / 5, G = 2R - Y + X, B = X - 2G.
+      {3, 4, 148, 126, 137, 8678, 11652, 8453, 1678, 4150, 1172},
+      // even/odd (R+2G): X 12672, Y 10209, Sc 22881, shares 48 and 52,
+      // Z = (100 * 22881 / 2 + 50) / 100 = 1144100 / 100 = 11441,
+      // B = (3Y - Z - X) / 5 = 6514 / 5, t = Y - Z + X - B = 10138, G = t / 2, R = X - t.
+      {4, 3, 198, 138, 200, 10209, 9333, 11590, 2534, 5069, 1302},
+      // even/even (R+G+2B): X 10048, Y 11295, Sc 21343, shares 56 and 51,
+      // Z = ((107 * 21343) / 2 + 50) / 100 = 1141900 / 100 = 11419,
+      // B = (Z - 2 (Y - X)) / 5 = 8925 / 5, t = Z - B = 9634, G = t / 2, R = Y - t.
+      {4, 4, 157, 200, 166, 11295, 9775, 10119, 1661, 4817, 1785},
+      // The first row, odd/odd: below alone, share 50 (above 49),
+      // Z = (50 * 16589 + 50) / 100 = 8295, R = (2 (8192 - 8397) + 8295) / 5 = 7885 / 5.
+      {1, 3, 128, 124, 143, 8397, 8135, 8829, 1577, 3359, 1679},
+      // The last row, odd/even: above alone, share 50 (below 46),
+      // Z = (50 * 16867 + 50) / 100 = 8434, R = (3 * 8355 - 8512 - 8434) / 5 = 8119 / 5.
+      {241, 4, 133, 189, 140, 8355, 11773, 10450, 1623, 3403, 1706},
+  };
+  for (const SiteCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.r << " column " << c.k);
+    WindowSlot above, centre, below;
+    centre.samples[c.k] = c.centre;
+    above.samples[c.k] = c.above;
+    below.samples[c.k] = c.below;
+    centre.partners.e[c.k] = c.centre_partner;
+    above.partners.e[c.k] = c.above_partner;
+    below.partners.e[c.k] = c.below_partner;
+    expect_triple(interpolate_pixel(above, centre, below, c.r, c.k), c.R, c.G, c.B);
+  }
+}
+
 TEST(InterpolatePixel, FullScaleRedStaysRed) {
   // An odd-row, odd-column photosite measuring 2R+G+B of a pure red 255:
   // X = 16320, Y = 0, Z = 8160 makes 2(X - Y) + Z leave 16 bits.

@@ -11,12 +11,12 @@ namespace {
 constexpr int32_t kTopBin = kHistogramBins - 1;  // 4096
 constexpr int64_t kFramePixels = static_cast<int64_t>(kImageRows) * kImageWidth;  // 120500
 
+}  // namespace
+
 int16_t level_of_bin(int32_t i, int16_t peak) {
   int32_t level = (i * peak + kTopBin / 2) / kTopBin;
   return static_cast<int16_t>(level < 0 ? 0 : (level > kComponentMax ? kComponentMax : level));
 }
-
-}  // namespace
 
 int32_t level_bin(int16_t value, int16_t peak) {
   if (peak <= 0) return 0;

@@ -28,6 +28,9 @@ struct LevelsState {
 // The histogram bin of a component value for `peak`.
 int32_t level_bin(int16_t value, int16_t peak);
 
+// The level at bin edge i (-1..4097) for `peak`, rounded, limited to 0..32767.
+int16_t level_of_bin(int32_t i, int16_t peak);
+
 // Fills `bins` with level_bin(v, peak) for every value v, indexed by the
 // value's 16-bit image, so the histogram pass divides nothing.
 void build_bin_map(int16_t peak, uint16_t bins[kComponentValues]);

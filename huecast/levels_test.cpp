@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 #include "common/check.h"
 #include "common/testing.h"
@@ -109,6 +110,59 @@ TEST(MemoryRecords, ReadingPastTheLastRecordStopsWithTheReadBackAssertion) {
   EXPECT_THROW(records.next_record(), RunStop);
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               testing::StartsWith("Assertion failed: fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1"));
+}
+
+struct BinCase {
+  int16_t value, peak;
+  int32_t bin;
+};
+
+// The bin is (v * 4096) / peak truncated, the same in level_bin and the map.
+TEST(LevelBin, TruncatesAndTheMapAgrees) {
+  const BinCase cases[] = {
+      {1, 3, 1365},          // 4096 / 3 = 1365.3
+      {2, 3, 2730},          // 8192 / 3 = 2730.7, truncated
+      {1099, 1100, 4092},    // 4501504 / 1100 = 4092.3
+      {7, 8, 3584},          // 28672 / 8, exact
+      {1, 32767, 0},         // 4096 / 32767
+      {8, 32767, 1},         // 32768 / 32767
+      {32766, 32767, 4095},  // 134209536 / 32767 = 4095.9
+      {1100, 1100, 4096},    // the peak: the top bin
+      {-7, 1100, 0},         // below 0: the first bin
+      {32767, 1100, 4096},   // above the peak: the top bin
+      {5, 0, 0},             // no peak: bin 0
+  };
+  auto bins = std::make_unique<uint16_t[]>(kComponentValues);
+  for (const BinCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "v=" << c.value << " peak=" << c.peak);
+    EXPECT_EQ(level_bin(c.value, c.peak), c.bin);
+    build_bin_map(c.peak, bins.get());
+    EXPECT_EQ(bins[static_cast<uint16_t>(c.value)], c.bin);
+  }
+}
+
+struct LevelCase {
+  int32_t bin;
+  int16_t peak;
+  int16_t level;
+};
+
+// The level of a bin edge is (i * peak + 2048) / 4096, half rounding up.
+TEST(LevelOfBin, RoundsToNearestAndLimits) {
+  const LevelCase cases[] = {
+      {0, 1100, 0},          // 2048 / 4096
+      {1, 2048, 1},          // 4096 / 4096: exactly half a level rounds up
+      {1, 2047, 0},          // 4095 / 4096: just under half
+      {3, 1100, 1},          // 5348 / 4096 = 1.3 (0.8 unrounded)
+      {5, 1234, 2},          // 8218 / 4096 = 2.006 (1.5 unrounded)
+      {4096, 32767, 32767},  // the top edge is the peak
+      {4097, 32767, 32767},  // 32775 past the end of a dark scan, limited
+      {-1, 32767, 0},        // -7 past the end of a bright scan, limited
+      {-1, 1100, 0},         // 948 / 4096
+  };
+  for (const LevelCase& c : cases) {
+    EXPECT_EQ(level_of_bin(c.bin, c.peak), c.level) << "i=" << c.bin << " peak=" << c.peak;
+  }
 }
 
 TEST(LevelBin, OutOfRangeValuesStayInsideTheHistogram) {
