@@ -212,6 +212,54 @@ class ProbecastOnMadeFrames(unittest.TestCase):
         self.assertEqual(result.stderr,
                          f"{self.probecast}: standard output: No space left on device\n".encode())
 
+    def test_endless_devices_are_counted_only_as_far_as_it_matters(self):
+        devices = ("/dev/zero", "/dev/urandom")
+        for device in devices:
+            if not os.path.exists(device):
+                self.skipTest(f"no {device}")
+        links = {"zero.img": "/dev/zero", "zero.nvr": "/dev/zero", "noise.NVR": "/dev/urandom"}
+        for link, device in links.items():
+            os.symlink(device, os.path.join(self.dir, link))
+        status, out = self.probe("zero.img", "zero.nvr", "noise.NVR", "/dev/zero")
+        self.assertEqual(status, 2)
+        self.assertEqual(out, "zero.img: IMG, no prefix, complete, more than 128 extra bytes, "
+                              "name agrees; huecast zero.img\n"
+                              "zero.nvr: unknown content, more than 130176 bytes; "
+                              "not a frame file\n"
+                              "noise.NVR: unknown content, more than 130176 bytes; "
+                              "not a frame file\n"
+                              "/dev/zero: unknown content, more than 130176 bytes; "
+                              "not a frame file\n")
+        result = self.run_in_dir([self.probecast, "-v", "zero.img"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        details = result.stdout.decode()
+        self.assertIn("\n  size: more than 130176 bytes\n", details)
+        self.assertIn("\n  extra bytes: more than 128 after the frame data, ignored by the "
+                      "converters\n", details)
+        self.assertNotIn("note:", details)
+
+    def test_pipes_are_counted_exactly_up_to_the_largest_size_that_matters(self):
+        if not os.path.exists("/dev/stdin"):
+            self.skipTest("no /dev/stdin")
+        os.symlink("/dev/stdin", os.path.join(self.dir, "pipe.img"))
+        largest = 130176  # a complete IMG file with a MacBinary prefix
+        cases = [
+            (largest - 1, "complete, 127 extra bytes"),
+            (largest, "complete, 128 extra bytes"),
+            (largest + 1, "complete, more than 128 extra bytes"),
+            (4 * 1024 * 1024, "complete, more than 128 extra bytes"),
+        ]
+        for size, words in cases:
+            with self.subTest(size=size):
+                result = subprocess.run([self.probecast, "pipe.img"], cwd=self.dir,
+                                        input=bytes(size), capture_output=True,
+                                        timeout=HANG_GUARD_SECONDS)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout.decode(),
+                                 f"pipe.img: IMG, no prefix, {words}, name agrees; "
+                                 "huecast pipe.img\n")
+
     def test_status_is_the_worst_of_all_files(self):
         self.make("good.img")
         self.make("cut.nvr", "--nvr", "--truncate", "1000")

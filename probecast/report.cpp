@@ -13,6 +13,12 @@ constexpr size_t kExtensionChars = 4;  // ".IMG", ".NVR"
 
 std::string number(int64_t n) { return std::to_string(n); }
 
+// A count of the file's bytes: exact, or a lower bound when the file was not
+// counted to its end.
+std::string count_words(const Verdict& v, int64_t n) {
+  return v.more_than_size ? "more than " + number(n) : number(n);
+}
+
 std::string hex16(uint16_t n) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%04X", n);
@@ -60,7 +66,9 @@ std::string frame_data_words(const Verdict& v) {
   if (v.truncated()) {
     return "truncated (" + number(v.frame_bytes) + " of " + number(kFrameDataBytes) + " bytes)";
   }
-  if (v.extra_bytes > 0) return "complete, " + number(v.extra_bytes) + " extra bytes";
+  if (v.has_extra_bytes()) {
+    return "complete, " + count_words(v, v.extra_bytes) + " extra bytes";
+  }
   return "complete";
 }
 
@@ -150,7 +158,8 @@ std::string frame_detail(const Verdict& v) {
 }
 
 std::string extra_detail(const Verdict& v) {
-  std::string text = number(v.extra_bytes) + " after the frame data, ignored by the converters";
+  std::string text =
+      count_words(v, v.extra_bytes) + " after the frame data, ignored by the converters";
   if (v.prefix == Prefix::macbinary && v.mac.resource_fork_length > 0) {
     text += " (the MacBinary header gives a resource fork of " +
             number(v.mac.resource_fork_length) + " bytes)";
@@ -234,7 +243,7 @@ std::string verdict_line(const Verdict& v, std::string_view name) {
   line += ": ";
   if (!v.known()) {
     line += "unknown content, ";
-    line += v.size == 0 ? "empty" : number(v.size) + " bytes";
+    line += v.size == 0 ? "empty" : count_words(v, v.size) + " bytes";
     if (v.prefix == Prefix::macbinary) line += ", MacBinary prefix";
     return line + "; not a frame file";
   }
@@ -263,7 +272,7 @@ std::string verdict_line(const Verdict& v, std::string_view name) {
 
 std::string verdict_details(const Verdict& v, std::string_view name) {
   std::string out;
-  add(out, "size", number(v.size) + " bytes");
+  add(out, "size", count_words(v, v.size) + " bytes");
   add(out, "MacBinary header", prefix_detail(v));
   if (!v.known()) {
     add(out, "content", "of no known kind: " + unknown_reason(v));
@@ -272,13 +281,13 @@ std::string verdict_details(const Verdict& v, std::string_view name) {
   }
   add(out, "header", header_detail(v));
   add(out, "frame data", frame_detail(v));
-  if (v.extra_bytes > 0) add(out, "extra bytes", extra_detail(v));
+  if (v.has_extra_bytes()) add(out, "extra bytes", extra_detail(v));
   if (v.prefix == Prefix::unrecognised) {
     add(out, "note",
         "the 128 bytes before the NVR header are no MacBinary header; -m skips them all "
         "the same");
   }
-  if (v.container == Container::img && v.prefix == Prefix::none &&
+  if (v.container == Container::img && v.prefix == Prefix::none && !v.more_than_size &&
       v.size == kImgFileBytes + kMacBinaryPrefixBytes) {
     add(out, "note",
         "the size is that of an IMG file with a MacBinary prefix, but no MacBinary header "

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,10 @@ using test::cut;
 using test::frame_file;
 using test::mac_frame_file;
 using test::padded;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 struct LineCase {
   std::string label;
@@ -76,6 +81,35 @@ INSTANTIATE_TEST_SUITE_P(
                  "f.nvr: unknown content, 130176 bytes, MacBinary prefix; not a frame file"}),
     test::ByLabel());
 
+// A file not counted to its end: its size and its extra bytes are lower
+// bounds, and the note on the size of an IMG file with a prefix is not given.
+TEST(VerdictLine, LargeFilesGiveLowerBounds) {
+  auto large = [](const Bytes& file, std::string_view name) {
+    return probe_large(std::span<const uint8_t>(file).first(kHeadBytes), name);
+  };
+  const Bytes zeros(kHeadBytes, 0);
+  EXPECT_EQ(verdict_line(large(zeros, "z.img"), "z.img"),
+            "z.img: IMG, no prefix, complete, more than 128 extra bytes, name agrees; "
+            "huecast z.img");
+  EXPECT_EQ(verdict_line(large(zeros, "z.nvr"), "z.nvr"),
+            "z.nvr: unknown content, more than 130176 bytes; not a frame file");
+  EXPECT_EQ(verdict_line(large(mac_frame_file(FrameKind::img), "m.img"), "m.img"),
+            "m.img: IMG, MacBinary prefix, complete, more than 0 extra bytes, name agrees; "
+            "use -m: huecast -m m.img");
+
+  std::string d = verdict_details(large(zeros, "z.img"), "z.img");
+  EXPECT_TRUE(contains(d, "  size: more than 130176 bytes\n")) << d;
+  EXPECT_TRUE(contains(d, "  extra bytes: more than 128 after the frame data, ignored by the "
+                          "converters\n"))
+      << d;
+  EXPECT_FALSE(contains(d, "note:")) << d;
+  // The same bytes, exactly 130176 of them, get the note.
+  std::string exact = verdict_details(test::probe_bytes(Bytes(kLargestDecidingSize, 0), "z.img"),
+                                      "z.img");
+  EXPECT_TRUE(contains(exact, "  size: 130176 bytes\n")) << exact;
+  EXPECT_TRUE(contains(exact, "note:")) << exact;
+}
+
 TEST(NameForKind, Table) {
   struct Row {
     const char* name;
@@ -110,10 +144,6 @@ TEST(ShellWord, Table) {
   EXPECT_EQ(shell_word("-x.img"), "./-x.img");
   EXPECT_EQ(shell_word("-my x.img"), "'./-my x.img'");
   EXPECT_EQ(shell_word(""), "''");
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 TEST(VerdictDetails, PrefixCommandsAndOutputs) {
@@ -254,6 +284,39 @@ TEST_F(Run, ReadsAPipeToItsEnd) {
   int child_status = 0;
   waitpid(child, &child_status, 0);
   EXPECT_TRUE(contains(out_, ": NVR, no prefix, complete, 3 extra bytes, name agrees")) << out_;
+}
+
+// Devices and pipes are counted no further than it matters: an endless
+// device ends, a long pipe is left unread past that point.
+TEST_F(Run, CountsDevicesAndPipesOnlyAsFarAsItMatters) {
+  ASSERT_TRUE(std::filesystem::exists("/dev/zero"));
+  std::filesystem::create_symlink("/dev/zero", path("zero.img"));
+  EXPECT_EQ(run_with({path("zero.img")}), 0);
+  EXPECT_EQ(out_, path("zero.img") +
+                      ": IMG, no prefix, complete, more than 128 extra bytes, name agrees; "
+                      "huecast " +
+                      path("zero.img") + "\n");
+
+  std::string fifo = path("pipe.nvr");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Bytes nvr = padded(frame_file(FrameKind::nvr), 1000000);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The reader stops early: the write fails with EPIPE instead of a signal.
+    signal(SIGPIPE, SIG_IGN);
+    std::FILE* f = std::fopen(fifo.c_str(), "wb");
+    std::fwrite(nvr.data(), 1, nvr.size(), f);
+    std::fclose(f);
+    _exit(0);
+  }
+  EXPECT_EQ(run_with({fifo}), 0);
+  int child_status = 0;
+  waitpid(child, &child_status, 0);
+  EXPECT_EQ(out_, fifo + ": NVR, no prefix, complete, more than 5120 extra bytes, name agrees; "
+                         "huecast " +
+                      fifo + "\n");
+  EXPECT_EQ(err_, "");
 }
 
 TEST_F(Run, VerboseAddsDetails) {
