@@ -71,7 +71,7 @@ Contents read_contents(File& file) {
 // "<name>: <system's text>", after the reports already printed.
 void report_error(const std::string& name, int error) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
+  std::fprintf(stderr, "%s: %s\n", display_name(name).c_str(), std::strerror(error));
 }
 
 // Writes to the standard output, keeping the first error (0 while none).

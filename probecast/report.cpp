@@ -46,6 +46,30 @@ std::string printable(std::string_view text) {
   return '"' + out + '"';
 }
 
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool has_control(std::string_view text) {
+  for (unsigned char c : text) {
+    if (is_control(c)) return true;
+  }
+  return false;
+}
+
+// The escape of a control character, the same in the report as in $'...'.
+std::string control_escape(unsigned char c) {
+  if (c == '\t') return "\\t";
+  if (c == '\n') return "\\n";
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(c));
+  return escape;
+}
+
+// A backslash written before this character of the name would read as the
+// start of an escape.
+bool starts_escape(unsigned char c) {
+  return is_control(c) || c == '\\' || c == 'n' || c == 't' || (c >= '0' && c <= '7');
+}
+
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -216,9 +240,39 @@ std::string name_for_kind(std::string_view name, FrameKind kind) {
   return std::string(name) + lower;
 }
 
+std::string display_name(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (is_control(c)) {
+      out += control_escape(c);
+    } else if (c == '\\' && i + 1 < name.size() &&
+               starts_escape(static_cast<unsigned char>(name[i + 1]))) {
+      out += "\\\\";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string shell_word(std::string_view name) {
   std::string word(name);
   if (!word.empty() && word[0] == '-') word = "./" + word;
+  if (has_control(word)) {
+    std::string quoted = "$'";
+    for (unsigned char c : word) {
+      if (is_control(c)) {
+        quoted += control_escape(c);
+      } else if (c == '\\' || c == '\'') {
+        quoted += '\\';
+        quoted += static_cast<char>(c);
+      } else {
+        quoted += static_cast<char>(c);
+      }
+    }
+    return quoted + "'";
+  }
   bool plain = !word.empty();
   for (unsigned char c : word) {
     bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -239,7 +293,7 @@ std::string shell_word(std::string_view name) {
 }
 
 std::string verdict_line(const Verdict& v, std::string_view name) {
-  std::string line(name);
+  std::string line = display_name(name);
   line += ": ";
   if (!v.known()) {
     line += "unknown content, ";
@@ -261,7 +315,7 @@ std::string verdict_line(const Verdict& v, std::string_view name) {
   line += "; ";
   std::string use = usable_name(v, name);
   if (!v.name_agrees) {
-    line += "rename to " + use;
+    line += "rename to " + display_name(use);
     if (v.needs_m()) line += ", use -m";
     line += ": ";
   } else if (v.needs_m()) {
@@ -301,12 +355,13 @@ std::string verdict_details(const Verdict& v, std::string_view name) {
                            shell_word(name) + " " + shell_word(use) + ")");
   }
   std::string bmp = derive_output_name(use, ".BMP");
-  add(out, "colour", command("huecast", v, use) + "  (writes " + bmp + ")");
-  add(out, "grey", command("greycast", v, use) + "  (writes " + bmp + "; -s for 332 x 241)");
+  add(out, "colour", command("huecast", v, use) + "  (writes " + display_name(bmp) + ")");
+  add(out, "grey",
+      command("greycast", v, use) + "  (writes " + display_name(bmp) + "; -s for 332 x 241)");
   std::string nvr = v.container == Container::nvr
                         ? use.substr(0, use.size() - kExtensionChars) + "-rewrapped.NVR"
                         : derive_output_name(use, ".NVR");
-  add(out, "re-wrap", wrapcast_command(v, use) + "  (writes " + nvr + ")");
+  add(out, "re-wrap", wrapcast_command(v, use) + "  (writes " + display_name(nvr) + ")");
   return out;
 }
 

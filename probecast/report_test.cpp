@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "use -m: huecast -m odd.nvr"},
         LineCase{"dash_name", frame_file(FrameKind::img), "-x.img",
                  "-x.img: IMG, no prefix, complete, name agrees; huecast ./-x.img"},
+        LineCase{"control_characters", frame_file(FrameKind::nvr), "new\nline\033.img",
+                 "new\\nline\\033.img: NVR, no prefix, complete, named .img; "
+                 "rename to new\\nline\\033.nvr: huecast $'new\\nline\\033.nvr'"},
+        LineCase{"unknown_control_characters", test::random_bytes(812, 3), "a\rb",
+                 "a\\015b: unknown content, 812 bytes; not a frame file"},
         LineCase{"unknown", test::random_bytes(812, 3), "notes.txt",
                  "notes.txt: unknown content, 812 bytes; not a frame file"},
         LineCase{"empty", {}, "empty.img", "empty.img: unknown content, empty; not a frame file"},
@@ -144,6 +149,79 @@ TEST(ShellWord, Table) {
   EXPECT_EQ(shell_word("-x.img"), "./-x.img");
   EXPECT_EQ(shell_word("-my x.img"), "'./-my x.img'");
   EXPECT_EQ(shell_word(""), "''");
+  // Control characters: $'...' with escapes, quotes and backslashes escaped.
+  EXPECT_EQ(shell_word("a\nb.img"), "$'a\\nb.img'");
+  EXPECT_EQ(shell_word("\033[2J\t\x7f.img"), "$'\\033[2J\\t\\177.img'");
+  EXPECT_EQ(shell_word("it's\\\n"), "$'it\\'s\\\\\\n'");
+  EXPECT_EQ(shell_word("-\x01.img"), "$'./-\\001.img'");
+}
+
+// The escapes a reader of the report takes back: the inverse of
+// display_name() as documented, written independently of it.
+std::string undisplay(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] != '\\') {
+      out += text[i];
+    } else if (next == '\\') {
+      out += '\\';
+      ++i;
+    } else if (next == 'n' || next == 't') {
+      out += next == 'n' ? '\n' : '\t';
+      ++i;
+    } else if (next >= '0' && next <= '7') {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += '\\';
+    }
+  }
+  return out;
+}
+
+TEST(DisplayName, Table) {
+  struct Row {
+    const char* name;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"frame.img", "frame.img"},
+      {"my frame's.img", "my frame's.img"},
+      {"a\nb.img", "a\\nb.img"},
+      {"tab\there.img", "tab\\there.img"},
+      {"\033[31mred\033[0m.nvr", "\\033[31mred\\033[0m.nvr"},
+      {"\x01\x1f\x7f", "\\001\\037\\177"},
+      // A backslash stays single unless an escape could start after it.
+      {"C:\\frames\\x.img", "C:\\frames\\x.img"},
+      {"lit\\n.img", "lit\\\\n.img"},
+      {"lit\\t\\0\\7\\8", "lit\\\\t\\\\0\\\\7\\8"},
+      {"two\\\\", "two\\\\\\"},
+      {"end\\", "end\\"},
+      {"before\\\n", "before\\\\\\n"},
+      // Bytes above 127 (UTF-8) are no control characters.
+      {"caf\xc3\xa9.img", "caf\xc3\xa9.img"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(display_name(row.name), row.shown) << row.name;
+    EXPECT_EQ(undisplay(row.shown), row.name) << row.name;
+  }
+}
+
+// Names made of the characters that could make the form ambiguous all come
+// back whole, and none of their control characters is printed.
+TEST(DisplayName, EveryNameComesBack) {
+  const std::string alphabet = std::string("\\nt07 8'x\n\t\033\x7f\x01", 14);
+  Bytes noise = test::random_bytes(40000, 7);
+  for (size_t start = 0; start + 8 <= noise.size(); start += 8) {
+    std::string name;
+    for (size_t i = start; i < start + 1 + noise[start] % 8; ++i) {
+      name += alphabet[noise[i] % alphabet.size()];
+    }
+    std::string shown = display_name(name);
+    for (unsigned char c : shown) ASSERT_TRUE(c >= 0x20 && c != 0x7F) << shown;
+    ASSERT_EQ(undisplay(shown), name) << shown;
+  }
 }
 
 TEST(VerdictDetails, PrefixCommandsAndOutputs) {
@@ -166,6 +244,19 @@ TEST(VerdictDetails, PrefixCommandsAndOutputs) {
     EXPECT_EQ(d.substr(start, 2), "  ");
     start = end + 1;
   }
+}
+
+TEST(VerdictDetails, NamesWithControlCharactersStayOnTheirLines) {
+  std::string d = verdict_details(test::probe_bytes(frame_file(FrameKind::nvr), "a\nb.img"),
+                                  "a\nb.img");
+  EXPECT_TRUE(contains(d, "  rename: $'a\\nb.img' to $'a\\nb.nvr' (e.g. mv $'a\\nb.img' "
+                          "$'a\\nb.nvr')\n"))
+      << d;
+  EXPECT_TRUE(contains(d, "  colour: huecast $'a\\nb.nvr'  (writes a\\nb.BMP)\n")) << d;
+  EXPECT_TRUE(contains(d, "  re-wrap: wrapcast $'a\\nb.nvr' $'a\\nb-rewrapped.NVR'  "
+                          "(writes a\\nb-rewrapped.NVR)\n"))
+      << d;
+  EXPECT_TRUE(contains(d, "  name: extension .img (IMG), but the content is NVR")) << d;
 }
 
 TEST(VerdictDetails, ExplainsWhatIsWrong) {
