@@ -76,7 +76,7 @@ NvrBlock nvr_block_at(const Head& head, int header_offset) {
 }
 
 // Container and prefix by rules 2 to 4 of the header comment.
-void classify(const Head& head, int64_t size, std::optional<FrameKind> name_kind, Verdict& v) {
+void classify(const Head& head, std::optional<FrameKind> name_kind, Verdict& v) {
   bool prefix = v.prefix_check == PrefixCheck::ok;
   if (magic_at(head, 0)) {
     v.container = Container::nvr;
@@ -95,22 +95,25 @@ void classify(const Head& head, int64_t size, std::optional<FrameKind> name_kind
     v.container = v.mac.data_fork_length == kImgFileBytes ? Container::img : Container::unknown;
     return;
   }
-  bool img_size = size == kImgFileBytes || size == kImgFileBytes + kMacBinaryPrefixBytes;
-  bool img_name = name_kind == FrameKind::img && size >= kImgHeaderBytes;
+  bool img_size = !v.more_than_size &&
+                  (v.size == kImgFileBytes || v.size == kImgFileBytes + kMacBinaryPrefixBytes);
+  bool img_name = name_kind == FrameKind::img && v.size >= kImgHeaderBytes;
   v.container = img_size || img_name ? Container::img : Container::unknown;
 }
 
-}  // namespace
-
-Verdict probe(std::span<const uint8_t> bytes, int64_t size, std::string_view name) {
+// The verdict on a file of `size` bytes, or of more than `size` bytes when
+// `more` is set.
+Verdict probe_sized(std::span<const uint8_t> bytes, int64_t size, bool more,
+                    std::string_view name) {
   Verdict v;
   v.size = size < 0 ? 0 : size;
+  v.more_than_size = more;
   int64_t available = std::min<int64_t>({static_cast<int64_t>(bytes.size()), v.size, kHeadBytes});
   Head head{bytes.first(static_cast<size_t>(available))};
   v.name_kind = frame_kind_from_name(name);
   v.mac = read_mac_fields(head);
   v.prefix_check = check_mac_header(head, v.mac);
-  classify(head, v.size, v.name_kind, v);
+  classify(head, v.name_kind, v);
   if (!v.known()) {
     v.prefix = v.prefix_check == PrefixCheck::ok ? Prefix::macbinary : Prefix::none;
     v.name_agrees = false;
@@ -128,6 +131,16 @@ Verdict probe(std::span<const uint8_t> bytes, int64_t size, std::string_view nam
   v.name_agrees = v.name_kind == kind;
   v.needs_attention = v.truncated() || !v.name_agrees || v.prefix == Prefix::unrecognised;
   return v;
+}
+
+}  // namespace
+
+Verdict probe(std::span<const uint8_t> head, int64_t size, std::string_view name) {
+  return probe_sized(head, size, false, name);
+}
+
+Verdict probe_large(std::span<const uint8_t> head, std::string_view name) {
+  return probe_sized(head, kLargestDecidingSize, true, name);
 }
 
 }  // namespace probecast

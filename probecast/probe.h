@@ -44,6 +44,12 @@
 //
 // The name agrees when frame_kind_from_name() gives the container.
 //
+// A file whose size the system does not give (a pipe, a device) is counted
+// only up to kLargestDecidingSize: past it no rule tells files apart, and
+// an endless device would never be counted to its end. Such a file is
+// classified by probe_large() and its size, like its count of extra bytes,
+// is a lower bound (Verdict::more_than_size).
+//
 // A file needs attention when it is of no known kind, its frame data is
 // truncated, its name does not agree, or its NVR header sits behind an
 // unrecognised prefix. A needed -m and extra bytes need none.
@@ -65,6 +71,10 @@ inline constexpr int kHeadBytes = 256;
 
 inline constexpr int64_t kImgFileBytes = kImgHeaderBytes + kFrameDataBytes;  // 130048
 inline constexpr int64_t kNvrFileBytes = kNvrHeaderBytes + kFrameDataBytes;  // 125056
+
+// The largest size that any rule tells apart from a larger one: a complete
+// IMG file behind a prefix (also the size rule 3 reads as IMG).
+inline constexpr int64_t kLargestDecidingSize = kImgFileBytes + kMacBinaryPrefixBytes;  // 130176
 
 enum class Container { img, nvr, unknown };
 
@@ -108,6 +118,9 @@ struct MacBinaryFields {
 
 struct Verdict {
   int64_t size = 0;
+  // The file holds more than `size` bytes, and more than `extra_bytes` extra
+  // bytes; how many more was not counted.
+  bool more_than_size = false;
   Container container = Container::unknown;
   Prefix prefix = Prefix::none;
   PrefixCheck prefix_check = PrefixCheck::too_short;
@@ -123,6 +136,7 @@ struct Verdict {
 
   bool known() const { return container != Container::unknown; }
   bool truncated() const { return known() && frame_bytes < kFrameDataBytes; }
+  bool has_extra_bytes() const { return known() && (extra_bytes > 0 || more_than_size); }
   // The converters must be given -m.
   bool needs_m() const { return known() && prefix != Prefix::none; }
 };
@@ -131,5 +145,9 @@ struct Verdict {
 // (more are ignored; bytes missing from a shorter `head` count as absent),
 // its size in bytes and its name.
 Verdict probe(std::span<const uint8_t> head, int64_t size, std::string_view name);
+
+// Classifies a file that holds more than kLargestDecidingSize bytes, how
+// many more unknown, from `head` as for probe() and its name.
+Verdict probe_large(std::span<const uint8_t> head, std::string_view name);
 
 }  // namespace probecast

@@ -137,6 +137,7 @@ TEST_P(ProbeCase, Verdict) {
   const Case& c = GetParam();
   Verdict v = test::probe_bytes(c.bytes, c.name);
   EXPECT_EQ(v.size, static_cast<int64_t>(c.bytes.size()));
+  EXPECT_FALSE(v.more_than_size);
   EXPECT_EQ(v.container, c.container);
   EXPECT_EQ(v.prefix, c.prefix);
   EXPECT_EQ(v.name_agrees, c.name_agrees);
@@ -229,6 +230,53 @@ TEST(Probe, HeadLongerThanFileIsCut) {
   Verdict v = probe(nvr, 3, "a.nvr");
   EXPECT_EQ(v.container, Container::unknown);
   EXPECT_EQ(v.size, 3);
+}
+
+// Files of more than 130176 bytes whose count stopped there: only the
+// head, the name and "large" are known. Every size rule must then fail,
+// and the extra bytes are counted as far as the size was.
+TEST(ProbeLarge, SizeIsALowerBound) {
+  struct Row {
+    const char* label;
+    Bytes file;
+    const char* name;
+    Container container;
+    Prefix prefix;
+    int64_t extra_bytes;  // more than these
+    bool attention;
+  };
+  const Row rows[] = {
+      {"zeros_named_img", Bytes(kHeadBytes, 0), "zero.img", Container::img, Prefix::none, 128,
+       false},
+      {"zeros_named_nvr", Bytes(kHeadBytes, 0), "zero.nvr", Container::unknown, Prefix::none, 0,
+       true},
+      // Exactly 130176 bytes would make this IMG by its size.
+      {"img_not_by_size", frame_file(kImg), "frame.dat", Container::unknown, Prefix::none, 0,
+       true},
+      {"img_prefix", mac_frame_file(kImg), "frame.img", Container::img, Prefix::macbinary, 0,
+       false},
+      {"nvr", frame_file(kNvr), "frame.nvr", Container::nvr, Prefix::none, 5120, false},
+      {"nvr_prefix", mac_frame_file(kNvr), "frame.nvr", Container::nvr, Prefix::macbinary, 4992,
+       false},
+      {"nvr_misnamed", frame_file(kNvr), "frame.img", Container::nvr, Prefix::none, 5120, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Verdict v = probe_large(std::span<const uint8_t>(row.file).first(kHeadBytes), row.name);
+    EXPECT_EQ(v.size, kLargestDecidingSize);
+    EXPECT_TRUE(v.more_than_size);
+    EXPECT_EQ(v.container, row.container);
+    EXPECT_EQ(v.prefix, row.prefix);
+    EXPECT_EQ(v.needs_attention, row.attention);
+    if (v.known()) {
+      EXPECT_EQ(v.frame_bytes, kFull);
+      EXPECT_FALSE(v.truncated());
+      EXPECT_EQ(v.extra_bytes, row.extra_bytes);
+      EXPECT_TRUE(v.has_extra_bytes());
+    } else {
+      EXPECT_FALSE(v.has_extra_bytes());
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "probecast/probecast_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,10 +40,12 @@ bool apply_option(Settings& settings, char letter) {
 }
 
 // The first bytes and the size of an open file. A file whose size the
-// system does not give (a pipe, a device) is read to its end.
+// system does not give (a pipe, a device) is read to its end, or until it
+// has shown more than kLargestDecidingSize bytes (`more` is then set).
 struct Contents {
   std::vector<uint8_t> head;
   int64_t size = 0;
+  bool more = false;
 };
 
 Contents read_contents(File& file) {
@@ -51,11 +54,16 @@ Contents read_contents(File& file) {
   c.head.resize(read_input(file, c.head.data(), c.head.size()));
   c.size = regular_file_size(file);
   if (c.size < 0) {
+    constexpr int64_t kCountLimit = kLargestDecidingSize + 1;
     c.size = static_cast<int64_t>(c.head.size());
     std::vector<uint8_t> chunk(kCountChunkBytes);
-    for (size_t n; (n = read_input(file, chunk.data(), chunk.size())) > 0;) {
+    while (c.size < kCountLimit) {
+      size_t want = static_cast<size_t>(std::min<int64_t>(kCountLimit - c.size, kCountChunkBytes));
+      size_t n = read_input(file, chunk.data(), want);
+      if (n == 0) break;
       c.size += static_cast<int64_t>(n);
     }
+    c.more = c.size > kLargestDecidingSize;
   }
   return c;
 }
@@ -63,7 +71,7 @@ Contents read_contents(File& file) {
 // "<name>: <system's text>", after the reports already printed.
 void report_error(const std::string& name, int error) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
+  std::fprintf(stderr, "%s: %s\n", display_name(name).c_str(), std::strerror(error));
 }
 
 // Writes to the standard output, keeping the first error (0 while none).
@@ -96,7 +104,8 @@ int probe_file(const std::string& name, const Settings& settings, int& write_err
     return kExitFailure;
   }
   close_input(file);
-  Verdict verdict = probe(contents.head, contents.size, name);
+  Verdict verdict = contents.more ? probe_large(contents.head, name)
+                                  : probe(contents.head, contents.size, name);
   std::string text = verdict_line(verdict, name) + '\n';
   if (settings.verbose) text += verdict_details(verdict, name);
   put_report(text, write_error);

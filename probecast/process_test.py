@@ -212,6 +212,123 @@ class ProbecastOnMadeFrames(unittest.TestCase):
         self.assertEqual(result.stderr,
                          f"{self.probecast}: standard output: No space left on device\n".encode())
 
+    def test_endless_devices_are_counted_only_as_far_as_it_matters(self):
+        devices = ("/dev/zero", "/dev/urandom")
+        for device in devices:
+            if not os.path.exists(device):
+                self.skipTest(f"no {device}")
+        links = {"zero.img": "/dev/zero", "zero.nvr": "/dev/zero", "noise.NVR": "/dev/urandom"}
+        for link, device in links.items():
+            os.symlink(device, os.path.join(self.dir, link))
+        status, out = self.probe("zero.img", "zero.nvr", "noise.NVR", "/dev/zero")
+        self.assertEqual(status, 2)
+        self.assertEqual(out, "zero.img: IMG, no prefix, complete, more than 128 extra bytes, "
+                              "name agrees; huecast zero.img\n"
+                              "zero.nvr: unknown content, more than 130176 bytes; "
+                              "not a frame file\n"
+                              "noise.NVR: unknown content, more than 130176 bytes; "
+                              "not a frame file\n"
+                              "/dev/zero: unknown content, more than 130176 bytes; "
+                              "not a frame file\n")
+        result = self.run_in_dir([self.probecast, "-v", "zero.img"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        details = result.stdout.decode()
+        self.assertIn("\n  size: more than 130176 bytes\n", details)
+        self.assertIn("\n  extra bytes: more than 128 after the frame data, ignored by the "
+                      "converters\n", details)
+        self.assertNotIn("note:", details)
+
+    def test_pipes_are_counted_exactly_up_to_the_largest_size_that_matters(self):
+        if not os.path.exists("/dev/stdin"):
+            self.skipTest("no /dev/stdin")
+        os.symlink("/dev/stdin", os.path.join(self.dir, "pipe.img"))
+        largest = 130176  # a complete IMG file with a MacBinary prefix
+        cases = [
+            (largest - 1, "complete, 127 extra bytes"),
+            (largest, "complete, 128 extra bytes"),
+            (largest + 1, "complete, more than 128 extra bytes"),
+            (4 * 1024 * 1024, "complete, more than 128 extra bytes"),
+        ]
+        for size, words in cases:
+            with self.subTest(size=size):
+                result = subprocess.run([self.probecast, "pipe.img"], cwd=self.dir,
+                                        input=bytes(size), capture_output=True,
+                                        timeout=HANG_GUARD_SECONDS)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout.decode(),
+                                 f"pipe.img: IMG, no prefix, {words}, name agrees; "
+                                 "huecast pipe.img\n")
+
+    def test_names_with_control_characters_stay_on_one_line_and_paste_into_bash(self):
+        bash = shutil.which("bash", path="/bin:/usr/bin")
+        if bash is None:
+            self.skipTest("no bash")
+        # The converters under their own names, for the pasted commands.
+        bin_dir = os.path.join(self.dir, "bin")
+        os.mkdir(bin_dir)
+        for name, path in self.programs.items():
+            os.symlink(path, os.path.join(bin_dir, name))
+        bash_env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+        cases = [
+            # name, makeframe options, name after renaming, verdict line
+            ("two\nlines.img", ["--nvr"], "two\nlines.nvr",
+             "two\\nlines.img: NVR, no prefix, complete, named .img; "
+             "rename to two\\nlines.nvr: huecast $'two\\nlines.nvr'"),
+            ("\033[31mred.nvr", ["--nvr"], None,
+             "\\033[31mred.nvr: NVR, no prefix, complete, name agrees; "
+             "huecast $'\\033[31mred.nvr'"),
+            # A backslash before an escape's letter is doubled, quotes are kept.
+            ("a\tb\\n 'c'.NVR", ["--macbinary"], "a\tb\\n 'c'.IMG",
+             "a\\tb\\\\n 'c'.NVR: IMG, MacBinary prefix, complete, named .NVR; "
+             "rename to a\\tb\\\\n 'c'.IMG, use -m: huecast -m $'a\\tb\\\\n \\'c\\'.IMG'"),
+            # Without control characters, a name keeps its form.
+            ("back\\slash it's.img", [], None,
+             "back\\slash it's.img: IMG, no prefix, complete, name agrees; "
+             "huecast 'back\\slash it'\\''s.img'"),
+        ]
+        expected = self.reference("greycast")
+        for name, options, renamed, verdict in cases:
+            with self.subTest(name=name):
+                self.make(name, *options)
+                status, out = self.probe(name)
+                self.assertEqual(out, verdict + "\n")
+                self.assertEqual(status, 0 if renamed is None else 2)
+
+                # -v: each detail on its own line, no control character
+                # but the line ends; its commands, pasted into bash, rename
+                # the file and convert it.
+                result = self.run_in_dir([self.probecast, "-v", name])
+                self.assertEqual(result.stderr, b"")
+                text = result.stdout.decode()
+                lines = text.splitlines()
+                self.assertEqual(lines[0], verdict)
+                details = {}
+                for line in lines[1:]:
+                    self.assertTrue(line.startswith("  "), line)
+                    label, _, rest = line[2:].partition(": ")
+                    details[label] = rest
+                self.assertFalse([c for c in text if ord(c) < 0x20 and c != "\n"], text)
+                script = []
+                if renamed is not None:
+                    script.append(details["rename"].split(" (e.g. ", 1)[1][:-1])
+                script.append(details["grey"].split("  (writes ", 1)[0])
+                result = subprocess.run([bash, "-c", " && ".join(script)], cwd=self.dir,
+                                        env=bash_env, capture_output=True,
+                                        timeout=HANG_GUARD_SECONDS)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+                bmp = os.path.splitext(renamed or name)[0] + ".BMP"
+                with open(os.path.join(self.dir, bmp), "rb") as f:
+                    self.assertEqual(f.read(), expected)
+                self.clear_dir({"ref.nvr", "ref.BMP", "bin"})
+
+    def test_names_in_messages_are_escaped(self):
+        result = self.run_in_dir([self.probecast, "gone\n\033c.img"])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr, b"gone\\n\\033c.img: No such file or directory\n")
+
     def test_status_is_the_worst_of_all_files(self):
         self.make("good.img")
         self.make("cut.nvr", "--nvr", "--truncate", "1000")

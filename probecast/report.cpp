@@ -13,6 +13,12 @@ constexpr size_t kExtensionChars = 4;  // ".IMG", ".NVR"
 
 std::string number(int64_t n) { return std::to_string(n); }
 
+// A count of the file's bytes: exact, or a lower bound when the file was not
+// counted to its end.
+std::string count_words(const Verdict& v, int64_t n) {
+  return v.more_than_size ? "more than " + number(n) : number(n);
+}
+
 std::string hex16(uint16_t n) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%04X", n);
@@ -40,6 +46,30 @@ std::string printable(std::string_view text) {
   return '"' + out + '"';
 }
 
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool has_control(std::string_view text) {
+  for (unsigned char c : text) {
+    if (is_control(c)) return true;
+  }
+  return false;
+}
+
+// The escape of a control character, the same in the report as in $'...'.
+std::string control_escape(unsigned char c) {
+  if (c == '\t') return "\\t";
+  if (c == '\n') return "\\n";
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(c));
+  return escape;
+}
+
+// A backslash written before this character of the name would read as the
+// start of an escape.
+bool starts_escape(unsigned char c) {
+  return is_control(c) || c == '\\' || c == 'n' || c == 't' || (c >= '0' && c <= '7');
+}
+
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -60,7 +90,9 @@ std::string frame_data_words(const Verdict& v) {
   if (v.truncated()) {
     return "truncated (" + number(v.frame_bytes) + " of " + number(kFrameDataBytes) + " bytes)";
   }
-  if (v.extra_bytes > 0) return "complete, " + number(v.extra_bytes) + " extra bytes";
+  if (v.has_extra_bytes()) {
+    return "complete, " + count_words(v, v.extra_bytes) + " extra bytes";
+  }
   return "complete";
 }
 
@@ -150,7 +182,8 @@ std::string frame_detail(const Verdict& v) {
 }
 
 std::string extra_detail(const Verdict& v) {
-  std::string text = number(v.extra_bytes) + " after the frame data, ignored by the converters";
+  std::string text =
+      count_words(v, v.extra_bytes) + " after the frame data, ignored by the converters";
   if (v.prefix == Prefix::macbinary && v.mac.resource_fork_length > 0) {
     text += " (the MacBinary header gives a resource fork of " +
             number(v.mac.resource_fork_length) + " bytes)";
@@ -207,9 +240,39 @@ std::string name_for_kind(std::string_view name, FrameKind kind) {
   return std::string(name) + lower;
 }
 
+std::string display_name(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (is_control(c)) {
+      out += control_escape(c);
+    } else if (c == '\\' && i + 1 < name.size() &&
+               starts_escape(static_cast<unsigned char>(name[i + 1]))) {
+      out += "\\\\";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string shell_word(std::string_view name) {
   std::string word(name);
   if (!word.empty() && word[0] == '-') word = "./" + word;
+  if (has_control(word)) {
+    std::string quoted = "$'";
+    for (unsigned char c : word) {
+      if (is_control(c)) {
+        quoted += control_escape(c);
+      } else if (c == '\\' || c == '\'') {
+        quoted += '\\';
+        quoted += static_cast<char>(c);
+      } else {
+        quoted += static_cast<char>(c);
+      }
+    }
+    return quoted + "'";
+  }
   bool plain = !word.empty();
   for (unsigned char c : word) {
     bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -230,11 +293,11 @@ std::string shell_word(std::string_view name) {
 }
 
 std::string verdict_line(const Verdict& v, std::string_view name) {
-  std::string line(name);
+  std::string line = display_name(name);
   line += ": ";
   if (!v.known()) {
     line += "unknown content, ";
-    line += v.size == 0 ? "empty" : number(v.size) + " bytes";
+    line += v.size == 0 ? "empty" : count_words(v, v.size) + " bytes";
     if (v.prefix == Prefix::macbinary) line += ", MacBinary prefix";
     return line + "; not a frame file";
   }
@@ -252,7 +315,7 @@ std::string verdict_line(const Verdict& v, std::string_view name) {
   line += "; ";
   std::string use = usable_name(v, name);
   if (!v.name_agrees) {
-    line += "rename to " + use;
+    line += "rename to " + display_name(use);
     if (v.needs_m()) line += ", use -m";
     line += ": ";
   } else if (v.needs_m()) {
@@ -263,7 +326,7 @@ std::string verdict_line(const Verdict& v, std::string_view name) {
 
 std::string verdict_details(const Verdict& v, std::string_view name) {
   std::string out;
-  add(out, "size", number(v.size) + " bytes");
+  add(out, "size", count_words(v, v.size) + " bytes");
   add(out, "MacBinary header", prefix_detail(v));
   if (!v.known()) {
     add(out, "content", "of no known kind: " + unknown_reason(v));
@@ -272,13 +335,13 @@ std::string verdict_details(const Verdict& v, std::string_view name) {
   }
   add(out, "header", header_detail(v));
   add(out, "frame data", frame_detail(v));
-  if (v.extra_bytes > 0) add(out, "extra bytes", extra_detail(v));
+  if (v.has_extra_bytes()) add(out, "extra bytes", extra_detail(v));
   if (v.prefix == Prefix::unrecognised) {
     add(out, "note",
         "the 128 bytes before the NVR header are no MacBinary header; -m skips them all "
         "the same");
   }
-  if (v.container == Container::img && v.prefix == Prefix::none &&
+  if (v.container == Container::img && v.prefix == Prefix::none && !v.more_than_size &&
       v.size == kImgFileBytes + kMacBinaryPrefixBytes) {
     add(out, "note",
         "the size is that of an IMG file with a MacBinary prefix, but no MacBinary header "
@@ -292,12 +355,13 @@ std::string verdict_details(const Verdict& v, std::string_view name) {
                            shell_word(name) + " " + shell_word(use) + ")");
   }
   std::string bmp = derive_output_name(use, ".BMP");
-  add(out, "colour", command("huecast", v, use) + "  (writes " + bmp + ")");
-  add(out, "grey", command("greycast", v, use) + "  (writes " + bmp + "; -s for 332 x 241)");
+  add(out, "colour", command("huecast", v, use) + "  (writes " + display_name(bmp) + ")");
+  add(out, "grey",
+      command("greycast", v, use) + "  (writes " + display_name(bmp) + "; -s for 332 x 241)");
   std::string nvr = v.container == Container::nvr
                         ? use.substr(0, use.size() - kExtensionChars) + "-rewrapped.NVR"
                         : derive_output_name(use, ".NVR");
-  add(out, "re-wrap", wrapcast_command(v, use) + "  (writes " + nvr + ")");
+  add(out, "re-wrap", wrapcast_command(v, use) + "  (writes " + display_name(nvr) + ")");
   return out;
 }
 

@@ -6,6 +6,8 @@
 //   frame.img: IMG, MacBinary prefix, complete, name agrees; use -m: huecast -m frame.img
 //   x.img: NVR, no prefix, complete, named .img; rename to x.nvr: huecast x.nvr
 //   notes.txt: unknown content, 812 bytes; not a frame file
+// Names are printed by display_name(), so that each file's line stays one
+// line and no name sends control sequences to the terminal.
 #pragma once
 
 #include <string>
@@ -30,9 +32,18 @@ std::string verdict_details(const Verdict& verdict, std::string_view name);
 // name without one gets one.
 std::string name_for_kind(std::string_view name, FrameKind kind);
 
+// `name` as it is printed in the report and in messages: a control
+// character (bytes 1 to 31 and 127) as \t, \n or a backslash and three
+// octal digits ("\033" for ESC), and a backslash as "\\" where the character
+// written after it would otherwise make it read as such an escape (another
+// backslash, n, t or an octal digit); everything else as it is.
+std::string display_name(std::string_view name);
+
 // `name` as one word of a shell command line that the converters take as a
 // file name: quoted where the shell would split or expand it, and with "./"
-// before a name that would otherwise be read as an option.
+// before a name that would otherwise be read as an option. A name with a
+// control character is quoted as $'...', in which the shell turns the
+// escapes \t, \n, \NNN, \\ and \' back into the name's bytes.
 std::string shell_word(std::string_view name);
 
 }  // namespace probecast

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,10 @@ using test::cut;
 using test::frame_file;
 using test::mac_frame_file;
 using test::padded;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 struct LineCase {
   std::string label;
@@ -68,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "use -m: huecast -m odd.nvr"},
         LineCase{"dash_name", frame_file(FrameKind::img), "-x.img",
                  "-x.img: IMG, no prefix, complete, name agrees; huecast ./-x.img"},
+        LineCase{"control_characters", frame_file(FrameKind::nvr), "new\nline\033.img",
+                 "new\\nline\\033.img: NVR, no prefix, complete, named .img; "
+                 "rename to new\\nline\\033.nvr: huecast $'new\\nline\\033.nvr'"},
+        LineCase{"unknown_control_characters", test::random_bytes(812, 3), "a\rb",
+                 "a\\015b: unknown content, 812 bytes; not a frame file"},
         LineCase{"unknown", test::random_bytes(812, 3), "notes.txt",
                  "notes.txt: unknown content, 812 bytes; not a frame file"},
         LineCase{"empty", {}, "empty.img", "empty.img: unknown content, empty; not a frame file"},
@@ -75,6 +85,35 @@ INSTANTIATE_TEST_SUITE_P(
                  frame_file(FrameKind::img, test::mac_header("f", 125056)), "f.nvr",
                  "f.nvr: unknown content, 130176 bytes, MacBinary prefix; not a frame file"}),
     test::ByLabel());
+
+// A file not counted to its end: its size and its extra bytes are lower
+// bounds, and the note on the size of an IMG file with a prefix is not given.
+TEST(VerdictLine, LargeFilesGiveLowerBounds) {
+  auto large = [](const Bytes& file, std::string_view name) {
+    return probe_large(std::span<const uint8_t>(file).first(kHeadBytes), name);
+  };
+  const Bytes zeros(kHeadBytes, 0);
+  EXPECT_EQ(verdict_line(large(zeros, "z.img"), "z.img"),
+            "z.img: IMG, no prefix, complete, more than 128 extra bytes, name agrees; "
+            "huecast z.img");
+  EXPECT_EQ(verdict_line(large(zeros, "z.nvr"), "z.nvr"),
+            "z.nvr: unknown content, more than 130176 bytes; not a frame file");
+  EXPECT_EQ(verdict_line(large(mac_frame_file(FrameKind::img), "m.img"), "m.img"),
+            "m.img: IMG, MacBinary prefix, complete, more than 0 extra bytes, name agrees; "
+            "use -m: huecast -m m.img");
+
+  std::string d = verdict_details(large(zeros, "z.img"), "z.img");
+  EXPECT_TRUE(contains(d, "  size: more than 130176 bytes\n")) << d;
+  EXPECT_TRUE(contains(d, "  extra bytes: more than 128 after the frame data, ignored by the "
+                          "converters\n"))
+      << d;
+  EXPECT_FALSE(contains(d, "note:")) << d;
+  // The same bytes, exactly 130176 of them, get the note.
+  std::string exact = verdict_details(test::probe_bytes(Bytes(kLargestDecidingSize, 0), "z.img"),
+                                      "z.img");
+  EXPECT_TRUE(contains(exact, "  size: 130176 bytes\n")) << exact;
+  EXPECT_TRUE(contains(exact, "note:")) << exact;
+}
 
 TEST(NameForKind, Table) {
   struct Row {
@@ -110,10 +149,79 @@ TEST(ShellWord, Table) {
   EXPECT_EQ(shell_word("-x.img"), "./-x.img");
   EXPECT_EQ(shell_word("-my x.img"), "'./-my x.img'");
   EXPECT_EQ(shell_word(""), "''");
+  // Control characters: $'...' with escapes, quotes and backslashes escaped.
+  EXPECT_EQ(shell_word("a\nb.img"), "$'a\\nb.img'");
+  EXPECT_EQ(shell_word("\033[2J\t\x7f.img"), "$'\\033[2J\\t\\177.img'");
+  EXPECT_EQ(shell_word("it's\\\n"), "$'it\\'s\\\\\\n'");
+  EXPECT_EQ(shell_word("-\x01.img"), "$'./-\\001.img'");
 }
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
+// The escapes a reader of the report takes back: the inverse of
+// display_name() as documented, written independently of it.
+std::string undisplay(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] != '\\') {
+      out += text[i];
+    } else if (next == '\\') {
+      out += '\\';
+      ++i;
+    } else if (next == 'n' || next == 't') {
+      out += next == 'n' ? '\n' : '\t';
+      ++i;
+    } else if (next >= '0' && next <= '7') {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += '\\';
+    }
+  }
+  return out;
+}
+
+TEST(DisplayName, Table) {
+  struct Row {
+    const char* name;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"frame.img", "frame.img"},
+      {"my frame's.img", "my frame's.img"},
+      {"a\nb.img", "a\\nb.img"},
+      {"tab\there.img", "tab\\there.img"},
+      {"\033[31mred\033[0m.nvr", "\\033[31mred\\033[0m.nvr"},
+      {"\x01\x1f\x7f", "\\001\\037\\177"},
+      // A backslash stays single unless an escape could start after it.
+      {"C:\\frames\\x.img", "C:\\frames\\x.img"},
+      {"lit\\n.img", "lit\\\\n.img"},
+      {"lit\\t\\0\\7\\8", "lit\\\\t\\\\0\\\\7\\8"},
+      {"two\\\\", "two\\\\\\"},
+      {"end\\", "end\\"},
+      {"before\\\n", "before\\\\\\n"},
+      // Bytes above 127 (UTF-8) are no control characters.
+      {"caf\xc3\xa9.img", "caf\xc3\xa9.img"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(display_name(row.name), row.shown) << row.name;
+    EXPECT_EQ(undisplay(row.shown), row.name) << row.name;
+  }
+}
+
+// Names made of the characters that could make the form ambiguous all come
+// back whole, and none of their control characters is printed.
+TEST(DisplayName, EveryNameComesBack) {
+  const std::string alphabet = std::string("\\nt07 8'x\n\t\033\x7f\x01", 14);
+  Bytes noise = test::random_bytes(40000, 7);
+  for (size_t start = 0; start + 8 <= noise.size(); start += 8) {
+    std::string name;
+    for (size_t i = start; i < start + 1 + noise[start] % 8; ++i) {
+      name += alphabet[noise[i] % alphabet.size()];
+    }
+    std::string shown = display_name(name);
+    for (unsigned char c : shown) ASSERT_TRUE(c >= 0x20 && c != 0x7F) << shown;
+    ASSERT_EQ(undisplay(shown), name) << shown;
+  }
 }
 
 TEST(VerdictDetails, PrefixCommandsAndOutputs) {
@@ -136,6 +244,19 @@ TEST(VerdictDetails, PrefixCommandsAndOutputs) {
     EXPECT_EQ(d.substr(start, 2), "  ");
     start = end + 1;
   }
+}
+
+TEST(VerdictDetails, NamesWithControlCharactersStayOnTheirLines) {
+  std::string d = verdict_details(test::probe_bytes(frame_file(FrameKind::nvr), "a\nb.img"),
+                                  "a\nb.img");
+  EXPECT_TRUE(contains(d, "  rename: $'a\\nb.img' to $'a\\nb.nvr' (e.g. mv $'a\\nb.img' "
+                          "$'a\\nb.nvr')\n"))
+      << d;
+  EXPECT_TRUE(contains(d, "  colour: huecast $'a\\nb.nvr'  (writes a\\nb.BMP)\n")) << d;
+  EXPECT_TRUE(contains(d, "  re-wrap: wrapcast $'a\\nb.nvr' $'a\\nb-rewrapped.NVR'  "
+                          "(writes a\\nb-rewrapped.NVR)\n"))
+      << d;
+  EXPECT_TRUE(contains(d, "  name: extension .img (IMG), but the content is NVR")) << d;
 }
 
 TEST(VerdictDetails, ExplainsWhatIsWrong) {
@@ -254,6 +375,39 @@ TEST_F(Run, ReadsAPipeToItsEnd) {
   int child_status = 0;
   waitpid(child, &child_status, 0);
   EXPECT_TRUE(contains(out_, ": NVR, no prefix, complete, 3 extra bytes, name agrees")) << out_;
+}
+
+// Devices and pipes are counted no further than it matters: an endless
+// device ends, a long pipe is left unread past that point.
+TEST_F(Run, CountsDevicesAndPipesOnlyAsFarAsItMatters) {
+  ASSERT_TRUE(std::filesystem::exists("/dev/zero"));
+  std::filesystem::create_symlink("/dev/zero", path("zero.img"));
+  EXPECT_EQ(run_with({path("zero.img")}), 0);
+  EXPECT_EQ(out_, path("zero.img") +
+                      ": IMG, no prefix, complete, more than 128 extra bytes, name agrees; "
+                      "huecast " +
+                      path("zero.img") + "\n");
+
+  std::string fifo = path("pipe.nvr");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Bytes nvr = padded(frame_file(FrameKind::nvr), 1000000);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The reader stops early: the write fails with EPIPE instead of a signal.
+    signal(SIGPIPE, SIG_IGN);
+    std::FILE* f = std::fopen(fifo.c_str(), "wb");
+    std::fwrite(nvr.data(), 1, nvr.size(), f);
+    std::fclose(f);
+    _exit(0);
+  }
+  EXPECT_EQ(run_with({fifo}), 0);
+  int child_status = 0;
+  waitpid(child, &child_status, 0);
+  EXPECT_EQ(out_, fifo + ": NVR, no prefix, complete, more than 5120 extra bytes, name agrees; "
+                         "huecast " +
+                      fifo + "\n");
+  EXPECT_EQ(err_, "");
 }
 
 TEST_F(Run, VerboseAddsDetails) {
