@@ -2,13 +2,12 @@
 
 #include <cstring>
 
+#include "common/bytes.h"
 #include "common/check.h"
 
 namespace {
 
 constexpr const char* kThisFile = source_base_name(__FILE__);
-
-uint8_t clamp_byte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // The top-first address of the block of `block_bytes` that begins at the
 // current write position.
@@ -28,7 +27,7 @@ void tell_block_written(Expander& expander, int32_t rows) {
 SixthsPair sixths_blend(uint8_t a, uint8_t b) {
   int upper = (5 * a) / 6 + b / 6;
   int lower = a + b - upper;
-  return {clamp_byte(upper), clamp_byte(lower)};
+  return {limit_to_byte(upper), limit_to_byte(lower)};
 }
 
 void begin_expanded_rows(Expander& expander, uint8_t* picture, int16_t row_length,

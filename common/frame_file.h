@@ -62,6 +62,7 @@ struct FrameSettings {
 // letters; nothing for any other name, including every name shorter than 4.
 std::optional<FrameKind> frame_kind_from_name(std::string_view name);
 
+inline constexpr int32_t kImgFileBytes = kImgHeaderBytes + kFrameDataBytes;  // 130048
 inline constexpr int32_t kNvrFileBytes = kNvrHeaderBytes + kFrameDataBytes;  // 125056
 
 // Builds the NVR header with the plain or the Mac header block.

@@ -21,7 +21,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string_view>
+
+#include "common/bytes.h"
 
 namespace macbinary {
 
@@ -63,5 +67,28 @@ inline uint16_t crc16_xmodem(std::span<const uint8_t> bytes) {
 inline uint16_t header_crc(std::span<const uint8_t> header) {
   return crc16_xmodem(header.first(kCrcCoveredBytes));
 }
+
+// Writes a MacBinary II header into `header` (kMacBinaryPrefixBytes): the
+// name (1 to kMaxNameLength bytes, cut there), four-character type and
+// creator, the fork lengths and the version bytes; every other byte is 0 and
+// the CRC is left for put_header_crc, so that a caller may change the header
+// first.
+inline void put_header_fields(std::span<uint8_t> header, std::string_view name,
+                              const char* type, const char* creator, uint32_t data_fork,
+                              uint32_t resource_fork = 0) {
+  std::memset(header.data(), 0, header.size());
+  const size_t length = name.size() < size_t{kMaxNameLength} ? name.size() : size_t{kMaxNameLength};
+  header[kNameLength] = static_cast<uint8_t>(length);
+  std::memcpy(&header[kName], name.data(), length);
+  std::memcpy(&header[kFileType], type, kFourCharCodeBytes);
+  std::memcpy(&header[kCreator], creator, kFourCharCodeBytes);
+  put_be32(&header[kDataForkLength], data_fork);
+  put_be32(&header[kResourceForkLength], resource_fork);
+  header[kVersion] = kVersionII;
+  header[kMinimumVersion] = kVersionII;
+}
+
+// Stores the CRC of the header's bytes 0..123 at 124..125.
+inline void put_header_crc(std::span<uint8_t> header) { put_be16(&header[kCrc], header_crc(header)); }
 
 }  // namespace macbinary

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "common/bytes.h"
+
 namespace greycast {
 
 namespace {
-
-uint8_t clamp_byte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 using RowMaker = void (*)(const uint8_t* sensor_row, uint8_t* grey_row, int16_t brightness);
 
@@ -58,7 +58,7 @@ void run_grey_window(const FrameData& frame, const Settings& settings, GreyState
 void average_pairs(const uint8_t* source, uint8_t* destination, int count, int16_t brightness) {
   for (int k = 0; k < count; ++k) {
     int32_t v = (source[k] + source[k + 1]) / 2;
-    destination[k] = clamp_byte(v + brightness);
+    destination[k] = limit_to_byte(v + brightness);
   }
 }
 
@@ -75,7 +75,7 @@ void sharpen_row(const uint8_t* previous, const uint8_t* centre, const uint8_t* 
   output[0] = centre[0];
   for (int j = 1; j <= width - 2; ++j) {
     int32_t v = 5 * centre[j] - centre[j - 1] - centre[j + 1] - previous[j - 1] - next[j - 1];
-    output[j] = clamp_byte(v);
+    output[j] = limit_to_byte(v);
   }
   output[width - 1] = centre[width - 1];
 }

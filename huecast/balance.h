@@ -9,6 +9,7 @@
 // rescale; every stored component is limited to 0..32767.
 #pragma once
 
+#include "common/bytes.h"
 #include "huecast/rgb.h"
 #include "huecast/settings.h"
 
@@ -26,7 +27,7 @@ inline int64_t balance_luminance(int64_t r, int64_t g, int64_t b) {
 }
 
 inline int16_t balance_component(int64_t v) {
-  return static_cast<int16_t>(v < 0 ? 0 : (v > kComponentMax ? kComponentMax : v));
+  return static_cast<int16_t>(limit_to<int64_t>(v, 0, kComponentMax));
 }
 
 void balance_pixel(RgbTriple& triple, const Settings& settings);

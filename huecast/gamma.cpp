@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "common/bytes.h"
 #include "huecast/rgb.h"
 
 namespace huecast {
@@ -30,7 +31,7 @@ uint8_t gamma_entry(int32_t i, double step, double gamma_value, int16_t brightne
   if (v > kComponentMax) v = kComponentMax;
   int32_t e = static_cast<int32_t>(v);
   if (brightness != kUnitBrightness) e = (e * brightness) / kUnitBrightness;
-  return static_cast<uint8_t>(e < 0 ? 0 : (e > 255 ? 255 : e));
+  return limit_to_byte(e);
 }
 
 bool build_gamma_table(int32_t n, double gamma_value, int16_t brightness,

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/bytes.h"
+
 #include "huecast/progress.h"
 
 namespace huecast {
@@ -15,14 +17,14 @@ constexpr int64_t kFramePixels = static_cast<int64_t>(kImageRows) * kImageWidth;
 
 int16_t level_of_bin(int32_t i, int16_t peak) {
   int32_t level = (i * peak + kTopBin / 2) / kTopBin;
-  return static_cast<int16_t>(level < 0 ? 0 : (level > kComponentMax ? kComponentMax : level));
+  return static_cast<int16_t>(limit_to<int32_t>(level, 0, kComponentMax));
 }
 
 int32_t level_bin(int16_t value, int16_t peak) {
   if (peak <= 0) return 0;
   // Components lie in 0..peak; a work file changed behind the run's back
   // must still not index outside the histograms.
-  int32_t v = value < 0 ? 0 : (value > peak ? peak : value);
+  int32_t v = limit_to<int32_t>(value, 0, peak);
   return (v * kTopBin) / peak;
 }
 

@@ -124,7 +124,7 @@ Verdict probe_sized(std::span<const uint8_t> bytes, int64_t size, bool more,
   FrameKind kind = v.container == Container::img ? FrameKind::img : FrameKind::nvr;
   int64_t prefix_bytes = v.prefix == Prefix::none ? 0 : kMacBinaryPrefixBytes;
   if (kind == FrameKind::nvr) v.nvr_block = nvr_block_at(head, static_cast<int>(prefix_bytes));
-  v.data_start = prefix_bytes + (kind == FrameKind::img ? kImgHeaderBytes : kNvrHeaderBytes);
+  v.data_start = prefix_bytes + frame_header_bytes(kind);
   int64_t after_start = v.size - v.data_start;
   v.frame_bytes = std::clamp<int64_t>(after_start, 0, kFrameDataBytes);
   v.extra_bytes = std::max<int64_t>(after_start - kFrameDataBytes, 0);

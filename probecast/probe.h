@@ -69,8 +69,6 @@ namespace probecast {
 // NVR header's magic and block behind it.
 inline constexpr int kHeadBytes = 256;
 
-inline constexpr int64_t kImgFileBytes = kImgHeaderBytes + kFrameDataBytes;  // 130048
-inline constexpr int64_t kNvrFileBytes = kNvrHeaderBytes + kFrameDataBytes;  // 125056
 
 // The largest size that any rule tells apart from a larger one: a complete
 // IMG file behind a prefix (also the size rule 3 reads as IMG).

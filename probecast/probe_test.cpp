@@ -189,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"name_length_0", [](Bytes& h) { h[1] = 0; }, PrefixCheck::name_length},
         HeaderCase{"name_length_63", [](Bytes& h) { h[1] = 63; }, PrefixCheck::ok},
         HeaderCase{"name_length_64", [](Bytes& h) { h[1] = 64; }, PrefixCheck::name_length},
-        HeaderCase{"fork_one_more", [](Bytes& h) { test::put_be32(&h[83], 130049); },
+        HeaderCase{"fork_one_more", [](Bytes& h) { put_be32(&h[83], 130049); },
                    PrefixCheck::data_fork_length},
-        HeaderCase{"fork_with_prefix", [](Bytes& h) { test::put_be32(&h[83], 130176); },
+        HeaderCase{"fork_with_prefix", [](Bytes& h) { put_be32(&h[83], 130176); },
                    PrefixCheck::data_fork_length}),
     test::ByLabel());
 

@@ -30,30 +30,13 @@ struct ByLabel {
 // Edits a MacBinary header before its CRC is computed.
 using HeaderEdit = std::function<void(Bytes&)>;
 
-inline void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
 // A MacBinary II header for a data fork of `data_fork` bytes, with its CRC.
 inline Bytes mac_header(std::string_view name, uint32_t data_fork, uint32_t resource_fork = 0,
                         const HeaderEdit& edit = nullptr) {
-  using namespace macbinary;
   Bytes h(kMacBinaryPrefixBytes, 0);
-  h[kNameLength] = static_cast<uint8_t>(name.size());
-  std::memcpy(&h[kName], name.data(), name.size());
-  std::memcpy(&h[kFileType], "RAWF", kFourCharCodeBytes);
-  std::memcpy(&h[kCreator], "CAM1", kFourCharCodeBytes);
-  put_be32(&h[kDataForkLength], data_fork);
-  put_be32(&h[kResourceForkLength], resource_fork);
-  h[kVersion] = kVersionII;
-  h[kMinimumVersion] = kVersionII;
+  macbinary::put_header_fields(h, name, "RAWF", "CAM1", data_fork, resource_fork);
   if (edit) edit(h);
-  uint16_t crc = header_crc(h);
-  h[kCrc] = static_cast<uint8_t>(crc >> 8);
-  h[kCrc + 1] = static_cast<uint8_t>(crc);
+  macbinary::put_header_crc(h);
   return h;
 }
 
@@ -66,8 +49,7 @@ inline Bytes frame_header(FrameKind kind) {
     return h;
   }
   Bytes h(kNvrHeaderBytes, 0);
-  std::memcpy(&h[0], kNvrMagic, kNvrMagicBytes);
-  std::memcpy(&h[kNvrBlockOffset], kNvrPlainBlock, kNvrBlockBytes);
+  make_nvr_header(false, h.data());
   return h;
 }
 

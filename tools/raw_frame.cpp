@@ -17,13 +17,6 @@ constexpr int kPictureRow0 = 1;                // sensor row of picture row 0
 constexpr char kFileTypeCode[] = "RAWF";
 constexpr char kCreatorCode[] = "FRMC";
 
-void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-
 }  // namespace
 
 uint8_t photosite_sample(int row, int column, Rgb colour) {
@@ -68,26 +61,17 @@ std::array<uint8_t, kMacBinaryPrefixBytes> macbinary_header(std::string_view nam
   if (name.empty() || name.size() > size_t(macbinary::kMaxNameLength)) {
     throw MakeframeError("MacBinary file name must have 1 to 63 bytes");
   }
-  using namespace macbinary;
   std::array<uint8_t, kMacBinaryPrefixBytes> header{};
-  header[kNameLength] = uint8_t(name.size());
-  std::memcpy(&header[kName], name.data(), name.size());
-  std::memcpy(&header[kFileType], kFileTypeCode, kFourCharCodeBytes);
-  std::memcpy(&header[kCreator], kCreatorCode, kFourCharCodeBytes);
-  put_be32(&header[kDataForkLength], data_fork_length);
   // Resource fork length, dates, Finder flags and the secondary header
   // length stay zero.
-  header[kVersion] = kVersionII;
-  header[kMinimumVersion] = kVersionII;
-  uint16_t crc = header_crc(header);
-  header[kCrc] = uint8_t(crc >> 8);
-  header[kCrc + 1] = uint8_t(crc);
+  macbinary::put_header_fields(header, name, kFileTypeCode, kCreatorCode, data_fork_length);
+  macbinary::put_header_crc(header);
   return header;
 }
 
 std::vector<uint8_t> build_frame_file(std::span<const uint8_t> frame_data,
                                       const FrameFileOptions& options) {
-  size_t header_bytes = size_t(options.kind == FrameKind::img ? kImgHeaderBytes : kNvrHeaderBytes);
+  size_t header_bytes = size_t(frame_header_bytes(options.kind));
   size_t fork_bytes = header_bytes + frame_data.size();
   std::vector<uint8_t> file;
   file.reserve(size_t(kMacBinaryPrefixBytes) + fork_bytes + options.pad);
@@ -97,10 +81,7 @@ std::vector<uint8_t> build_frame_file(std::span<const uint8_t> frame_data,
   }
   size_t header_start = file.size();
   file.resize(header_start + header_bytes, 0);
-  if (options.kind == FrameKind::nvr) {
-    std::memcpy(&file[header_start], kNvrMagic, kNvrMagicBytes);
-    std::memcpy(&file[header_start + kNvrBlockOffset], kNvrPlainBlock, kNvrBlockBytes);
-  }
+  if (options.kind == FrameKind::nvr) make_nvr_header(false, &file[header_start]);
   file.insert(file.end(), frame_data.begin(), frame_data.end());
   file.insert(file.end(), options.pad, kPadByte);
   if (options.truncate && options.truncate_to < file.size()) file.resize(options.truncate_to);
