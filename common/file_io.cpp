@@ -1,6 +1,7 @@
 #include "common/file_io.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +10,15 @@
 #include <cstring>
 
 #include "common/check.h"
+#include "common/cleanup.h"
+#include "common/paths.h"
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr mode_t kPermissionBits = 07777;
+// An output's temporary name in its directory: this and six random characters.
+constexpr const char* kTemporaryPrefix = ".framecast-";
 constexpr size_t kReadAheadBytes = 128 * 1024;  // a whole frame in one or two reads
 
 }  // namespace
@@ -36,12 +42,62 @@ int open_input(File& file, const std::string& name) {
   return 0;
 }
 
-int create_output(File& file, const std::string& name) {
+namespace {
+
+// The permission bits a new file gets: 0666 narrowed by the umask.
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return kNewFileMode & ~mask;
+}
+
+int create_in_place(File& file, const std::string& name) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
   if (fd < 0) return errno;
   file.fd = fd;
   file.name = name;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) register_cleanup(CleanupSlot::output, name, fd);
   return 0;
+}
+
+}  // namespace
+
+int create_output(File& file, const std::string& name) {
+  const std::string destination = final_link_target(name);
+  struct stat existing {};
+  const bool exists = ::stat(destination.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) return create_in_place(file, name);
+  // Replacing a file the run may not write would go around its permissions.
+  if (exists && ::access(destination.c_str(), W_OK) != 0) return errno;
+  // A name the directory can't hold fails now, as opening it in place would.
+  const std::string directory = directory_of(destination);
+  const long longest_name = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  if (!exists && longest_name > 0 && base_name_of(destination).size() > static_cast<size_t>(longest_name)) {
+    return ENAMETOOLONG;
+  }
+  std::string temporary = directory + "/" + kTemporaryPrefix + "XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return create_in_place(file, name);
+  const mode_t mode = exists ? (existing.st_mode & kPermissionBits) : new_file_mode();
+  if (::fchmod(fd, mode) != 0 || !register_cleanup(CleanupSlot::output, temporary)) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return create_in_place(file, name);
+  }
+  file.fd = fd;
+  file.name = name;
+  file.temporary = temporary;
+  file.destination = destination;
+  return 0;
+}
+
+bool output_is_open_file(const File& output, int fd) {
+  struct stat complete {}, open {};
+  const int found = output.temporary.empty() ? ::fstat(output.fd, &complete)
+                                             : ::stat(output.destination.c_str(), &complete);
+  if (found != 0 || ::fstat(fd, &open) != 0) return false;
+  return complete.st_dev == open.st_dev && complete.st_ino == open.st_ino;
 }
 
 bool names_open_file(const std::string& name, const File& file) {
@@ -140,7 +196,12 @@ void write_output_at(File& file, int64_t position, const void* data, size_t coun
 void close_output(File& file) {
   int fd = file.fd;
   file.fd = -1;
+  if (file.temporary.empty()) clear_cleanup(CleanupSlot::output);
   if (::close(fd) != 0) throw IoFailure{&file, errno};
+  if (file.temporary.empty()) return;
+  if (::rename(file.temporary.c_str(), file.destination.c_str()) != 0) throw IoFailure{&file, errno};
+  clear_cleanup(CleanupSlot::output);
+  file.temporary.clear();
 }
 
 bool close_input(File& file) {
@@ -151,12 +212,16 @@ bool close_input(File& file) {
 
 void discard_output(File& file) {
   struct stat st {};
-  if (file.fd >= 0 && ::fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (!file.temporary.empty()) {
+    ::unlink(file.temporary.c_str());
+    file.temporary.clear();
+  } else if (file.fd >= 0 && ::fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode)) {
     ::unlink(file.name.c_str());
   } else if (file.fd < 0 && ::lstat(file.name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     // The close itself failed: the file is complete on disk but not to be trusted.
     ::unlink(file.name.c_str());
   }
+  clear_cleanup(CleanupSlot::output);
   if (file.fd >= 0) {
     ::close(file.fd);
     file.fd = -1;

@@ -14,6 +14,11 @@
 struct File {
   int fd = -1;
   std::string name;
+  // An output written under a temporary name in the destination's directory
+  // and renamed onto the destination when it is complete; both empty for an
+  // output written in place.
+  std::string temporary;
+  std::string destination;
   // An input's read-ahead: bytes [ahead_next, ahead_end) of `ahead` come
   // next, so that row-sized reads cost no system call each.
   std::unique_ptr<uint8_t[]> ahead;
@@ -30,8 +35,19 @@ struct File {
 // opened (EISDIR). Returns 0 or the error number.
 int open_input(File& file, const std::string& name);
 
-// Creates or empties `name` for writing. Returns 0 or the error number.
+// Creates the output `name`. A regular file, or a name no file has yet, is
+// replaced whole: written under a temporary name in the directory of the
+// file the name leads to (through symbolic links), with the permission bits
+// of the file it replaces, and put in place by close_output, so a failed or
+// interrupted run leaves the old file as it was. Anything else (a device, a
+// FIFO, a terminal), and a file whose directory takes no new file, is
+// written in place, emptied first. A termination signal removes the
+// temporary or in-place output (cleanup.h). Returns 0 or the error number.
 int create_output(File& file, const std::string& name);
+
+// True when the output, once complete, is the open file `fd` (same device
+// and inode).
+bool output_is_open_file(const File& output, int fd);
 
 // True when the existing file `name` is the open file `file` (same device
 // and inode, links followed).
@@ -46,13 +62,14 @@ size_t read_input(File& file, void* buffer, size_t count);
 void write_output(File& file, const void* data, size_t count);
 void write_output_at(File& file, int64_t position, const void* data, size_t count);
 
-// Closes the output, throwing IoFailure if the close fails.
+// Closes the output and puts it in place, throwing IoFailure if either fails.
 void close_output(File& file);
 
 // Closes the input; returns false if the close fails.
 bool close_input(File& file);
 
-// Removes an incomplete output, if it is a regular file, and closes it.
+// Removes an incomplete output (the temporary, or an output written in
+// place that is a regular file) and closes it.
 void discard_output(File& file);
 
 // Size of a regular file, or -1 for anything else.

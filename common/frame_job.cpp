@@ -51,6 +51,11 @@ int fail_io(Job& job, const IoFailure& failure) {
 
 }  // namespace
 
+void refuse_same_file(Job& job) {
+  report_same_file(job.wording, job.input_name, job.output_name);
+  throw RunStop{kExitFailure};
+}
+
 const FrameData& read_frame_input(Job& job) {
   const size_t wanted = static_cast<size_t>(frame_data_start(job.frame)) + kFrameReadBytes;
   job.input_bytes.resize(wanted);
@@ -90,6 +95,7 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
   } catch (const IoFailure& failure) {
     return fail_io(job, failure);
   } catch (const RunStop& stop) {
+    discard_output(job.output);
     return stop.status;
   }
   bool input_closed = close_input(job.input);

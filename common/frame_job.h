@@ -65,10 +65,13 @@ bool read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame,
 // calls `convert`, which reads the frame with read_frame_input and writes
 // the output. A failed read of the input or write of the output is reported
 // and the incomplete output removed (status 1); a RunStop from `convert`
-// ends the run with its status, leaving the files as they are. Otherwise
-// closes the output, then the input, and warns when the frame data read
-// was incomplete.
+// ends the run with its status, the incomplete output removed too.
+// Otherwise closes the output (putting it in place), then the input, and
+// warns when the frame data read was incomplete.
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert);
+
+// Reports the input and output as the same file and stops the run (status 1).
+[[noreturn]] void refuse_same_file(Job& job);
 
 // Reads the input from its first byte up to the end of what a conversion
 // reads (see frame_data.h), or to its end, into the job; throws IoFailure

@@ -104,6 +104,12 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
                                const char* program) {
   WorkFile work;
   CHECK_AS(create_work_file(work), "rgbfp != NULL", "huecast");
+  // An output that is the work file by a way no name shows (another mount
+  // of this directory, say) would become it.
+  if (output_is_open_file(job.output, work.fd)) {
+    remove_work_file(work);
+    refuse_same_file(job);
+  }
   Picture picture;
   ColourResult result;
   try {
