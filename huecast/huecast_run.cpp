@@ -80,7 +80,7 @@ int16_t sat_root_of(int16_t saturation) {
 void convert_colour(File& input, File& bitmap, Settings& settings, HueState& state,
                     const char* program) {
   WorkFile work;
-  CHECK_AS(create_work_file(work), "rgbfp != NULL", "huecast");
+  CHECK_AS(create_work_file(work, program), "rgbfp != NULL", "huecast");
   try {
     interpolate_frame(input, work.fd, settings, state.interpolation);
     if (settings.low_i == -1 || settings.high_i == -1) {
