@@ -29,8 +29,11 @@ bool install_cleanup_handlers();
 // Fills `slot` with `path` (relative paths are taken from the current
 // directory at the time of the signal) and `fd` (-1 for none), replacing
 // what it held. False, with the slot left empty, when the path is too long.
+// Register a file as soon as the run has created it, with its descriptor.
 bool register_cleanup(CleanupSlot slot, const std::string& path, int fd = -1);
 
-// Empties `slot`. Call it once the file is removed or kept on purpose, and
-// before its descriptor is closed.
+// Empties `slot`: once the file is complete or kept on purpose, or after the
+// run has removed it itself (removing first, so that a signal in between
+// still finds it). Clear it before the descriptor is closed and its number
+// can be given to another file.
 void clear_cleanup(CleanupSlot slot);
