@@ -1,3 +1,8 @@
+#include "common/exit_status.h"
+#include "common/process_setup.h"
 #include "greycast/greycast_run.h"
 
-int main(int argc, char** argv) { return greycast::run(argc, argv); }
+int main(int argc, char** argv) {
+  if (!prepare_process()) return kExitFailure;
+  return greycast::run(argc, argv);
+}

@@ -103,7 +103,7 @@ class BitmapWriter final : public PictureFollower {
 void convert_through_work_file(Job& job, const Settings& settings, HueState& state,
                                const char* program) {
   WorkFile work;
-  CHECK_AS(create_work_file(work), "rgbfp != NULL", "huecast");
+  CHECK_AS(create_work_file(work, program), "rgbfp != NULL", "huecast");
   // An output that is the work file by a way no name shows (another mount
   // of this directory, say) would become it.
   if (output_is_open_file(job.output, work.fd)) {

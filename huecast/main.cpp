@@ -1,3 +1,8 @@
+#include "common/exit_status.h"
+#include "common/process_setup.h"
 #include "huecast/huecast_run.h"
 
-int main(int argc, char** argv) { return huecast::run(argc, argv); }
+int main(int argc, char** argv) {
+  if (!prepare_process()) return kExitFailure;
+  return huecast::run(argc, argv);
+}

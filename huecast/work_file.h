@@ -1,8 +1,11 @@
 // The RGB work file "huecast.000" in the current directory.
 //
-// It is opened without following a symbolic link, must be a regular file,
-// and is locked before it is emptied, so that runs started at once in one
-// directory wait for each other instead of overwriting each other's rows.
+// It is opened without following a symbolic link, must be a regular file of
+// the user running the program with no other name, and is locked before it
+// is emptied, so that runs started at once in one directory wait for each
+// other instead of overwriting each other's rows. A file that belongs to
+// someone else, or is linked elsewhere, is left as it is: in a shared
+// directory it could be read, or held locked, by another user.
 #pragma once
 
 #include <string>
@@ -20,8 +23,11 @@ struct WorkFile {
   ~WorkFile();  // closes (and so unlocks) without removing
 };
 
-// Creates or empties the work file, locked; false when that fails.
-bool create_work_file(WorkFile& work);
+// Creates or empties the work file, locked, and registers it for removal on
+// a termination signal; false when that fails or the file is not to be
+// trusted. When another run holds the lock for more than a second, prints
+// once on the standard error stream that `program` waits, and waits on.
+bool create_work_file(WorkFile& work, const char* program);
 
 // Deletes the work file by its name, if the name still denotes it, and
 // closes it.

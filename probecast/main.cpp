@@ -1,3 +1,8 @@
+#include "common/exit_status.h"
+#include "common/process_setup.h"
 #include "probecast/probecast_run.h"
 
-int main(int argc, char** argv) { return probecast::run(argc, argv); }
+int main(int argc, char** argv) {
+  if (!prepare_process()) return kExitFailure;
+  return probecast::run(argc, argv);
+}

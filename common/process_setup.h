@@ -1,0 +1,14 @@
+// What every program does first, before it reads its command line.
+#pragma once
+
+// Prepares the process for a run:
+// - a write beyond the file-size limit fails with EFBIG instead of ending
+//   the process with SIGXFSZ, so the run reports it and removes what it
+//   left incomplete;
+// - a standard descriptor (0, 1, 2) that is closed is opened on /dev/null,
+//   so that no file the run opens takes its number and receives messages
+//   meant for the standard streams;
+// - the termination signals remove the files registered for cleanup.
+// False when a closed standard descriptor cannot be filled or a handler
+// cannot be installed; the program should then end at once.
+bool prepare_process();
