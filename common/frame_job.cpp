@@ -1,5 +1,6 @@
 #include "common/frame_job.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,14 @@ void report_cant_open(Wording wording, const std::string& name, int error) {
 void report_cant_write(Wording wording, const std::string& name, int error) {
   if (wording == Wording::dos) {
     std::fprintf(stderr, kDosCantWrite, name.c_str());
+  } else {
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), std::strerror(error));
+  }
+}
+
+void report_cant_close(Wording wording, const std::string& name, int error) {
+  if (wording == Wording::dos) {
+    std::fprintf(stderr, kDosCantClose, name.c_str());
   } else {
     std::fprintf(stderr, kSystemErrorMessage, name.c_str(), std::strerror(error));
   }
@@ -93,7 +102,12 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
   } catch (const RunStop& stop) {
     return stop.status;
   }
-  bool input_closed = close_input(job.input);
+  const bool input_closed = close_input(job.input);
+  const int close_error = input_closed ? 0 : errno;  // as the failed close left it
   warn_short_frame(job, job.frame_data.held);
-  return input_closed ? kExitSuccess : kExitFailure;
+  if (!input_closed) {
+    report_cant_close(job.wording, job.input_name, close_error);
+    return kExitFailure;
+  }
+  return kExitSuccess;
 }

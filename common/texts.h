@@ -18,6 +18,7 @@ inline constexpr char kSystemErrorMessage[] = "%s: %s\n";
 // DOS wording, with the file's name.
 inline constexpr char kDosCantOpen[] = "%s -- can't open\r\n";
 inline constexpr char kDosCantWrite[] = "%s -- can't write\r\n";
+inline constexpr char kDosCantClose[] = "%s -- can't close\r\n";
 
 // The input's name, the output's name, the wording's line end.
 inline constexpr char kSameFileMessage[] = "%s, %s -- can't specify same file%s";
