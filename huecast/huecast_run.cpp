@@ -56,7 +56,8 @@ bool apply_option(Settings& s, char letter, const char* value) {
 }
 
 void report_settings(const Job& job, const Settings& s) {
-  std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
+  std::fprintf(stderr, kReportConverting, job.input_name.c_str(),
+               job.output_name.c_str());
   std::fprintf(stderr, kReportFactors, s.rfactor, s.gfactor, s.bfactor);
   std::fprintf(stderr, kReportNormPercentage, s.norm_percentage);
   std::fprintf(stderr, kReportSaturation, s.saturation);
