@@ -812,8 +812,7 @@ class WorkFileAliasTest(RobustCase):
         proc = self.run_program("huecast", "frame.img", *output_args)
         FIGURES["bad inputs tried"] += 1
         self.assertEqual(proc.returncode, 1)
-        self.assertEqual(proc.stderr,
-                         f"frame.img, {output_name} -- can't specify same file\n".encode())
+        self.assertEqual(proc.stderr, same_file("huecast", "frame.img", output_name))
         self.assertEqual(self.snapshot(), before)
 
     def test_input_that_is_the_work_file(self):
