@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "common/texts.h"
+
 void fail_check(const char* expression, const char* file, int line) {
-  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
-  std::fputs("Abnormal program termination\n", stderr);
+  std::fprintf(stderr, kAssertionFailed, expression, file, line);
+  std::fputs(kAbnormalTermination, stderr);
   throw RunStop{kExitAssertion};
 }

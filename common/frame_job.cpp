@@ -1,41 +1,51 @@
 #include "common/frame_job.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "common/check.h"
 #include "common/command_line.h"
+#include "common/texts.h"
 
 namespace {
 
-const char* line_end(Wording wording) { return wording == Wording::dos ? "\r\n" : "\n"; }
+const char* line_end(Wording wording) {
+  return wording == Wording::dos ? kDosLineEnd : kPosixLineEnd;
+}
 
 void report_cant_open(Wording wording, const std::string& name, int error) {
   if (wording == Wording::dos) {
-    std::fprintf(stderr, "%s -- can't open\r\n", name.c_str());
+    std::fprintf(stderr, kDosCantOpen, name.c_str());
   } else {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), std::strerror(error));
   }
 }
 
 void report_cant_write(Wording wording, const std::string& name, int error) {
   if (wording == Wording::dos) {
-    std::fprintf(stderr, "%s -- can't write\r\n", name.c_str());
+    std::fprintf(stderr, kDosCantWrite, name.c_str());
   } else {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), std::strerror(error));
+  }
+}
+
+void report_cant_close(Wording wording, const std::string& name, int error) {
+  if (wording == Wording::dos) {
+    std::fprintf(stderr, kDosCantClose, name.c_str());
+  } else {
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), std::strerror(error));
   }
 }
 
 void report_same_file(Wording wording, const std::string& input, const std::string& output) {
-  std::fprintf(stderr, "%s, %s -- can't specify same file%s", input.c_str(), output.c_str(),
-               line_end(wording));
+  std::fprintf(stderr, kSameFileMessage, input.c_str(), output.c_str(), line_end(wording));
 }
 
 void warn_short_frame(const Job& job, int64_t held) {
   if (held >= kFrameDataBytes) return;
-  std::fprintf(stderr, "%s: warning: frame data holds %lld of %d bytes%s", job.input_name.c_str(),
-               static_cast<long long>(held), static_cast<int>(kFrameDataBytes),
-               line_end(job.wording));
+  std::fprintf(stderr, kShortFrameWarning, job.input_name.c_str(), static_cast<long long>(held),
+               static_cast<int>(kFrameDataBytes), line_end(job.wording));
 }
 
 // Reports a failed read of the input or write of the output.
@@ -98,7 +108,12 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
     discard_output(job.output);
     return stop.status;
   }
-  bool input_closed = close_input(job.input);
+  const bool input_closed = close_input(job.input);
+  const int close_error = input_closed ? 0 : errno;  // as the failed close left it
   warn_short_frame(job, job.frame_data.held);
-  return input_closed ? kExitSuccess : kExitFailure;
+  if (!input_closed) {
+    report_cant_close(job.wording, job.input_name, close_error);
+    return kExitFailure;
+  }
+  return kExitSuccess;
 }

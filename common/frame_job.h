@@ -1,6 +1,77 @@
 // The part of a run that all programs share once their options are read:
 // open the input, name and create the output, convert, close both, and
 // report every failure in the program's own wording.
+//
+// The error model of the suite. Each failure, where it is found, what goes
+// to the standard error stream, and the exit status. "POSIX" is the wording
+// of huecast and greycast, "DOS" wrapcast's (its texts end in CR LF); the
+// texts are in common/texts.h and each program's texts.h. probecast, which
+// writes no output file, has rows of its own.
+//
+//   failure                 found in              message                               status
+//   ----------------------  --------------------  ------------------------------------  ------
+//   usage error: an         read_command_line;    the program's usage text              1
+//   unknown option letter,  probecast's run
+//   a wrong file count, a
+//   name without a kind
+//   input can't be opened   run_job (open_input)  POSIX "<input>: <system's text>";     1
+//                                                 DOS "<input> -- can't open"
+//   input is a directory    open_input (EISDIR)   as above, with "Is a directory"       1
+//   output is the input     run_job, with the     "<input>, <output> -- can't specify   1
+//   (same file; wrapcast:   plan's name rule      same file"; nothing is created
+//   names equal but for
+//   case; huecast: the
+//   work file)
+//   output can't be         run_job               POSIX "<output>: <system's text>";    1
+//   created                 (create_output)       DOS "<output> -- can't open"
+//   read error in the       read_input,           POSIX "<input>: <system's text>";     1
+//   input                   read_frame_input      DOS "<input> -- can't open"; the
+//                                                 output is removed
+//   write or close error    write_output*,        POSIX "<output>: <system's text>";    1
+//   in the output           close_output          DOS "<output> -- can't write"; the
+//                                                 output is removed
+//   short frame (a          run_job, at the end   "<input>: warning: frame data holds   0
+//   warning)                                      <n> of 124928 bytes"
+//   input close fails       run_job, at the end   POSIX "<input>: <system's text>";     1
+//                                                 DOS "<input> -- can't close"; the
+//                                                 output is kept
+//   huecast: work file      huecast's run         assertion "rgbfp != NULL", file       3
+//   can't be created, or                          huecast; the output is removed
+//   is another user's or
+//   has another link
+//   huecast: output is the  huecast's run, once   "<input>, <output> -- can't specify   1
+//   work file by no name    both are open (same   same file"; both are removed
+//   (another mount)         device and inode)
+//   huecast: record can't   the record store's    assertion "fread( RGBbase, sizeof     3
+//   be read back            next_record           RGBbase, 1, rgbfp ) == 1", file
+//                                                 huecast; the work file stays, the
+//                                                 output is removed
+//   huecast: no memory for  huecast's run, when   "<program>: can't allocate memory     1
+//   the gamma table         the output pass       for gamma table"; the output is
+//                           gives up              removed
+//   a termination signal    the cleanup handler   none; the temporary output and the    the
+//   (SIGINT, SIGTERM,       (cleanup.h)           work file are removed, the signal     signal's
+//   SIGHUP)                                       raised again
+//
+// "The output is removed": a regular-file output is written under a
+// temporary name and put in place only when complete, so removing it leaves
+// an older file of the output's name as it was.
+//   block of rows outside   the row expander      assertion "BmpPos > 0L"; can't        3
+//   the picture                                   happen with 241 rows for 361
+//   probecast: a file       probe_file            "<name>: <system's text>", the name   1
+//   can't be opened or                            escaped; the other files are still
+//   read                                          probed
+//   probecast: the reports  probecast's run,      "<program>: standard output:          1
+//   can't be written        after all files       <system's text>"
+//   probecast: a file       probe_file            none: the verdict says what to do     2
+//   needs attention
+//
+// Left unchecked on purpose, since a later step notices or nothing depends
+// on them: a record written to huecast's work file (a lost record fails the
+// read-back check) and the work file's rewind (the same); the work file's
+// removal and close; the removal of an incomplete output; closing files on
+// a path that already reports a failure; probecast's close of a file it has
+// read all it needs of.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +137,9 @@ bool read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame,
 // the output. A failed read of the input or write of the output is reported
 // and the incomplete output removed (status 1); a RunStop from `convert`
 // ends the run with its status, the incomplete output removed too.
-// Otherwise closes the output (putting it in place), then the input, and
-// warns when the frame data read was incomplete.
+// Otherwise closes the output (putting it in place), then the input, warns
+// when the frame data read was incomplete, and reports a failed close of
+// the input (status 1).
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert);
 
 // Reports the input and output as the same file and stops the run (status 1).

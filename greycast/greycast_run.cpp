@@ -6,19 +6,20 @@
 #include "common/command_line.h"
 #include "common/frame_job.h"
 #include "greycast/grey_convert.h"
+#include "greycast/texts.h"
 
 namespace greycast {
 
 namespace {
 
 int usage(const char* program, const Settings& settings) {
-  std::fprintf(stderr, "usage: %s [options] img_file [bmp_file]\n", program);
-  std::fputs("\nOptions:\n", stderr);
-  std::fputs("\t -v \t (v)erbose flag\n", stderr);
-  std::fputs("\t -s \t generate (s)mall image\n", stderr);
-  std::fprintf(stderr, "\t -B??? \t Brightness(-255..255 default=%d)\n", settings.brightness);
-  std::fputs("\t -S \t (S)harpen image\n", stderr);
-  std::fputs("\t -m \t use (m)ac-Binary for input\n", stderr);
+  std::fprintf(stderr, kUsageSynopsis, program);
+  std::fputs(kUsageOptionsHeading, stderr);
+  std::fputs(kUsageVerbose, stderr);
+  std::fputs(kUsageSmallImage, stderr);
+  std::fprintf(stderr, kUsageBrightness, settings.brightness);
+  std::fputs(kUsageSharpen, stderr);
+  std::fputs(kUsageMacBinary, stderr);
   return kExitFailure;
 }
 
@@ -34,19 +35,18 @@ bool apply_option(Settings& settings, char letter, const char* value) {
 }
 
 void report_settings(const Job& job, const Settings& settings) {
-  std::fprintf(stderr, "Convering from %s to %s.\n", job.input_name.c_str(),
-               job.output_name.c_str());
-  std::fprintf(stderr, "  (s)mall image=%s\n", true_false(settings.small_image));
-  std::fprintf(stderr, "  (B)rightness=%d\n", settings.brightness);
-  std::fprintf(stderr, "  (S)harpen image=%s\n", true_false(settings.sharpen));
-  std::fprintf(stderr, "  (m)ac-Binary=%s\n", true_false(settings.frame.mac_binary));
+  std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
+  std::fprintf(stderr, kReportSmallImage, true_false(settings.small_image));
+  std::fprintf(stderr, kReportBrightness, settings.brightness);
+  std::fprintf(stderr, kReportSharpen, true_false(settings.sharpen));
+  std::fprintf(stderr, kReportMacBinary, true_false(settings.frame.mac_binary));
 }
 
 }  // namespace
 
 int run(int argc, char** argv) {
   Settings settings;
-  const char* program = argc > 0 ? argv[0] : "greycast";
+  const char* program = argc > 0 ? argv[0] : kProgramName;
   const char* input = nullptr;
   const char* output = nullptr;
   auto apply = [&](char letter, const char* value) { return apply_option(settings, letter, value); };

@@ -10,6 +10,7 @@
 #include "common/frame_job.h"
 #include "common/zeroed.h"
 #include "huecast/colour_convert.h"
+#include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
 
@@ -18,19 +19,19 @@ namespace huecast {
 namespace {
 
 int usage(const char* program, const Settings& s) {
-  std::fprintf(stderr, "usage: %s [options] img_file [bmp_file]\n", program);
-  std::fputs("\nOptions:\n", stderr);
-  std::fputs("\t -v \t verbose flag\n", stderr);
-  std::fprintf(stderr, "\t -r??? \t Red factor  (default=%d)\n", s.rfactor);
-  std::fprintf(stderr, "\t -g??? \t Green factor  (default=%d)\n", s.gfactor);
-  std::fprintf(stderr, "\t -b??? \t Blue factor  (default=%d)\n", s.bfactor);
-  std::fprintf(stderr, "\t -s??? \t Saturation  (default=%d)\n", s.saturation);
-  std::fprintf(stderr, "\t -G??? \t Gamma value  (default=%f)\n", s.gamma_value);
-  std::fprintf(stderr, "\t -n??? \t Norm percentage  (default=%d)\n", s.norm_percentage);
-  std::fprintf(stderr, "\t -l??? \t Low intensity  (default=%d)\n", s.low_i);
-  std::fprintf(stderr, "\t -h??? \t High intensity  (default=%d)\n", s.high_i);
-  std::fprintf(stderr, "\t -B??? \t Brightness  (default=%d)\n", s.brightness);
-  std::fputs("\t -m \t use (m)ac-Binary for input\n", stderr);
+  std::fprintf(stderr, kUsageSynopsis, program);
+  std::fputs(kUsageOptionsHeading, stderr);
+  std::fputs(kUsageVerbose, stderr);
+  std::fprintf(stderr, kUsageRedFactor, s.rfactor);
+  std::fprintf(stderr, kUsageGreenFactor, s.gfactor);
+  std::fprintf(stderr, kUsageBlueFactor, s.bfactor);
+  std::fprintf(stderr, kUsageSaturation, s.saturation);
+  std::fprintf(stderr, kUsageGamma, s.gamma_value);
+  std::fprintf(stderr, kUsageNormPercentage, s.norm_percentage);
+  std::fprintf(stderr, kUsageLowIntensity, s.low_i);
+  std::fprintf(stderr, kUsageHighIntensity, s.high_i);
+  std::fprintf(stderr, kUsageBrightness, s.brightness);
+  std::fputs(kUsageMacBinary, stderr);
   return kExitFailure;
 }
 
@@ -55,16 +56,15 @@ bool apply_option(Settings& s, char letter, const char* value) {
 }
 
 void report_settings(const Job& job, const Settings& s) {
-  std::fprintf(stderr, "Convering from %s to %s.\n", job.input_name.c_str(),
+  std::fprintf(stderr, kReportConverting, job.input_name.c_str(),
                job.output_name.c_str());
-  std::fprintf(stderr, "  (r)factor=%d/100, (g)factor=%d/100, (b)factor=%d/100\n", s.rfactor,
-               s.gfactor, s.bfactor);
-  std::fprintf(stderr, "  (n)orm_percentage=%d/100\n", s.norm_percentage);
-  std::fprintf(stderr, "  (s)aturation=%d/100\n", s.saturation);
-  std::fprintf(stderr, "  (G)amma_value=%f\n", s.gamma_value);
-  std::fprintf(stderr, "  (B)rightness=%d/10\n", s.brightness);
-  std::fprintf(stderr, "  (l)ow_i=%d, (h)igh_i=%d\n", s.low_i, s.high_i);
-  std::fprintf(stderr, "  (m)ac-Binary=%s\n", true_false(s.frame.mac_binary));
+  std::fprintf(stderr, kReportFactors, s.rfactor, s.gfactor, s.bfactor);
+  std::fprintf(stderr, kReportNormPercentage, s.norm_percentage);
+  std::fprintf(stderr, kReportSaturation, s.saturation);
+  std::fprintf(stderr, kReportGamma, s.gamma_value);
+  std::fprintf(stderr, kReportBrightness, s.brightness);
+  std::fprintf(stderr, kReportLevels, s.low_i, s.high_i);
+  std::fprintf(stderr, kReportMacBinary, true_false(s.frame.mac_binary));
 }
 
 // An input or output that is the work file under another name would be
@@ -103,7 +103,7 @@ class BitmapWriter final : public PictureFollower {
 void convert_through_work_file(Job& job, const Settings& settings, HueState& state,
                                const char* program) {
   WorkFile work;
-  CHECK_AS(create_work_file(work, program), "rgbfp != NULL", "huecast");
+  CHECK_AS(create_work_file(work, program), kWorkFileCreatedExpression, kCheckSourceName);
   // An output that is the work file by a way no name shows (another mount
   // of this directory, say) would become it.
   if (output_is_open_file(job.output, work.fd)) {
@@ -122,7 +122,7 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   }
   remove_work_file(work);
   if (result.status == ColourStatus::no_gamma_memory) {
-    std::fprintf(stderr, "%s: can't allocate memory for gamma table\n", program);
+    std::fprintf(stderr, kNoGammaMemory, program);
     throw RunStop{kExitFailure};
   }
 }
@@ -131,7 +131,7 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
 
 int run(int argc, char** argv) {
   Settings settings;
-  const char* program = argc > 0 ? argv[0] : "huecast";
+  const char* program = argc > 0 ? argv[0] : kProgramName;
   const char* input = nullptr;
   const char* output = nullptr;
   auto apply = [&](char letter, const char* value) { return apply_option(settings, letter, value); };

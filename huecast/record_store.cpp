@@ -1,12 +1,11 @@
 #include "huecast/record_store.h"
 
 #include "common/check.h"
+#include "huecast/texts.h"
 
 namespace huecast {
 
-void fail_record_read() {
-  fail_check("fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1", "huecast", __LINE__);
-}
+void fail_record_read() { fail_check(kRecordReadBackExpression, kCheckSourceName, __LINE__); }
 
 MemoryRecords::MemoryRecords() : rows_(std::make_unique<RgbRow[]>(kImageRows)) {}
 

@@ -7,8 +7,9 @@
 namespace huecast {
 
 void WorkFileRecords::append(const RgbRow& row) {
-  int unchecked = 0;  // a record lost here is caught when it is read back
-  write_fully(work_file_, record_bytes(row, record_), kRecordBytes, unchecked);
+  // A record lost here is caught when it is read back.
+  int error_caught_at_read_back = 0;
+  write_fully(work_file_, record_bytes(row, record_), kRecordBytes, error_caught_at_read_back);
 }
 
 void WorkFileRecords::rewind() {
@@ -17,8 +18,11 @@ void WorkFileRecords::rewind() {
 }
 
 const RgbRow& WorkFileRecords::next_record() {
-  int error = 0;
-  if (read_fully(work_file_, record_, kRecordBytes, error) != kRecordBytes) fail_record_read();
+  // The read-back assertion's text is fixed: it shows no error number.
+  int error_not_in_assertion_text = 0;
+  if (read_fully(work_file_, record_, kRecordBytes, error_not_in_assertion_text) != kRecordBytes) {
+    fail_record_read();
+  }
   row_from_record(record_, row_);
   return row_;
 }

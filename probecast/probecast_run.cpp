@@ -11,8 +11,10 @@
 #include "common/command_line.h"
 #include "common/exit_status.h"
 #include "common/file_io.h"
+#include "common/texts.h"
 #include "probecast/probe.h"
 #include "probecast/report.h"
+#include "probecast/texts.h"
 
 namespace probecast {
 
@@ -26,9 +28,9 @@ struct Settings {
 };
 
 int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [options] file...\n", program);
-  std::fputs("\nOptions:\n", stderr);
-  std::fputs("\t -v \t (v)erbose: details for each file\n", stderr);
+  std::fprintf(stderr, kUsageSynopsis, program);
+  std::fputs(kUsageOptionsHeading, stderr);
+  std::fputs(kUsageVerbose, stderr);
   return kExitFailure;
 }
 
@@ -71,7 +73,7 @@ Contents read_contents(File& file) {
 // "<name>: <system's text>", after the reports already printed.
 void report_error(const std::string& name, int error) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", display_name(name).c_str(), std::strerror(error));
+  std::fprintf(stderr, kSystemErrorMessage, display_name(name).c_str(), std::strerror(error));
 }
 
 // Writes to the standard output, keeping the first error (0 while none).
@@ -106,7 +108,7 @@ int probe_file(const std::string& name, const Settings& settings, int& write_err
   close_input(file);
   Verdict verdict = contents.more ? probe_large(contents.head, name)
                                   : probe(contents.head, contents.size, name);
-  std::string text = verdict_line(verdict, name) + '\n';
+  std::string text = verdict_line(verdict, name) + kLineEnd;
   if (settings.verbose) text += verdict_details(verdict, name);
   put_report(text, write_error);
   return verdict.needs_attention ? kExitAttention : kExitSuccess;
@@ -116,7 +118,7 @@ int probe_file(const std::string& name, const Settings& settings, int& write_err
 
 int run(int argc, char** argv) {
   Settings settings;
-  const char* program = argc > 0 ? argv[0] : "probecast";
+  const char* program = argc > 0 ? argv[0] : kProgramName;
   int first = parse_options(argc, argv, [&](char letter, const char*) {
     return apply_option(settings, letter);
   });
@@ -131,7 +133,7 @@ int run(int argc, char** argv) {
     attention = attention || status == kExitAttention;
   }
   if (!reports_written(write_error)) {
-    std::fprintf(stderr, "%s: standard output: %s\n", program, std::strerror(write_error));
+    std::fprintf(stderr, kStandardOutputError, program, std::strerror(write_error));
     return kExitFailure;
   }
   if (failed) return kExitFailure;

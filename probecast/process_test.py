@@ -15,8 +15,13 @@ import os
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests"))
+
+import golden  # noqa: E402
 
 FRAME_DATA_BYTES = 124928
 HANG_GUARD_SECONDS = 120
@@ -173,9 +178,8 @@ class ProbecastOnMadeFrames(unittest.TestCase):
                 self.assertIn(f", truncated ({held} of {FRAME_DATA_BYTES} bytes), name agrees; ",
                               out)
                 _, messages = self.follow(out.rstrip("\n"), "greycast")
-                self.assertEqual(
-                    messages,
-                    f"{name}: warning: frame data holds {held} of {FRAME_DATA_BYTES} bytes\n")
+                self.assertEqual(messages, golden.fill("posix-short-frame.txt", input=name,
+                                                       held=held).decode())
 
     def test_unknown_content_needs_attention(self):
         self.make("cut.img", "--truncate", "5119")  # ends inside the IMG header
@@ -197,8 +201,7 @@ class ProbecastOnMadeFrames(unittest.TestCase):
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.stderr,
-                                 f"usage: {self.probecast} [options] file...\n\nOptions:\n"
-                                 "\t -v \t (v)erbose: details for each file\n".encode())
+                                 golden.fill("probecast-usage.txt", program=self.probecast))
 
     def test_unwritable_report_is_an_error(self):
         if not os.path.exists("/dev/full"):
@@ -210,7 +213,8 @@ class ProbecastOnMadeFrames(unittest.TestCase):
                                     timeout=HANG_GUARD_SECONDS)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr,
-                         f"{self.probecast}: standard output: No space left on device\n".encode())
+                         golden.fill("probecast-stdout-error.txt", program=self.probecast,
+                                     error="No space left on device"))
 
     def test_endless_devices_are_counted_only_as_far_as_it_matters(self):
         devices = ("/dev/zero", "/dev/urandom")
@@ -327,7 +331,9 @@ class ProbecastOnMadeFrames(unittest.TestCase):
         result = self.run_in_dir([self.probecast, "gone\n\033c.img"])
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, b"")
-        self.assertEqual(result.stderr, b"gone\\n\\033c.img: No such file or directory\n")
+        self.assertEqual(result.stderr,
+                         golden.fill("posix-file-error.txt", name=b"gone\\n\\033c.img",
+                                     error="No such file or directory"))
 
     def test_status_is_the_worst_of_all_files(self):
         self.make("good.img")
@@ -337,8 +343,11 @@ class ProbecastOnMadeFrames(unittest.TestCase):
         os.mkdir(os.path.join(self.dir, "folder.img"))
         result = self.run_in_dir([self.probecast, "cut.nvr", "gone.img", "folder.img", "good.img"])
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, b"gone.img: No such file or directory\n"
-                                        b"folder.img: Is a directory\n")
+        self.assertEqual(result.stderr,
+                         golden.fill("posix-file-error.txt", name="gone.img",
+                                     error="No such file or directory")
+                         + golden.fill("posix-file-error.txt", name="folder.img",
+                                       error="Is a directory"))
         self.assertEqual(result.stdout.decode().count("\n"), 2)
 
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/command_line.h"
+#include "probecast/texts.h"
 
 namespace probecast {
 
@@ -16,16 +17,16 @@ std::string number(int64_t n) { return std::to_string(n); }
 // A count of the file's bytes: exact, or a lower bound when the file was not
 // counted to its end.
 std::string count_words(const Verdict& v, int64_t n) {
-  return v.more_than_size ? "more than " + number(n) : number(n);
+  return v.more_than_size ? kMoreThan + number(n) : number(n);
 }
 
 std::string hex16(uint16_t n) {
   char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", n);
+  std::snprintf(text, sizeof text, kHex16Format, n);
   return text;
 }
 
-const char* kind_word(FrameKind kind) { return kind == FrameKind::img ? "IMG" : "NVR"; }
+const char* kind_word(FrameKind kind) { return kind == FrameKind::img ? kImgWord : kNvrWord; }
 
 FrameKind content_kind(const Verdict& v) {
   return v.container == Container::img ? FrameKind::img : FrameKind::nvr;
@@ -79,21 +80,21 @@ std::string_view last_chars(std::string_view name, size_t n) {
 
 const char* prefix_words(Prefix prefix) {
   switch (prefix) {
-    case Prefix::none: return "no prefix";
-    case Prefix::macbinary: return "MacBinary prefix";
-    case Prefix::unrecognised: return "unrecognised 128-byte prefix";
+    case Prefix::none: return kNoPrefix;
+    case Prefix::macbinary: return kMacBinaryPrefix;
+    case Prefix::unrecognised: return kUnrecognisedPrefix;
   }
   return "";
 }
 
 std::string frame_data_words(const Verdict& v) {
   if (v.truncated()) {
-    return "truncated (" + number(v.frame_bytes) + " of " + number(kFrameDataBytes) + " bytes)";
+    return kTruncated + number(v.frame_bytes) + kOf + number(kFrameDataBytes) + kBytesClosed;
   }
   if (v.has_extra_bytes()) {
-    return "complete, " + count_words(v, v.extra_bytes) + " extra bytes";
+    return kCompleteWithExtra + count_words(v, v.extra_bytes) + kExtraBytes;
   }
-  return "complete";
+  return kComplete;
 }
 
 // The name the converters should be given: the file's own, or the one it
@@ -104,54 +105,50 @@ std::string usable_name(const Verdict& v, std::string_view name) {
 
 std::string command(const char* program, const Verdict& v, std::string_view name) {
   std::string line = program;
-  if (v.needs_m()) line += " -m";
-  return line + " " + shell_word(name);
+  if (v.needs_m()) line += kMacBinaryOption;
+  return line + kWordSeparator + shell_word(name);
 }
 
 // wrapcast derives the name of its output by replacing the extension with
 // ".NVR", which for an NVR input is the input itself: such an input needs
 // an output name of its own.
 std::string wrapcast_command(const Verdict& v, std::string_view name) {
-  std::string line = command("wrapcast", v, name);
+  std::string line = command(kRewrapProgram, v, name);
   if (v.container == Container::nvr) {
-    line += " " + shell_word(std::string(name.substr(0, name.size() - kExtensionChars)) +
-                             "-rewrapped.NVR");
+    line += kWordSeparator + shell_word(std::string(name.substr(0, name.size() - kExtensionChars)) +
+                                        kRewrappedSuffix);
   }
   return line;
 }
 
 std::string unknown_reason(const Verdict& v) {
-  if (v.size == 0) return "the file is empty";
+  if (v.size == 0) return kEmptyFileReason;
   if (v.prefix == Prefix::macbinary) {
-    return "the MacBinary header announces an NVR file of 125056 bytes, but there is no "
-           "\"NIVOR\" at offset 128";
+    return kMacBinaryWithoutNvrReason;
   }
-  return "no \"NIVOR\" at offset 0 or 128, the size is not that of an IMG file (130048 or "
-         "130176 bytes), and the name does not end in .IMG with at least the 5120-byte header";
+  return kNoKnownKindReason;
 }
 
 std::string prefix_detail(const Verdict& v) {
   const MacBinaryFields& f = v.mac;
   switch (v.prefix_check) {
     case PrefixCheck::ok: {
-      std::string text = "yes: name " + printable(f.name) + ", type " + printable(f.type) +
-                         ", creator " + printable(f.creator) + ", data fork " +
-                         number(f.data_fork_length) + " bytes, resource fork " +
-                         number(f.resource_fork_length) + " bytes, ";
-      text += f.stored_crc == 0 ? "no CRC stored" : "CRC " + hex16(f.stored_crc) + " matches";
+      std::string text = kPrefixName + printable(f.name) + kPrefixType + printable(f.type) +
+                         kPrefixCreator + printable(f.creator) + kPrefixDataFork +
+                         number(f.data_fork_length) + kPrefixResourceFork +
+                         number(f.resource_fork_length) + kPrefixForksEnd;
+      text += f.stored_crc == 0 ? kNoCrcStored : kCrc + hex16(f.stored_crc) + kCrcMatches;
       return text;
     }
-    case PrefixCheck::too_short: return "no (the file is shorter than 128 bytes)";
-    case PrefixCheck::byte_0: return "no (byte 0 is not zero)";
-    case PrefixCheck::byte_74: return "no (byte 74 is not zero)";
-    case PrefixCheck::byte_82: return "no (byte 82 is not zero)";
-    case PrefixCheck::name_length: return "no (the name length at byte 1 is not 1 to 63)";
-    case PrefixCheck::data_fork_length:
-      return "no (the data-fork length " + number(f.data_fork_length) +
-             " is not that of a frame file, 130048 or 125056)";
+    case PrefixCheck::too_short: return kPrefixTooShort;
+    case PrefixCheck::byte_0: return kPrefixByte0;
+    case PrefixCheck::byte_74: return kPrefixByte74;
+    case PrefixCheck::byte_82: return kPrefixByte82;
+    case PrefixCheck::name_length: return kPrefixNameLength;
+    case PrefixCheck::data_fork_length: return kPrefixDataForkLength + number(f.data_fork_length) + kPrefixDataForkLengthEnd;
     case PrefixCheck::crc:
-      return "no (CRC " + hex16(f.stored_crc) + " stored, " + hex16(f.computed_crc) +
-             " computed)";
+      return kPrefixCrc + hex16(f.stored_crc) + kPrefixCrcStored + hex16(f.computed_crc) +
+             kPrefixCrcComputed;
   }
   return "";
 }
@@ -159,56 +156,53 @@ std::string prefix_detail(const Verdict& v) {
 std::string header_detail(const Verdict& v) {
   int64_t at = v.prefix == Prefix::none ? 0 : kMacBinaryPrefixBytes;
   if (v.container == Container::img) {
-    return "IMG, 5120 bytes at offset " + number(at) + " (IMG headers carry no mark)";
+    return kImgHeaderAt + number(at) + kImgHeaderNoMark;
   }
-  std::string text = "NVR, \"NIVOR\" at offset " + number(at);
+  std::string text = kNvrHeaderAt + number(at);
   switch (v.nvr_block) {
-    case NvrBlock::absent: return text + ", the file ends before the header block";
-    case NvrBlock::plain: return text + ", plain header block";
-    case NvrBlock::mac: return text + ", Mac header block";
-    case NvrBlock::other: return text + ", header block of another form";
+    case NvrBlock::absent: return text + kNvrBlockAbsent;
+    case NvrBlock::plain: return text + kNvrBlockPlain;
+    case NvrBlock::mac: return text + kNvrBlockMac;
+    case NvrBlock::other: return text + kNvrBlockOther;
   }
   return text;
 }
 
 std::string frame_detail(const Verdict& v) {
-  std::string text = "at offset " + number(v.data_start) + ", " + number(v.frame_bytes) +
-                     " of " + number(kFrameDataBytes) + " bytes present";
+  std::string text = kFrameAt + number(v.data_start) + kPartSeparator + number(v.frame_bytes) +
+                     kOf + number(kFrameDataBytes) + kBytesPresent;
   if (v.truncated()) {
-    text += "; the converters still run and warn \"frame data holds " + number(v.frame_bytes) +
-            " of " + number(kFrameDataBytes) + " bytes\"";
+    text += kConvertersWarn + number(v.frame_bytes) + kOf + number(kFrameDataBytes) +
+            kConvertersWarnEnd;
   }
   return text;
 }
 
 std::string extra_detail(const Verdict& v) {
-  std::string text =
-      count_words(v, v.extra_bytes) + " after the frame data, ignored by the converters";
+  std::string text = count_words(v, v.extra_bytes) + kExtraIgnored;
   if (v.prefix == Prefix::macbinary && v.mac.resource_fork_length > 0) {
-    text += " (the MacBinary header gives a resource fork of " +
-            number(v.mac.resource_fork_length) + " bytes)";
+    text += kExtraResourceFork + number(v.mac.resource_fork_length) + kBytesClosed;
   }
   return text;
 }
 
 std::string name_detail(const Verdict& v, std::string_view name) {
   if (!v.name_kind) {
-    return "no .IMG or .NVR extension; the converters refuse the name";
+    return kNoFrameExtensionDetail;
   }
-  std::string text = "extension " + std::string(last_chars(name, kExtensionChars)) + " (" +
-                     kind_word(*v.name_kind) + ")";
+  std::string text = kExtension + std::string(last_chars(name, kExtensionChars)) + kKindOpen +
+                     kind_word(*v.name_kind) + kKindClose;
   if (!v.known()) return text;
-  if (v.name_agrees) return text + ", agrees with the content";
-  return text + ", but the content is " + kind_word(content_kind(v)) +
-         "; the converters would read it at the wrong offsets";
+  if (v.name_agrees) return text + kAgreesWithContent;
+  return text + kButContentIs + kind_word(content_kind(v)) + kWrongOffsets;
 }
 
 void add(std::string& out, const char* label, const std::string& text) {
-  out += "  ";
+  out += kDetailIndent;
   out += label;
-  out += ": ";
+  out += kAfterLabel;
   out += text;
-  out += '\n';
+  out += kLineEnd;
 }
 
 }  // namespace
@@ -294,74 +288,73 @@ std::string shell_word(std::string_view name) {
 
 std::string verdict_line(const Verdict& v, std::string_view name) {
   std::string line = display_name(name);
-  line += ": ";
+  line += kAfterName;
   if (!v.known()) {
-    line += "unknown content, ";
-    line += v.size == 0 ? "empty" : count_words(v, v.size) + " bytes";
-    if (v.prefix == Prefix::macbinary) line += ", MacBinary prefix";
-    return line + "; not a frame file";
+    line += kUnknownContent;
+    line += v.size == 0 ? kEmpty : count_words(v, v.size) + kBytes;
+    if (v.prefix == Prefix::macbinary) {
+      line += kPartSeparator;
+      line += kMacBinaryPrefix;
+    }
+    return line + kNotAFrameFile;
   }
   line += kind_word(content_kind(v));
-  line += ", ";
+  line += kPartSeparator;
   line += prefix_words(v.prefix);
-  line += ", " + frame_data_words(v) + ", ";
+  line += kPartSeparator + frame_data_words(v) + kPartSeparator;
   if (v.name_agrees) {
-    line += "name agrees";
+    line += kNameAgrees;
   } else if (v.name_kind) {
-    line += "named " + std::string(last_chars(name, kExtensionChars));
+    line += kNamed + std::string(last_chars(name, kExtensionChars));
   } else {
-    line += "no frame extension";
+    line += kNoFrameExtension;
   }
-  line += "; ";
+  line += kAdviceSeparator;
   std::string use = usable_name(v, name);
   if (!v.name_agrees) {
-    line += "rename to " + display_name(use);
-    if (v.needs_m()) line += ", use -m";
-    line += ": ";
+    line += kRenameTo + display_name(use);
+    if (v.needs_m()) line += kUseMacBinaryOption;
+    line += kBeforeCommand;
   } else if (v.needs_m()) {
-    line += "use -m: ";
+    line += kUseMacBinaryOptionFirst;
   }
-  return line + command("huecast", v, use);
+  return line + command(kColourProgram, v, use);
 }
 
 std::string verdict_details(const Verdict& v, std::string_view name) {
   std::string out;
-  add(out, "size", count_words(v, v.size) + " bytes");
-  add(out, "MacBinary header", prefix_detail(v));
+  add(out, kSizeLabel, count_words(v, v.size) + kBytes);
+  add(out, kMacBinaryHeaderLabel, prefix_detail(v));
   if (!v.known()) {
-    add(out, "content", "of no known kind: " + unknown_reason(v));
-    add(out, "name", name_detail(v, name));
+    add(out, kContentLabel, kNoKnownKind + unknown_reason(v));
+    add(out, kNameLabel, name_detail(v, name));
     return out;
   }
-  add(out, "header", header_detail(v));
-  add(out, "frame data", frame_detail(v));
-  if (v.has_extra_bytes()) add(out, "extra bytes", extra_detail(v));
+  add(out, kHeaderLabel, header_detail(v));
+  add(out, kFrameDataLabel, frame_detail(v));
+  if (v.has_extra_bytes()) add(out, kExtraBytesLabel, extra_detail(v));
   if (v.prefix == Prefix::unrecognised) {
-    add(out, "note",
-        "the 128 bytes before the NVR header are no MacBinary header; -m skips them all "
-        "the same");
+    add(out, kNoteLabel, kUnrecognisedPrefixNote);
   }
   if (v.container == Container::img && v.prefix == Prefix::none && !v.more_than_size &&
       v.size == kImgFileBytes + kMacBinaryPrefixBytes) {
-    add(out, "note",
-        "the size is that of an IMG file with a MacBinary prefix, but no MacBinary header "
-        "was found; if the picture comes out shifted, the first 128 bytes are a prefix: "
-        "try -m");
+    add(out, kNoteLabel, kImgSizeWithoutHeaderNote);
   }
-  add(out, "name", name_detail(v, name));
+  add(out, kNameLabel, name_detail(v, name));
   std::string use = usable_name(v, name);
   if (!v.name_agrees) {
-    add(out, "rename", shell_word(name) + " to " + shell_word(use) + " (e.g. mv " +
-                           shell_word(name) + " " + shell_word(use) + ")");
+    add(out, kRenameLabel,
+        shell_word(name) + kRenameDetailTo + shell_word(use) + kRenameExample + shell_word(name) +
+            kWordSeparator + shell_word(use) + kRenameExampleEnd);
   }
   std::string bmp = derive_output_name(use, ".BMP");
-  add(out, "colour", command("huecast", v, use) + "  (writes " + display_name(bmp) + ")");
-  add(out, "grey",
-      command("greycast", v, use) + "  (writes " + display_name(bmp) + "; -s for 332 x 241)");
+  add(out, kColourLabel,
+      command(kColourProgram, v, use) + kWrites + display_name(bmp) + kWritesEnd);
+  add(out, kGreyLabel, command(kGreyProgram, v, use) + kWrites + display_name(bmp) + kSmallHint);
   std::string nvr = v.container == Container::nvr
-                        ? use.substr(0, use.size() - kExtensionChars) + "-rewrapped.NVR"
+                        ? use.substr(0, use.size() - kExtensionChars) + kRewrappedSuffix
                         : derive_output_name(use, ".NVR");
-  add(out, "re-wrap", wrapcast_command(v, use) + "  (writes " + display_name(nvr) + ")");
+  add(out, kRewrapLabel, wrapcast_command(v, use) + kWrites + display_name(nvr) + kWritesEnd);
   return out;
 }
 

@@ -6,12 +6,14 @@ the container's header (5120 bytes for IMG, 128 for NVR) and 244 blocks of
 may read them.
 
 The expected texts are returned as bytes, exactly as the programs must write
-them on the standard error stream.
+them on the standard error stream; their wording comes from the golden files
+(golden.py).
 """
 
-import os
 import random
 import struct
+
+import golden
 
 BLOCK_BYTES = 512
 FRAME_DATA_BYTES = 244 * BLOCK_BYTES  # 124928
@@ -57,99 +59,67 @@ def frame(kind="img", data=None, mac=False, seed=7):
     return prefix + junk(HEADER_BYTES[kind], seed) + data
 
 
-def name_bytes(name):
-    return os.fsencode(name)
-
-
-def true_false(flag):
-    return "true" if flag else "false"
-
-
 def low16(number):
     """The signed low 16 bits of an integer, as an option value is kept."""
     value = number & 0xFFFF
     return value - 0x10000 if value >= 0x8000 else value
 
 
-# --- Usage texts -------------------------------------------------------------
+# --- Texts -------------------------------------------------------------------
+# Every fixed text comes from its golden file (golden.py); here only the
+# values that a case shows are put in.
 
-HUECAST_DEFAULTS = dict(r=64, g=58, b=100, s=150, G=0.5, n=3, l=-1, h=-1, B=10, m=False)
+# The wording of each program's messages, which names its golden files.
+WORDING = {"huecast": "posix", "greycast": "posix", "wrapcast": "dos"}
+
+
+def shown(values):
+    """Setting values as the texts show them: a flag as true or false, a
+    floating-point value as %f."""
+    def text(value):
+        if isinstance(value, bool):
+            return "true" if value else "false"
+        if isinstance(value, float):
+            return f"{value:f}"
+        return value
+    return {key: text(value) for key, value in values.items()}
 
 
 def usage(program, invoked, **values):
     """The usage text of `program` invoked as `invoked`, showing `values`
-    (letters as keys) where they differ from the defaults."""
-    name = name_bytes(invoked)
-    if program == "wrapcast":
-        return (b"usage: " + name + b" [options] img_file [nvr_file]\r\n"
-                b"\r\nOptions:\r\n"
-                b"\t -v \t (v)erbose flag\r\n"
-                b"\t -m \t skip MacBinary-Header (input)\r\n"
-                b"\t -h1 \t write NVR-Header for Mac\r\n")
-    head = b"usage: " + name + b" [options] img_file [bmp_file]\n"
-    if program == "greycast":
-        brightness = values.get("B", 0)
-        return head + ("\nOptions:\n"
-                       "\t -v \t (v)erbose flag\n"
-                       "\t -s \t generate (s)mall image\n"
-                       f"\t -B??? \t Brightness(-255..255 default={brightness})\n"
-                       "\t -S \t (S)harpen image\n"
-                       "\t -m \t use (m)ac-Binary for input\n").encode()
-    v = HUECAST_DEFAULTS | values
-    return head + ("\nOptions:\n"
-                   "\t -v \t verbose flag\n"
-                   f"\t -r??? \t Red factor  (default={v['r']})\n"
-                   f"\t -g??? \t Green factor  (default={v['g']})\n"
-                   f"\t -b??? \t Blue factor  (default={v['b']})\n"
-                   f"\t -s??? \t Saturation  (default={v['s']})\n"
-                   f"\t -G??? \t Gamma value  (default={v['G']:f})\n"
-                   f"\t -n??? \t Norm percentage  (default={v['n']})\n"
-                   f"\t -l??? \t Low intensity  (default={v['l']})\n"
-                   f"\t -h??? \t High intensity  (default={v['h']})\n"
-                   f"\t -B??? \t Brightness  (default={v['B']})\n"
-                   "\t -m \t use (m)ac-Binary for input\n").encode()
+    (option letters as keys) where they differ from the defaults."""
+    return golden.fill(f"{program}-usage.txt", program=invoked, **shown(values))
 
 
-# --- Settings reports --------------------------------------------------------
-
-def greycast_report(input_name, output_name, small=False, B=0, sharpen=False, mac=False):
-    return (b"Convering from " + name_bytes(input_name) + b" to " + name_bytes(output_name)
-            + (".\n"
-               f"  (s)mall image={true_false(small)}\n"
-               f"  (B)rightness={B}\n"
-               f"  (S)harpen image={true_false(sharpen)}\n"
-               f"  (m)ac-Binary={true_false(mac)}\n").encode())
+def greycast_report(input_name, output_name, mac=False, **values):
+    """`values`: small, B, sharpen where they differ from the defaults."""
+    return golden.fill("greycast-settings.txt", input=input_name, output=output_name,
+                       **shown(dict(values, m=mac)))
 
 
-def wrapcast_report(input_name, output_name, mac=False, mode=b"0"):
-    """`mode` is the one byte shown for the header mode."""
-    return (b"Convering from " + name_bytes(input_name) + b" to " + name_bytes(output_name)
-            + b".\r\n  (m)ac-Binary=" + true_false(mac).encode()
-            + b"\r\n  (h)eader mode=" + mode + b"\r\n")
+def wrapcast_report(input_name, output_name, mac=False, mode=None):
+    """`mode` is the one byte shown for the header mode, if not 0."""
+    values = {} if mode is None else {"mode": mode}
+    return golden.fill("wrapcast-settings.txt", input=input_name, output=output_name,
+                       **shown(dict(values, m=mac)))
 
 
 def huecast_report(input_name, output_name, **values):
-    v = HUECAST_DEFAULTS | values
-    return (b"Convering from " + name_bytes(input_name) + b" to " + name_bytes(output_name)
-            + (".\n"
-               f"  (r)factor={v['r']}/100, (g)factor={v['g']}/100, (b)factor={v['b']}/100\n"
-               f"  (n)orm_percentage={v['n']}/100\n"
-               f"  (s)aturation={v['s']}/100\n"
-               f"  (G)amma_value={v['G']:f}\n"
-               f"  (B)rightness={v['B']}/10\n"
-               f"  (l)ow_i={v['l']}, (h)igh_i={v['h']}\n"
-               f"  (m)ac-Binary={true_false(v['m'])}\n").encode())
+    """`values`: option letters as keys, where they differ from the defaults."""
+    return golden.fill("huecast-settings.txt", input=input_name, output=output_name,
+                       **shown(values))
 
 
-INTERPOLATING = b"Interpolating:["
-DETERMINING = b"  Determining:["
-WRITING = b"      Writing:["
+# huecast's passes, each with a progress bar of its own.
+INTERPOLATING = "interpolating"
+DETERMINING = "determining"
+WRITING = "writing"
 
 
-def progress_bar(label):
+def progress_bar(pass_name):
     """One pass's bar: the empty frame, a carriage return, the label again,
     20 stars and a line feed."""
-    return label + b" " * 20 + b"]\r" + label + b"*" * 20 + b"\n"
+    return golden.read(f"huecast-bar-{pass_name}.txt")
 
 
 def huecast_bars(levels_pass):
@@ -159,39 +129,34 @@ def huecast_bars(levels_pass):
     return bars + progress_bar(WRITING)
 
 
-# --- Messages ----------------------------------------------------------------
-
-def line_end(program):
-    return b"\r\n" if program == "wrapcast" else b"\n"
+def file_error(program, name, system_text, dos_text):
+    """A failure with a file: the system's text in the POSIX wording, the
+    golden file `dos_text` in the DOS wording."""
+    if WORDING[program] == "dos":
+        return golden.fill(dos_text, name=name)
+    return golden.fill("posix-file-error.txt", name=name, error=system_text)
 
 
 def cant_open(program, name, system_text):
-    if program == "wrapcast":
-        return name_bytes(name) + b" -- can't open\r\n"
-    return name_bytes(name) + b": " + system_text.encode() + b"\n"
+    return file_error(program, name, system_text, "dos-cant-open.txt")
 
 
 def cant_write(program, name, system_text):
-    if program == "wrapcast":
-        return name_bytes(name) + b" -- can't write\r\n"
-    return name_bytes(name) + b": " + system_text.encode() + b"\n"
+    return file_error(program, name, system_text, "dos-cant-write.txt")
 
 
 def same_file(program, input_name, output_name):
-    return (name_bytes(input_name) + b", " + name_bytes(output_name)
-            + b" -- can't specify same file" + line_end(program))
+    return golden.fill(f"{WORDING[program]}-same-file.txt", input=input_name, output=output_name)
 
 
 def short_frame_warning(program, input_name, held):
-    return (name_bytes(input_name) + f": warning: frame data holds {held} of 124928 bytes".encode()
-            + line_end(program))
+    return golden.fill(f"{WORDING[program]}-short-frame.txt", input=input_name, held=held)
 
 
-ASSERT_WORK_FILE = (rb"Assertion failed: rgbfp != NULL, file huecast, line [1-9][0-9]*\n"
-                    rb"Abnormal program termination\n")
-ASSERT_READ_BACK = (rb"Assertion failed: fread\( RGBbase, sizeof RGBbase, 1, rgbfp \) == 1, "
-                    rb"file huecast, line [1-9][0-9]*\n"
-                    rb"Abnormal program termination\n")
+# The assertion reports, for any line of the check.
+ASSERTION_LINE = rb"[1-9][0-9]*"
+ASSERT_WORK_FILE = golden.pattern("huecast-work-file-assertion.txt", line=ASSERTION_LINE)
+ASSERT_READ_BACK = golden.pattern("huecast-read-back-assertion.txt", line=ASSERTION_LINE)
 
 
 # --- File layouts ------------------------------------------------------------

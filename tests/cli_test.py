@@ -684,21 +684,22 @@ class FileSizeLimitTest(ProgramCase):
     def test_huecast(self):
         # The work file (740352 bytes) is written before the bitmap and its
         # writes are not checked: a cap below its size shows up when a record
-        # is read back. Bitmap writes are checked as they happen.
+        # is read back. Bitmap writes are checked as they happen. Either way
+        # no bitmap is left.
         given = ["-l10", "-h900"]
         cases = [
-            # (cap, options, status, bitmap left: None removed, else its size)
-            (30, [], 3, 0),
-            (100000, [], 3, 0),
-            (600000, [], 3, 0),
-            (WORK_FILE_BYTES - 1, [], 3, 0),
-            (30, given, 1, None),  # the header write fails
-            (4000, given, 3, 54),  # header written, the second record is missing
-            (100000, given, 1, None),  # the first row pair lies beyond the cap
-            (600000, given, 3, COLOUR_BMP_BYTES),
-            (WORK_FILE_BYTES - 1, given, 3, COLOUR_BMP_BYTES),
+            # (cap, options, status)
+            (30, [], 3),
+            (100000, [], 3),
+            (600000, [], 3),
+            (WORK_FILE_BYTES - 1, [], 3),
+            (30, given, 1),  # the header write fails
+            (4000, given, 3),  # header written, the second record is missing
+            (100000, given, 1),  # the first row pair lies beyond the cap
+            (600000, given, 3),
+            (WORK_FILE_BYTES - 1, given, 3),
         ]
-        for limit, options, status, bitmap_size in cases:
+        for limit, options, status in cases:
             with self.subTest(limit=limit, options=options):
                 self.new_dir()
                 content = self.put("frame.img", frame(data=noise(12)))
@@ -709,13 +710,7 @@ class FileSizeLimitTest(ProgramCase):
                 else:
                     self.assertRunMatches(proc, 3, ASSERT_READ_BACK)
                     self.assertIn(WORK_FILE, self.files(), "the work file stays")
-                    bitmap = self.get("frame.BMP")
-                    self.assertEqual(len(bitmap), bitmap_size, "the bitmap as far as written")
-                    if bitmap_size:
-                        self.assertEqual(bitmap[:54], COLOUR_HEADER)
-                    if bitmap_size == COLOUR_BMP_BYTES:
-                        # The bottom rows come last; the run stopped before them.
-                        self.assertEqual(bitmap[54:1554], bytes(1500))
+                    self.assertNotIn("frame.BMP", self.files(), "no bitmap is left")
                 self.assertEqual(self.get("frame.img"), content)
         for options in ([], given):
             with self.subTest(limit=WORK_FILE_BYTES, options=options):
@@ -942,7 +937,7 @@ class HuecastWorkFileTest(ProgramCase):
                     before = snapshot(self)
                     proc = self.run_program("huecast", *options, "frame.img", guard=60)
                     self.assertRunMatches(proc, 3, ASSERT_WORK_FILE)
-                    self.assertEqual(self.get("frame.BMP"), b"", "the bitmap exists, empty")
+                    self.assertNotIn("frame.BMP", self.files(), "no bitmap is left")
                     self.assertEqual(snapshot(self), before, "what was planted is untouched")
                     self.assertEqual(self.get("frame.img"), content)
 

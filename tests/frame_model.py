@@ -8,7 +8,8 @@ Each program function takes the bytes of the input frame file, the input
 file name as given on the command line and the list of option arguments,
 and returns (output bytes, exit status, standard-error text).  Where the
 model does not know a text (usage texts, verbose reports), the text is None;
-a usage error returns (None, 1, None).
+a usage error returns (None, 1, None). The wording of the texts it knows
+comes from the golden files (golden.py).
 
 All pixel arithmetic follows the programs' integer rules: C-style division
 that truncates toward zero (tdiv), explicit limits where the programs limit,
@@ -16,8 +17,11 @@ and the 16-bit cut of option values.
 """
 
 import math
+import os
 import re
 import struct
+
+import golden
 
 FRAME_DATA_SIZE = 124928          # 244 blocks of 512 bytes
 ROW_BYTES = 512
@@ -113,13 +117,13 @@ class SequentialReader:
         self.pos += len(chunk)
 
 
-def short_frame_warning(name, data, start, line_end):
-    """The warning line for a file whose frame data is incomplete."""
+def short_frame_warning(name, data, start, wording):
+    """The warning line for a file whose frame data is incomplete, in the
+    program's wording ("posix" or "dos")."""
     n = min(max(len(data) - start, 0), FRAME_DATA_SIZE)
     if n == FRAME_DATA_SIZE:
         return ""
-    return "%s: warning: frame data holds %d of %d bytes%s" % (
-        name, n, FRAME_DATA_SIZE, line_end)
+    return os.fsdecode(golden.fill(f"{wording}-short-frame.txt", input=name, held=n))
 
 
 # --------------------------------------------------------------------------
@@ -258,7 +262,7 @@ def greycast(data, name, options):
         out = convert_small(data, kind, s["mac"], s["sharpen"])
     else:
         out = convert_full(data, kind, s["mac"], s["brightness"], s["sharpen"])
-    warn = short_frame_warning(name, data, data_start(kind, s["mac"]), "\n")
+    warn = short_frame_warning(name, data, data_start(kind, s["mac"]), "posix")
     return out, 0, warn
 
 
@@ -290,7 +294,7 @@ def wrapcast(data, name, options):
     for _ in range(FRAME_DATA_SIZE // 1024):
         reader.read_into(buf, 1024)
         out += buf
-    return bytes(out), 0, short_frame_warning(name, data, start, "\r\n")
+    return bytes(out), 0, short_frame_warning(name, data, start, "dos")
 
 
 # --------------------------------------------------------------------------
@@ -597,7 +601,7 @@ def huecast(data, name, options):
             i += 3
         rows.append(bytes(out))
     bitmap = HUECAST_HEADER + expand_rows(rows)
-    return bitmap, 0, short_frame_warning(name, data, start, "\n")
+    return bitmap, 0, short_frame_warning(name, data, start, "posix")
 
 
 PROGRAMS = {"greycast": greycast, "wrapcast": wrapcast, "huecast": huecast}

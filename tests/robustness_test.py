@@ -494,22 +494,17 @@ class FileSizeCapTest(RobustCase):
         content = frame(data=noise(81))
         work = work_file_of(content, "img", False, [])
         given = ["-l300", "-h9000"]
-        bitmaps = {}
-        for options in ([], given):
-            bitmaps[tuple(options)] = model.huecast(content, "frame.img", options)[0]
         # Record and bitmap-row boundaries, and the ends of both files.
         extra = [53, 54, 55, 3071, 3072, 3073, 6143, 6144, 538553, 538554, 541553, 541554,
                  541555, WORK_FILE_BYTES - RECORD_BYTES, WORK_FILE_BYTES - 1]
         for options in ([], given):
-            bitmap = bitmaps[tuple(options)]
             for cap in cap_points(WORK_FILE_BYTES, 8192, *extra):
                 with self.subTest(options=options, cap=cap):
                     FIGURES["fault points injected"] += 1
                     self.new_dir()
                     self.put("frame.img", content)
                     proc = self.run_program("huecast", *options, "frame.img", limit=cap)
-                    status, expected = (huecast_capped(cap, bitmap) if options
-                                        else (3, b""))
+                    status = huecast_capped(cap) if options else 3
                     if status == 1:
                         self.assertRun(proc, 1, cant_write("huecast", "frame.BMP",
                                                            "File too large"))
@@ -517,14 +512,12 @@ class FileSizeCapTest(RobustCase):
                                          "the incomplete bitmap and the work file are removed")
                     else:
                         # The work file fails first, unnoticed until a record
-                        # is read back; both files stay as far as written.
+                        # is read back; it stays as far as written, the
+                        # incomplete bitmap goes.
                         self.assertRunMatches(proc, 3, ASSERT_READ_BACK)
-                        self.assertEqual(self.tree(), {"frame.img", "frame.BMP", WORK_FILE})
+                        self.assertEqual(self.tree(), {"frame.img", WORK_FILE})
                         self.assertTrue(self.get(WORK_FILE) == work[:cap],
                                         "the work file holds what fitted")
-                        left = self.get("frame.BMP")
-                        self.assertEqual(len(left), len(expected))
-                        self.assertTrue(left == expected, "the bitmap as far as written")
                     self.assertTrue(self.get("frame.img") == content, "the input is unchanged")
             with self.subTest(options=options, cap=WORK_FILE_BYTES):
                 self.new_dir()
@@ -533,28 +526,26 @@ class FileSizeCapTest(RobustCase):
                 self.assertModelRun("huecast", proc, content, "frame.img", options, "frame.BMP")
 
 
-def huecast_capped(cap, bitmap):
-    """(status, bitmap left) of a huecast run with both level points given,
-    under a file-size cap below the work file's size: the output pass reads
-    the records that fitted, one by one, and the row expander writes the
-    rows of each from the end of the file towards its start; whichever
-    comes first, a missing record (status 3) or a write past the cap
-    (status 1), ends the run."""
+def huecast_capped(cap):
+    """The status of a huecast run with both level points given, under a
+    file-size cap below the work file's size: the output pass reads the
+    records that fitted, one by one, and the row expander writes the rows of
+    each from the end of the file towards its start; whichever comes first,
+    a missing record (status 3) or a write past the cap (status 1), ends the
+    run."""
     if cap < HEADER_BYTES:
-        return 1, None
+        return 1
     records = cap // RECORD_BYTES
     position = COLOUR_BMP_BYTES
     for record in range(1, 242):
         if record > records:
-            if position == COLOUR_BMP_BYTES:
-                return 3, COLOUR_HEADER
-            return 3, (COLOUR_HEADER + bytes(position - HEADER_BYTES) + bitmap[position:])
+            return 3
         if record >= 2:
             # Even records complete a pair of rows, odd ones add a half blend.
             written = (2 if record % 2 == 0 else 1) * BITMAP_ROW_BYTES
             position -= written
             if position + written > cap:
-                return 1, None
+                return 1
     raise AssertionError("a cap below the work file's size always fails the run")
 
 
@@ -764,7 +755,7 @@ class ParallelRunTest(RobustCase):
                 for i, (status, out, err) in enumerate(results):
                     self.assertEqual((status, out), (3, b""), f"run {i}")
                     self.assertRegex(err, re.compile(b"\\A" + ASSERT_WORK_FILE + b"\\Z"))
-                    self.assertEqual(self.get(f"b{i:02}.bmp"), b"", "the bitmap exists, empty")
+                    self.assertNotIn(f"b{i:02}.bmp", os.listdir(self.dir), "no bitmap is left")
                 self.assertEqual(self.snapshot(outside), before,
                                  "the link and what it leads to are untouched")
                 self.assertTrue(self.get("frame.img") == content)
@@ -812,8 +803,7 @@ class WorkFileAliasTest(RobustCase):
         proc = self.run_program("huecast", "frame.img", *output_args)
         FIGURES["bad inputs tried"] += 1
         self.assertEqual(proc.returncode, 1)
-        self.assertEqual(proc.stderr,
-                         f"frame.img, {output_name} -- can't specify same file\n".encode())
+        self.assertEqual(proc.stderr, same_file("huecast", "frame.img", output_name))
         self.assertEqual(self.snapshot(), before)
 
     def test_input_that_is_the_work_file(self):

@@ -6,8 +6,10 @@
 #include "common/buffer.h"
 #include "common/command_line.h"
 #include "common/frame_job.h"
+#include "common/texts.h"
 #include "wrapcast/rewrap.h"
 #include "wrapcast/settings.h"
+#include "wrapcast/texts.h"
 
 namespace wrapcast {
 
@@ -16,13 +18,13 @@ namespace {
 constexpr int kDigitZero = 48;
 
 int usage(const char* program) {
-  std::fputs("usage: ", stderr);
+  std::fputs(kUsageStart, stderr);
   std::fputs(program, stderr);
-  std::fputs(" [options] img_file [nvr_file]\r\n", stderr);
-  std::fputs("\r\nOptions:\r\n", stderr);
-  std::fputs("\t -v \t (v)erbose flag\r\n", stderr);
-  std::fputs("\t -m \t skip MacBinary-Header (input)\r\n", stderr);
-  std::fputs("\t -h1 \t write NVR-Header for Mac\r\n", stderr);
+  std::fputs(kUsageSynopsisEnd, stderr);
+  std::fputs(kUsageOptionsHeading, stderr);
+  std::fputs(kUsageVerbose, stderr);
+  std::fputs(kUsageMacBinary, stderr);
+  std::fputs(kUsageHeaderMode, stderr);
   return kExitFailure;
 }
 
@@ -36,18 +38,18 @@ bool apply_option(Settings& settings, char letter, const char* value) {
 }
 
 void report_settings(const Job& job, const Settings& settings) {
-  std::fputs("Convering from ", stderr);
+  std::fputs(kReportConvertingFrom, stderr);
   std::fputs(job.input_name.c_str(), stderr);
-  std::fputs(" to ", stderr);
+  std::fputs(kReportConvertingTo, stderr);
   std::fputs(job.output_name.c_str(), stderr);
-  std::fputs(".\r\n", stderr);
-  std::fputs("  (m)ac-Binary=", stderr);
+  std::fputs(kReportNamesEnd, stderr);
+  std::fputs(kReportMacBinary, stderr);
   std::fputs(true_false(settings.frame.mac_binary), stderr);
-  std::fputs("\r\n", stderr);
-  std::fputs("  (h)eader mode=", stderr);
+  std::fputs(kDosLineEnd, stderr);
+  std::fputs(kReportHeaderMode, stderr);
   // The character whose code is header_mode + 48, modulo 256.
   std::fputc(static_cast<unsigned char>(settings.header_mode + kDigitZero), stderr);
-  std::fputs("\r\n", stderr);
+  std::fputs(kDosLineEnd, stderr);
 }
 
 // Names equal apart from the case of letters denote the same file.
@@ -59,7 +61,7 @@ bool same_name(const std::string& input, const std::string& output) {
 
 int run(int argc, char** argv) {
   Settings settings;
-  const char* program = argc > 0 ? argv[0] : "wrapcast";
+  const char* program = argc > 0 ? argv[0] : kProgramName;
   const char* input = nullptr;
   const char* output = nullptr;
   auto apply = [&](char letter, const char* value) { return apply_option(settings, letter, value); };

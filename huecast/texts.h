@@ -1,0 +1,50 @@
+// huecast's fixed texts: the usage text, the settings report of -v, its own
+// messages and what its failed checks print. Its messages about files are
+// the shared ones of common/texts.h.
+//
+// These bytes are the program's output, which users and their scripts read;
+// they must not change, not even the misspelt "Convering".
+#pragma once
+
+namespace huecast {
+
+// The name the texts show when the command line gives none.
+inline constexpr char kProgramName[] = "huecast";
+
+// The usage text, line by line: the invoked name, then the options with
+// their current values.
+inline constexpr char kUsageSynopsis[] = "usage: %s [options] img_file [bmp_file]\n";
+inline constexpr char kUsageOptionsHeading[] = "\nOptions:\n";
+inline constexpr char kUsageVerbose[] = "\t -v \t verbose flag\n";
+inline constexpr char kUsageRedFactor[] = "\t -r??? \t Red factor  (default=%d)\n";
+inline constexpr char kUsageGreenFactor[] = "\t -g??? \t Green factor  (default=%d)\n";
+inline constexpr char kUsageBlueFactor[] = "\t -b??? \t Blue factor  (default=%d)\n";
+inline constexpr char kUsageSaturation[] = "\t -s??? \t Saturation  (default=%d)\n";
+inline constexpr char kUsageGamma[] = "\t -G??? \t Gamma value  (default=%f)\n";
+inline constexpr char kUsageNormPercentage[] = "\t -n??? \t Norm percentage  (default=%d)\n";
+inline constexpr char kUsageLowIntensity[] = "\t -l??? \t Low intensity  (default=%d)\n";
+inline constexpr char kUsageHighIntensity[] = "\t -h??? \t High intensity  (default=%d)\n";
+inline constexpr char kUsageBrightness[] = "\t -B??? \t Brightness  (default=%d)\n";
+inline constexpr char kUsageMacBinary[] = "\t -m \t use (m)ac-Binary for input\n";
+
+// The settings report, line by line.
+inline constexpr char kReportConverting[] = "Convering from %s to %s.\n";
+inline constexpr char kReportFactors[] = "  (r)factor=%d/100, (g)factor=%d/100, (b)factor=%d/100\n";
+inline constexpr char kReportNormPercentage[] = "  (n)orm_percentage=%d/100\n";
+inline constexpr char kReportSaturation[] = "  (s)aturation=%d/100\n";
+inline constexpr char kReportGamma[] = "  (G)amma_value=%f\n";
+inline constexpr char kReportBrightness[] = "  (B)rightness=%d/10\n";
+inline constexpr char kReportLevels[] = "  (l)ow_i=%d, (h)igh_i=%d\n";
+inline constexpr char kReportMacBinary[] = "  (m)ac-Binary=%s\n";
+
+// With the program's name.
+inline constexpr char kNoGammaMemory[] = "%s: can't allocate memory for gamma table\n";
+
+// The source name and the expressions that huecast's failed checks show:
+// the work file could not be created; a record could not be read back.
+inline constexpr char kCheckSourceName[] = "huecast";
+inline constexpr char kWorkFileCreatedExpression[] = "rgbfp != NULL";
+inline constexpr char kRecordReadBackExpression[] =
+    "fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1";
+
+}  // namespace huecast

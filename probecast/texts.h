@@ -1,0 +1,178 @@
+// probecast's fixed texts: the usage text, its own message, and the words of
+// the verdict line and of the -v details, which report.cpp puts together
+// around names and numbers. Its message about a file is the shared
+// "<name>: <system's text>" of common/texts.h.
+//
+// These bytes are the program's output, which users and their scripts read
+// (and which tests follow as advice); they must not change.
+#pragma once
+
+namespace probecast {
+
+// The name the texts show when the command line gives none.
+inline constexpr char kProgramName[] = "probecast";
+
+// The usage text, line by line, with the invoked name.
+inline constexpr char kUsageSynopsis[] = "usage: %s [options] file...\n";
+inline constexpr char kUsageOptionsHeading[] = "\nOptions:\n";
+inline constexpr char kUsageVerbose[] = "\t -v \t (v)erbose: details for each file\n";
+
+// The reports could not all be written: the program's name, the system's
+// text.
+inline constexpr char kStandardOutputError[] = "%s: standard output: %s\n";
+
+// Ends the verdict line and each line of the details.
+inline constexpr char kLineEnd = '\n';
+
+// --- The verdict line ---------------------------------------------------
+// <name>: <container>, <prefix>, <frame data>, <name check>; <what to do>
+
+inline constexpr char kAfterName[] = ": ";
+inline constexpr char kPartSeparator[] = ", ";
+inline constexpr char kAdviceSeparator[] = "; ";
+inline constexpr char kBeforeCommand[] = ": ";
+
+inline constexpr char kImgWord[] = "IMG";
+inline constexpr char kNvrWord[] = "NVR";
+
+inline constexpr char kNoPrefix[] = "no prefix";
+inline constexpr char kMacBinaryPrefix[] = "MacBinary prefix";
+inline constexpr char kUnrecognisedPrefix[] = "unrecognised 128-byte prefix";
+
+// "truncated (<held> of <size> bytes)", "complete, <n> extra bytes",
+// "complete"; a count not made to the file's end is "more than <n>".
+inline constexpr char kTruncated[] = "truncated (";
+inline constexpr char kOf[] = " of ";
+inline constexpr char kBytesClosed[] = " bytes)";
+inline constexpr char kCompleteWithExtra[] = "complete, ";
+inline constexpr char kExtraBytes[] = " extra bytes";
+inline constexpr char kComplete[] = "complete";
+inline constexpr char kMoreThan[] = "more than ";
+
+inline constexpr char kNameAgrees[] = "name agrees";
+inline constexpr char kNamed[] = "named ";
+inline constexpr char kNoFrameExtension[] = "no frame extension";
+
+inline constexpr char kRenameTo[] = "rename to ";
+inline constexpr char kUseMacBinaryOption[] = ", use -m";
+inline constexpr char kUseMacBinaryOptionFirst[] = "use -m: ";
+
+// "unknown content, <n> bytes; not a frame file", "... empty; ...".
+inline constexpr char kUnknownContent[] = "unknown content, ";
+inline constexpr char kEmpty[] = "empty";
+inline constexpr char kBytes[] = " bytes";
+inline constexpr char kNotAFrameFile[] = "; not a frame file";
+
+// --- Commands -----------------------------------------------------------
+
+inline constexpr char kColourProgram[] = "huecast";
+inline constexpr char kGreyProgram[] = "greycast";
+inline constexpr char kRewrapProgram[] = "wrapcast";
+inline constexpr char kMacBinaryOption[] = " -m";
+inline constexpr char kWordSeparator[] = " ";
+// wrapcast's output for an NVR input: the name without its extension, then
+// this.
+inline constexpr char kRewrappedSuffix[] = "-rewrapped.NVR";
+
+// --- The -v details: "  <label>: <text>" --------------------------------
+
+inline constexpr char kDetailIndent[] = "  ";
+inline constexpr char kAfterLabel[] = ": ";
+
+inline constexpr char kSizeLabel[] = "size";
+inline constexpr char kMacBinaryHeaderLabel[] = "MacBinary header";
+inline constexpr char kContentLabel[] = "content";
+inline constexpr char kNameLabel[] = "name";
+inline constexpr char kHeaderLabel[] = "header";
+inline constexpr char kFrameDataLabel[] = "frame data";
+inline constexpr char kExtraBytesLabel[] = "extra bytes";
+inline constexpr char kNoteLabel[] = "note";
+inline constexpr char kRenameLabel[] = "rename";
+inline constexpr char kColourLabel[] = "colour";
+inline constexpr char kGreyLabel[] = "grey";
+inline constexpr char kRewrapLabel[] = "re-wrap";
+
+// Content of no known kind: kNoKnownKind and the reason.
+inline constexpr char kNoKnownKind[] = "of no known kind: ";
+inline constexpr char kEmptyFileReason[] = "the file is empty";
+inline constexpr char kMacBinaryWithoutNvrReason[] =
+    "the MacBinary header announces an NVR file of 125056 bytes, but there is no "
+    "\"NIVOR\" at offset 128";
+inline constexpr char kNoKnownKindReason[] =
+    "no \"NIVOR\" at offset 0 or 128, the size is not that of an IMG file (130048 or "
+    "130176 bytes), and the name does not end in .IMG with at least the 5120-byte header";
+
+// The MacBinary header: its fields when it is one, else why not.
+inline constexpr char kPrefixName[] = "yes: name ";
+inline constexpr char kPrefixType[] = ", type ";
+inline constexpr char kPrefixCreator[] = ", creator ";
+inline constexpr char kPrefixDataFork[] = ", data fork ";
+inline constexpr char kPrefixResourceFork[] = " bytes, resource fork ";
+inline constexpr char kPrefixForksEnd[] = " bytes, ";
+inline constexpr char kNoCrcStored[] = "no CRC stored";
+inline constexpr char kCrc[] = "CRC ";
+inline constexpr char kCrcMatches[] = " matches";
+inline constexpr char kPrefixTooShort[] = "no (the file is shorter than 128 bytes)";
+inline constexpr char kPrefixByte0[] = "no (byte 0 is not zero)";
+inline constexpr char kPrefixByte74[] = "no (byte 74 is not zero)";
+inline constexpr char kPrefixByte82[] = "no (byte 82 is not zero)";
+inline constexpr char kPrefixNameLength[] = "no (the name length at byte 1 is not 1 to 63)";
+inline constexpr char kPrefixDataForkLength[] = "no (the data-fork length ";
+inline constexpr char kPrefixDataForkLengthEnd[] =
+    " is not that of a frame file, 130048 or 125056)";
+inline constexpr char kPrefixCrc[] = "no (CRC ";
+inline constexpr char kPrefixCrcStored[] = " stored, ";
+inline constexpr char kPrefixCrcComputed[] = " computed)";
+inline constexpr char kHex16Format[] = "0x%04X";
+
+// The header: "IMG, 5120 bytes at offset <n> (...)" or "NVR, ... at
+// offset <n>, <block>".
+inline constexpr char kImgHeaderAt[] = "IMG, 5120 bytes at offset ";
+inline constexpr char kImgHeaderNoMark[] = " (IMG headers carry no mark)";
+inline constexpr char kNvrHeaderAt[] = "NVR, \"NIVOR\" at offset ";
+inline constexpr char kNvrBlockAbsent[] = ", the file ends before the header block";
+inline constexpr char kNvrBlockPlain[] = ", plain header block";
+inline constexpr char kNvrBlockMac[] = ", Mac header block";
+inline constexpr char kNvrBlockOther[] = ", header block of another form";
+
+// The frame data: "at offset <n>, <held> of <size> bytes present", and for
+// a truncated frame the converters' warning in their words.
+inline constexpr char kFrameAt[] = "at offset ";
+inline constexpr char kBytesPresent[] = " bytes present";
+inline constexpr char kConvertersWarn[] = "; the converters still run and warn \"frame data holds ";
+inline constexpr char kConvertersWarnEnd[] = " bytes\"";
+
+// Extra bytes after the frame data.
+inline constexpr char kExtraIgnored[] = " after the frame data, ignored by the converters";
+inline constexpr char kExtraResourceFork[] = " (the MacBinary header gives a resource fork of ";
+
+inline constexpr char kUnrecognisedPrefixNote[] =
+    "the 128 bytes before the NVR header are no MacBinary header; -m skips them all "
+    "the same";
+inline constexpr char kImgSizeWithoutHeaderNote[] =
+    "the size is that of an IMG file with a MacBinary prefix, but no MacBinary header "
+    "was found; if the picture comes out shifted, the first 128 bytes are a prefix: "
+    "try -m";
+
+// The name: its extension and kind, and whether the content agrees.
+inline constexpr char kNoFrameExtensionDetail[] =
+    "no .IMG or .NVR extension; the converters refuse the name";
+inline constexpr char kExtension[] = "extension ";
+inline constexpr char kKindOpen[] = " (";
+inline constexpr char kKindClose[] = ")";
+inline constexpr char kAgreesWithContent[] = ", agrees with the content";
+inline constexpr char kButContentIs[] = ", but the content is ";
+inline constexpr char kWrongOffsets[] = "; the converters would read it at the wrong offsets";
+
+// "<old> to <new> (e.g. mv <old> <new>)".
+inline constexpr char kRenameDetailTo[] = " to ";
+inline constexpr char kRenameExample[] = " (e.g. mv ";
+inline constexpr char kRenameExampleEnd[] = ")";
+
+// After each command: "  (writes <name>)", for greycast with kSmallHint
+// after the name.
+inline constexpr char kWrites[] = "  (writes ";
+inline constexpr char kWritesEnd[] = ")";
+inline constexpr char kSmallHint[] = "; -s for 332 x 241)";
+
+}  // namespace probecast
