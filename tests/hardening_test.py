@@ -155,7 +155,6 @@ class FileSizeCapTest(HardeningCase):
         content = frame(data=noise(121))
         work = work_file_of(content, "img", False, [])
         given = ["-l300", "-h9000"]
-        bitmap = model.huecast(content, "frame.img", given)[0]
         cases = [([], 30), ([], 100000), (given, 30), (given, 4000), (given, 100000),
                  (given, 600000)]
         for options, cap in cases:
@@ -163,7 +162,7 @@ class FileSizeCapTest(HardeningCase):
                 self.new_dir()
                 self.put("frame.img", content)
                 proc = self.run_with("huecast", *options, "frame.img", cap=cap)
-                status, left = huecast_capped(cap, bitmap) if options else (3, b"")
+                status = huecast_capped(cap) if options else 3
                 if status == 1:
                     self.assertRun(proc, 1, cant_write("huecast", "frame.BMP", "File too large"))
                     self.assertEqual(self.tree(), {"frame.img"},
@@ -172,7 +171,7 @@ class FileSizeCapTest(HardeningCase):
                     self.assertRunMatches(proc, 3, ASSERT_READ_BACK)
                     self.assertTrue(self.get(WORK_FILE) == work[:cap],
                                     "the work file holds what fitted")
-                    self.assertTrue(self.get("frame.BMP") == left, "the bitmap as far as written")
+                    self.assertNotIn("frame.BMP", self.tree(), "no bitmap is left")
                 self.assertTrue(self.get("frame.img") == content)
 
 
@@ -243,8 +242,7 @@ class UntrustedWorkFileTest(HardeningCase):
                                   after.st_mtime_ns),
                                  (before.st_ino, before.st_nlink, before.st_uid, before.st_mode,
                                   before.st_mtime_ns))
-                self.assertEqual(self.tree(), names | {"frame.BMP"})
-                self.assertEqual(self.get("frame.BMP"), b"", "the bitmap exists, empty")
+                self.assertEqual(self.tree(), names, "no bitmap is left")
                 self.assertTrue(self.get("frame.img") == content)
 
 
@@ -296,7 +294,7 @@ class WorkFileLockTest(HardeningCase):
 
     def test_signal_during_the_run_removes_its_work_file(self):
         # The frame comes through a pipe that holds only its first rows, so
-        # that the run stays in its first pass once it has written records.
+        # that the run, holding its work file, waits for the rest.
         self.require("huecast")
         for number in TERMINATION_SIGNALS:
             with self.subTest(signal=number.name):
@@ -306,20 +304,14 @@ class WorkFileLockTest(HardeningCase):
                 try:
                     os.write(feed, frame(data=noise(128))[:5120 + 40 * 512])
                     with self.launch("huecast", "frame.img") as proc:
-                        self.wait_until(proc, lambda: self.work_file_size() > 0,
-                                        "records in the work file")
+                        self.wait_until(proc, lambda: os.path.lexists(self.path(WORK_FILE)),
+                                        "the work file")
                         proc.send_signal(number)
                         result = self.finish(proc)
                 finally:
                     os.close(feed)
                 self.assertEqual(result.returncode, -number)
                 self.assertNotIn(WORK_FILE, self.tree())
-
-    def work_file_size(self):
-        try:
-            return os.lstat(self.path(WORK_FILE)).st_size
-        except FileNotFoundError:
-            return 0
 
 
 if __name__ == "__main__":
