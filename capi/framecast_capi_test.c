@@ -1,0 +1,374 @@
+/* The C interface as a C program uses it: every call on a frame made in
+ * memory, the refusals of bad calls, the sizes and a few known bytes of
+ * each output. Exits non-zero when a check fails. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "capi/framecast.h"
+
+enum {
+  IMG_HEADER_BYTES = 5120,
+  NVR_HEADER_BYTES = 128,
+  BMP_HEADER_BYTES = 54,
+  GREY_PALETTE_BYTES = 1024,
+  FLAT_SAMPLE = 100,
+  UNTOUCHED = 0xA5
+};
+
+static int failures = 0;
+
+static void check(int condition, const char* what, int line) {
+  if (!condition) {
+    fprintf(stderr, "framecast_capi_test.c:%d: %s\n", line, what);
+    ++failures;
+  }
+}
+#define CHECK(condition) check((condition) != 0, #condition, __LINE__)
+
+static uint32_t le32(const uint8_t* p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+/* An IMG file: a header of zeros, then the frame data from `sample`. */
+static uint8_t* make_img(size_t* size, int flat) {
+  uint8_t* file;
+  size_t i;
+  *size = IMG_HEADER_BYTES + FC_FRAME_DATA_BYTES;
+  file = (uint8_t*)calloc(*size, 1);
+  if (file == NULL) return NULL;
+  for (i = 0; i < FC_FRAME_DATA_BYTES; ++i) {
+    file[IMG_HEADER_BYTES + i] = flat ? FLAT_SAMPLE : (uint8_t)(i * 7 + (i / 512) * 3);
+  }
+  return file;
+}
+
+/* ---- One uniform call for every conversion, for the table of refusals ---- */
+
+struct call {
+  const uint8_t* file;
+  size_t file_bytes;
+  int16_t kind;
+  int null_settings;
+  uint8_t* output;
+  size_t capacity;
+};
+
+static fc_status call_colour_picture(const struct call* c) {
+  fc_colour_settings s;
+  fc_colour_settings_default(&s);
+  s.frame.kind = c->kind;
+  return fc_colour_picture(c->file, c->file_bytes, c->null_settings ? NULL : &s, c->output,
+                           c->capacity, NULL);
+}
+
+static fc_status call_colour_bmp(const struct call* c) {
+  fc_colour_settings s;
+  fc_colour_settings_default(&s);
+  s.frame.kind = c->kind;
+  return fc_colour_bmp(c->file, c->file_bytes, c->null_settings ? NULL : &s, c->output, c->capacity,
+                       NULL);
+}
+
+static fc_status call_grey_picture(const struct call* c) {
+  fc_grey_settings s;
+  fc_grey_settings_default(&s);
+  s.frame.kind = c->kind;
+  return fc_grey_picture(c->file, c->file_bytes, c->null_settings ? NULL : &s, c->output,
+                         c->capacity, NULL);
+}
+
+static fc_status call_grey_bmp(const struct call* c) {
+  fc_grey_settings s;
+  fc_grey_settings_default(&s);
+  s.frame.kind = c->kind;
+  return fc_grey_bmp(c->file, c->file_bytes, c->null_settings ? NULL : &s, c->output, c->capacity,
+                     NULL);
+}
+
+static fc_status call_rewrap(const struct call* c) {
+  fc_rewrap_settings s;
+  fc_rewrap_settings_default(&s);
+  s.frame.kind = c->kind;
+  return fc_rewrap(c->file, c->file_bytes, c->null_settings ? NULL : &s, c->output, c->capacity,
+                   NULL);
+}
+
+struct conversion {
+  const char* name;
+  fc_status (*convert)(const struct call*);
+  size_t bytes; /* the output size for the default settings */
+};
+
+static int all_bytes_are(const uint8_t* p, size_t n, uint8_t value) {
+  size_t i;
+  for (i = 0; i < n; ++i) {
+    if (p[i] != value) return 0;
+  }
+  return 1;
+}
+
+/* Each bad call is refused with its status and leaves the buffer as it was;
+ * a good call, also on an empty file, writes exactly the output's bytes. */
+static void test_refusals(const uint8_t* file, size_t file_bytes) {
+  fc_grey_settings grey;
+  size_t c, k, largest = 0;
+  uint8_t* out;
+
+  fc_grey_settings_default(&grey);
+  {
+    const struct conversion conversions[] = {
+        {"colour picture", call_colour_picture, fc_colour_picture_bytes()},
+        {"colour bmp", call_colour_bmp, fc_colour_bmp_bytes()},
+        {"grey picture", call_grey_picture, fc_grey_picture_bytes(&grey)},
+        {"grey bmp", call_grey_bmp, fc_grey_bmp_bytes(&grey)},
+        {"rewrap", call_rewrap, fc_nvr_bytes()},
+    };
+    const size_t conversion_count = sizeof conversions / sizeof conversions[0];
+    for (c = 0; c < conversion_count; ++c) {
+      if (conversions[c].bytes > largest) largest = conversions[c].bytes;
+    }
+    out = (uint8_t*)malloc(largest + 1);
+    if (out == NULL) {
+      CHECK(!"memory for the output");
+      return;
+    }
+
+    for (c = 0; c < conversion_count; ++c) {
+      const struct conversion* conv = &conversions[c];
+      const size_t n = conv->bytes;
+      const int16_t img = FC_FRAME_IMG;
+      const struct {
+        const char* what;
+        struct call call;
+        fc_status expected;
+      } cases[] = {
+          {"null file", {NULL, file_bytes, img, 0, out, n}, FC_BAD_ARGUMENT},
+          {"null settings", {file, file_bytes, img, 1, out, n}, FC_BAD_ARGUMENT},
+          {"null output", {file, file_bytes, img, 0, NULL, n}, FC_BAD_ARGUMENT},
+          {"kind 2", {file, file_bytes, 2, 0, out, n}, FC_BAD_ARGUMENT},
+          {"kind -1", {file, file_bytes, -1, 0, out, n}, FC_BAD_ARGUMENT},
+          {"one byte too small", {file, file_bytes, img, 0, out, n - 1}, FC_BUFFER_TOO_SMALL},
+          {"no capacity", {file, file_bytes, img, 0, out, 0}, FC_BUFFER_TOO_SMALL},
+          {"empty file given as null", {NULL, 0, img, 0, out, n}, FC_OK},
+          {"exact capacity", {file, file_bytes, img, 0, out, n}, FC_OK},
+          {"larger capacity", {file, file_bytes, img, 0, out, largest + 1}, FC_OK},
+      };
+      for (k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+        fc_status got;
+        size_t written = cases[k].expected == FC_OK ? n : 0;
+        memset(out, UNTOUCHED, largest + 1);
+        got = conv->convert(&cases[k].call);
+        if (got != cases[k].expected) {
+          fprintf(stderr, "%s, %s: status %d (%s), expected %d\n", conv->name, cases[k].what,
+                  (int)got, fc_status_text(got), (int)cases[k].expected);
+          ++failures;
+        }
+        if (!all_bytes_are(out + written, largest + 1 - written, UNTOUCHED)) {
+          fprintf(stderr, "%s, %s: bytes written beyond %zu\n", conv->name, cases[k].what, written);
+          ++failures;
+        }
+      }
+    }
+  }
+  free(out);
+}
+
+static void test_status_texts(void) {
+  const fc_status statuses[] = {FC_OK, FC_BAD_ARGUMENT, FC_BUFFER_TOO_SMALL, FC_OUT_OF_MEMORY,
+                                FC_INTERNAL_CHECK_FAILED};
+  size_t i, j;
+  for (i = 0; i < sizeof statuses / sizeof statuses[0]; ++i) {
+    const char* text = fc_status_text(statuses[i]);
+    CHECK(text != NULL && text[0] != '\0');
+    for (j = 0; j < i; ++j) CHECK(strcmp(text, fc_status_text(statuses[j])) != 0);
+  }
+  CHECK(strcmp(fc_status_text(FC_OK), "ok") == 0);
+  CHECK(strcmp(fc_status_text(5), "unknown status") == 0);
+  CHECK(strcmp(fc_status_text(-1), "unknown status") == 0);
+}
+
+static void test_frame_kind_from_name(void) {
+  const struct {
+    const char* name;
+    int kind;
+  } cases[] = {
+      {"FRAME.IMG", FC_FRAME_IMG},
+      {"frame.img", FC_FRAME_IMG},
+      {"a.NvR", FC_FRAME_NVR},
+      {".IMG", FC_FRAME_IMG},
+      {"IMG", -1},
+      {"frame.bmp", -1},
+      {"frame.IMG.bak", -1},
+      {"", -1},
+  };
+  size_t i;
+  for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    if (fc_frame_kind_from_name(cases[i].name) != cases[i].kind) {
+      fprintf(stderr, "kind of \"%s\": %d, expected %d\n", cases[i].name,
+              fc_frame_kind_from_name(cases[i].name), cases[i].kind);
+      ++failures;
+    }
+  }
+  CHECK(fc_frame_kind_from_name(NULL) == -1);
+}
+
+static void check_bmp_header(const uint8_t* bmp, uint32_t size, uint32_t pixels_at, uint32_t width,
+                             uint32_t height, uint32_t bits) {
+  CHECK(bmp[0] == 'B' && bmp[1] == 'M');
+  CHECK(le32(bmp + 2) == size);
+  CHECK(le32(bmp + 10) == pixels_at);
+  CHECK(le32(bmp + 14) == 40);
+  CHECK(le32(bmp + 18) == width);
+  CHECK(le32(bmp + 22) == height);
+  CHECK(bmp[28] == bits && bmp[29] == 0);
+  CHECK(le32(bmp + 34) == size - pixels_at);
+}
+
+static void test_colour(const uint8_t* file, size_t file_bytes) {
+  fc_colour_settings s;
+  fc_colour_result result = {0, 0, 0};
+  size_t picture_bytes = fc_colour_picture_bytes();
+  size_t bmp_bytes = fc_colour_bmp_bytes();
+  uint8_t* rgb = (uint8_t*)malloc(picture_bytes);
+  uint8_t* bmp = (uint8_t*)malloc(bmp_bytes);
+  CHECK(picture_bytes == (size_t)FC_COLOUR_WIDTH * FC_COLOUR_HEIGHT * 3);
+  CHECK(bmp_bytes == 541554);
+  if (rgb == NULL || bmp == NULL) {
+    CHECK(!"memory for the colour outputs");
+    free(rgb);
+    free(bmp);
+    return;
+  }
+  fc_colour_settings_default(&s);
+  CHECK(fc_colour_picture(file, file_bytes, &s, rgb, picture_bytes, &result) == FC_OK);
+  CHECK(result.frame_bytes_held == FC_FRAME_DATA_BYTES);
+
+  /* Given levels come back as they were; the BMP holds the picture's rows
+   * bottom first, as blue, green, red. */
+  s.low = 20;
+  s.high = 200;
+  CHECK(fc_colour_picture(file, file_bytes, &s, rgb, picture_bytes, &result) == FC_OK);
+  CHECK(result.low == 20 && result.high == 200);
+  CHECK(fc_colour_bmp(file, file_bytes, &s, bmp, bmp_bytes, NULL) == FC_OK);
+  check_bmp_header(bmp, 541554, BMP_HEADER_BYTES, FC_COLOUR_WIDTH, FC_COLOUR_HEIGHT, 24);
+  {
+    const uint8_t* top = rgb;
+    const uint8_t* stored_top = bmp + BMP_HEADER_BYTES + (size_t)(FC_COLOUR_HEIGHT - 1) * 1500;
+    CHECK(stored_top[0] == top[2] && stored_top[1] == top[1] && stored_top[2] == top[0]);
+  }
+
+  /* A frame cut short is converted and told. */
+  CHECK(fc_colour_bmp(file, IMG_HEADER_BYTES + 1000, &s, bmp, bmp_bytes, &result) == FC_OK);
+  CHECK(result.frame_bytes_held == 1000);
+  free(rgb);
+  free(bmp);
+}
+
+static void test_grey(const uint8_t* flat, size_t file_bytes) {
+  fc_grey_settings s;
+  int32_t held = -1;
+  size_t i;
+  uint8_t* grey;
+  uint8_t* bmp;
+
+  fc_grey_settings_default(&s);
+  CHECK(s.frame.kind == FC_FRAME_IMG && s.frame.mac_binary == 0 && s.small_image == 0);
+  CHECK(fc_grey_picture_bytes(&s) == (size_t)FC_GREY_WIDTH * FC_GREY_HEIGHT);
+  CHECK(fc_grey_bmp_bytes(&s) == 181578);
+  CHECK(fc_grey_picture_bytes(NULL) == 0 && fc_grey_bmp_bytes(NULL) == 0);
+  grey = (uint8_t*)malloc(fc_grey_picture_bytes(&s));
+  bmp = (uint8_t*)malloc(fc_grey_bmp_bytes(&s));
+  if (grey == NULL || bmp == NULL) {
+    CHECK(!"memory for the grey outputs");
+    free(grey);
+    free(bmp);
+    return;
+  }
+
+  /* A flat frame gives a flat picture, the brightness added. */
+  s.brightness = 20;
+  CHECK(fc_grey_picture(flat, file_bytes, &s, grey, fc_grey_picture_bytes(&s), &held) == FC_OK);
+  CHECK(held == FC_FRAME_DATA_BYTES);
+  CHECK(all_bytes_are(grey, fc_grey_picture_bytes(&s), FLAT_SAMPLE + 20));
+
+  CHECK(fc_grey_bmp(flat, file_bytes, &s, bmp, fc_grey_bmp_bytes(&s), NULL) == FC_OK);
+  check_bmp_header(bmp, 181578, BMP_HEADER_BYTES + GREY_PALETTE_BYTES, FC_GREY_WIDTH,
+                   FC_GREY_HEIGHT, 8);
+  for (i = 0; i < 256; ++i) {
+    const uint8_t* entry = bmp + BMP_HEADER_BYTES + 4 * i;
+    CHECK(entry[0] == i && entry[1] == i && entry[2] == i && entry[3] == 0);
+  }
+  CHECK(bmp[BMP_HEADER_BYTES + GREY_PALETTE_BYTES] == FLAT_SAMPLE + 20);
+
+  /* The small picture needs less; brightness leaves it alone. */
+  s.small_image = 1;
+  CHECK(fc_grey_picture_bytes(&s) == (size_t)FC_GREY_SMALL_WIDTH * FC_GREY_SMALL_HEIGHT);
+  CHECK(fc_grey_bmp_bytes(&s) == 81090);
+  CHECK(fc_grey_picture(flat, file_bytes, &s, grey, fc_grey_picture_bytes(&s), &held) == FC_OK);
+  CHECK(all_bytes_are(grey, fc_grey_picture_bytes(&s), FLAT_SAMPLE));
+  CHECK(fc_grey_bmp(flat, file_bytes, &s, bmp, fc_grey_bmp_bytes(&s), &held) == FC_OK);
+  check_bmp_header(bmp, 81090, BMP_HEADER_BYTES + GREY_PALETTE_BYTES, FC_GREY_SMALL_WIDTH,
+                   FC_GREY_SMALL_HEIGHT, 8);
+
+  /* A file that ends inside its header holds no frame data. */
+  CHECK(fc_grey_bmp(flat, IMG_HEADER_BYTES - 1, &s, bmp, fc_grey_bmp_bytes(&s), &held) == FC_OK);
+  CHECK(held == 0);
+  free(grey);
+  free(bmp);
+}
+
+static void test_rewrap(const uint8_t* file, size_t file_bytes) {
+  fc_rewrap_settings s;
+  int32_t held = -1;
+  uint8_t* nvr = (uint8_t*)malloc(fc_nvr_bytes());
+  CHECK(fc_nvr_bytes() == NVR_HEADER_BYTES + FC_FRAME_DATA_BYTES);
+  if (nvr == NULL) {
+    CHECK(!"memory for the NVR file");
+    return;
+  }
+  fc_rewrap_settings_default(&s);
+  CHECK(s.header_mode == 0);
+  CHECK(fc_rewrap(file, file_bytes, &s, nvr, fc_nvr_bytes(), &held) == FC_OK);
+  CHECK(held == FC_FRAME_DATA_BYTES);
+  CHECK(memcmp(nvr, "NIVOR", 5) == 0);
+  CHECK(nvr[5] == 0x00 && nvr[13] == 0x00); /* the plain header block */
+  CHECK(memcmp(nvr + NVR_HEADER_BYTES, file + IMG_HEADER_BYTES, FC_FRAME_DATA_BYTES) == 0);
+
+  /* The Mac header block; a file read as NVR starts its data 128 bytes in. */
+  s.header_mode = 1;
+  s.frame.kind = FC_FRAME_NVR;
+  CHECK(fc_rewrap(file, file_bytes, &s, nvr, fc_nvr_bytes(), &held) == FC_OK);
+  CHECK(nvr[5] == 0x02 && nvr[13] == 0x80);
+  CHECK(memcmp(nvr + NVR_HEADER_BYTES, file + NVR_HEADER_BYTES, FC_FRAME_DATA_BYTES) == 0);
+
+  /* With the prefix the same file holds 128 bytes less frame data. */
+  s.frame.kind = FC_FRAME_IMG;
+  s.frame.mac_binary = 1;
+  CHECK(fc_rewrap(file, file_bytes, &s, nvr, fc_nvr_bytes(), &held) == FC_OK);
+  CHECK(held == FC_FRAME_DATA_BYTES - 128);
+  free(nvr);
+}
+
+int main(void) {
+  size_t file_bytes = 0;
+  uint8_t* file = make_img(&file_bytes, 0);
+  uint8_t* flat = make_img(&file_bytes, 1);
+  if (file == NULL || flat == NULL) {
+    fputs("framecast_capi_test.c: no memory for the frames\n", stderr);
+    return EXIT_FAILURE;
+  }
+  test_status_texts();
+  test_frame_kind_from_name();
+  test_refusals(file, file_bytes);
+  test_colour(file, file_bytes);
+  test_grey(flat, file_bytes);
+  test_rewrap(file, file_bytes);
+  free(file);
+  free(flat);
+  if (failures != 0) {
+    fprintf(stderr, "%d checks failed\n", failures);
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}

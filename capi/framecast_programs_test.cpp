@@ -1,0 +1,241 @@
+// The C interface's files against the built programs' files for the same
+// frame and settings, byte for byte, and its count of frame data bytes
+// against the programs' short-frame warning. Each run is in a directory of
+// its own (huecast keeps its work file in the current directory).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "capi/framecast.h"
+#include "common/frame_file.h"
+#include "common/testing.h"
+
+namespace {
+
+using testing_support::Bytes;
+
+constexpr int kCannotRun = -1;
+constexpr int kExecFailed = 127;
+constexpr const char* kOutputName = "out.bin";
+constexpr const char* kStderrName = "stderr.txt";
+
+// Runs `program` with `args` in `dir`, its standard error into the file
+// kStderrName there; its exit status, or kCannotRun.
+int run_program(const std::string& program, const std::vector<std::string>& args,
+                const std::string& dir) {
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string stderr_path = dir + "/" + kStderrName;
+
+  const pid_t pid = fork();
+  if (pid < 0) return kCannotRun;
+  if (pid == 0) {
+    const int fd = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(kExecFailed);
+    execv(argv[0], argv.data());
+    _exit(kExecFailed);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return kCannotRun;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kCannotRun;
+}
+
+// A conversion through the C interface into `out`.
+using Convert = fc_status (*)(const Bytes& file, fc_frame_settings frame, Bytes& out,
+                              int32_t& held);
+
+struct ProgramCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> options;  // -m is added for a prefixed frame
+  const char* input_name;            // the kind comes from its extension
+  int16_t mac_binary;
+  size_t frame_bytes;  // of frame data in the file
+  Convert convert;
+};
+
+Bytes patterned_frame(const FrameSettings& frame, size_t frame_bytes) {
+  Bytes file = testing_support::make_frame(
+      frame, [](int r, int k) { return static_cast<uint8_t>((r * 5 + k * 3) ^ (r * k / 7)); });
+  file.resize(static_cast<size_t>(frame_data_start(frame)) + frame_bytes);
+  return file;
+}
+
+const size_t kWhole = kFrameDataBytes;
+const size_t kShort = 90000;
+
+fc_status colour_defaults(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_colour_settings s;
+  fc_colour_settings_default(&s);
+  s.frame = frame;
+  fc_colour_result result{};
+  out.resize(fc_colour_bmp_bytes());
+  const fc_status status =
+      fc_colour_bmp(file.data(), file.size(), &s, out.data(), out.size(), &result);
+  held = result.frame_bytes_held;
+  return status;
+}
+
+fc_status colour_changed(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_colour_settings s;
+  fc_colour_settings_default(&s);
+  s.frame = frame;
+  s.rfactor = 80;
+  s.gfactor = 50;
+  s.bfactor = 120;
+  s.saturation = 200;
+  s.gamma = 0.7;
+  s.norm_percentage = 5;
+  s.brightness = 12;
+  fc_colour_result result{};
+  out.resize(fc_colour_bmp_bytes());
+  const fc_status status =
+      fc_colour_bmp(file.data(), file.size(), &s, out.data(), out.size(), &result);
+  held = result.frame_bytes_held;
+  return status;
+}
+
+fc_status colour_levels(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_colour_settings s;
+  fc_colour_settings_default(&s);
+  s.frame = frame;
+  s.low = 15;
+  s.high = 170;
+  fc_colour_result result{};
+  out.resize(fc_colour_bmp_bytes());
+  const fc_status status =
+      fc_colour_bmp(file.data(), file.size(), &s, out.data(), out.size(), &result);
+  held = result.frame_bytes_held;
+  return status;
+}
+
+fc_status grey_with(const Bytes& file, fc_grey_settings s, Bytes& out, int32_t& held) {
+  out.resize(fc_grey_bmp_bytes(&s));
+  return fc_grey_bmp(file.data(), file.size(), &s, out.data(), out.size(), &held);
+}
+
+fc_status grey_defaults(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_grey_settings s;
+  fc_grey_settings_default(&s);
+  s.frame = frame;
+  return grey_with(file, s, out, held);
+}
+
+fc_status grey_small_sharp(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_grey_settings s;
+  fc_grey_settings_default(&s);
+  s.frame = frame;
+  s.small_image = 1;
+  s.sharpen = 1;
+  return grey_with(file, s, out, held);
+}
+
+fc_status grey_bright_sharp(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_grey_settings s;
+  fc_grey_settings_default(&s);
+  s.frame = frame;
+  s.sharpen = 1;
+  s.brightness = -40;
+  return grey_with(file, s, out, held);
+}
+
+fc_status rewrap_mac_header(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_rewrap_settings s;
+  fc_rewrap_settings_default(&s);
+  s.frame = frame;
+  s.header_mode = 1;
+  out.resize(fc_nvr_bytes());
+  return fc_rewrap(file.data(), file.size(), &s, out.data(), out.size(), &held);
+}
+
+const char* const kHuecast = HUECAST_PROGRAM;
+const char* const kGreycast = GREYCAST_PROGRAM;
+const char* const kWrapcast = WRAPCAST_PROGRAM;
+
+const ProgramCase kCases[] = {
+    {"huecast defaults", kHuecast, {}, "frame.IMG", 0, kWhole, colour_defaults},
+    {"huecast options",
+     kHuecast,
+     {"-r80", "-g50", "-b120", "-s200", "-G0.7", "-n5", "-B12"},
+     "frame.nvr",
+     0,
+     kWhole,
+     colour_changed},
+    {"huecast levels, prefixed",
+     kHuecast,
+     {"-l15", "-h170"},
+     "frame.img",
+     1,
+     kWhole,
+     colour_levels},
+    {"huecast short", kHuecast, {}, "frame.NVR", 0, kShort, colour_defaults},
+    {"greycast defaults", kGreycast, {}, "frame.IMG", 0, kWhole, grey_defaults},
+    {"greycast small sharpened, prefixed",
+     kGreycast,
+     {"-s", "-S"},
+     "frame.NVR",
+     1,
+     kWhole,
+     grey_small_sharp},
+    {"greycast darker sharpened, short",
+     kGreycast,
+     {"-S", "-B-40"},
+     "frame.img",
+     1,
+     kShort,
+     grey_bright_sharp},
+    {"wrapcast mac header, prefixed short",
+     kWrapcast,
+     {"-h1"},
+     "frame.IMG",
+     1,
+     kShort,
+     rewrap_mac_header},
+};
+
+TEST(CapiPrograms, WriteTheSameFiles) {
+  for (const ProgramCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const int kind = fc_frame_kind_from_name(c.input_name);
+    ASSERT_NE(kind, -1);
+    const fc_frame_settings frame{static_cast<int16_t>(kind), c.mac_binary};
+    const Bytes file =
+        patterned_frame(FrameSettings{static_cast<FrameKind>(kind), c.mac_binary}, c.frame_bytes);
+
+    Bytes ours;
+    int32_t held = -1;
+    ASSERT_EQ(c.convert(file, frame, ours, held), FC_OK);
+    EXPECT_EQ(held, static_cast<int32_t>(c.frame_bytes));
+
+    testing_support::TempDir dir;
+    testing_support::write_file(dir.path(c.input_name), file);
+    std::vector<std::string> args = c.options;
+    if (c.mac_binary) args.push_back("-m");
+    args.push_back(c.input_name);
+    args.push_back(kOutputName);
+    ASSERT_EQ(run_program(c.program, args, dir.path("")), 0);
+    EXPECT_EQ(testing_support::read_file(dir.path(kOutputName)), ours);
+
+    // The program warns of a short frame with the count the call gave.
+    const Bytes err = testing_support::read_file(dir.path(kStderrName));
+    const std::string warning = "frame data holds " + std::to_string(held) + " of " +
+                                std::to_string(FC_FRAME_DATA_BYTES) + " bytes";
+    const std::string text(err.begin(), err.end());
+    if (held < FC_FRAME_DATA_BYTES) {
+      EXPECT_NE(text.find(warning), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text, "");
+    }
+  }
+}
+
+}  // namespace

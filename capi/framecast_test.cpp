@@ -1,0 +1,284 @@
+// The C interface's outputs against the conversion core's, byte for byte:
+// whole, short, prefixed and empty frames, default and other settings.
+#include "capi/framecast.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bitmap.h"
+#include "common/frame_data.h"
+#include "common/testing.h"
+#include "common/zeroed.h"
+#include "greycast/grey_convert.h"
+#include "huecast/colour_convert.h"
+#include "huecast/record_store.h"
+#include "huecast/settings.h"
+#include "wrapcast/rewrap.h"
+#include "wrapcast/settings.h"
+
+namespace {
+
+using testing_support::Bytes;
+
+// A frame file of every kind of sample: rows and columns mixed unevenly.
+Bytes patterned_frame(const FrameSettings& frame) {
+  return testing_support::make_frame(frame, [](int r, int k) {
+    return static_cast<uint8_t>(r * 31 + k * 7 + (r * k) % 13 + (k > 300 ? 90 : 0));
+  });
+}
+
+struct FrameCase {
+  const char* name;
+  FrameSettings frame;
+  Bytes file;
+};
+
+// The frames every comparison runs on.
+std::vector<FrameCase> frame_cases() {
+  const FrameSettings img{FrameKind::img, 0};
+  const FrameSettings nvr{FrameKind::nvr, 0};
+  const FrameSettings mac_img{FrameKind::img, 1};
+  const FrameSettings mac_nvr{FrameKind::nvr, 1};
+  Bytes cut = patterned_frame(nvr);
+  cut.resize(static_cast<size_t>(frame_data_start(nvr)) + 70001);
+  Bytes longer = patterned_frame(img);
+  longer.resize(longer.size() + 600, 0xEE);  // reaches into sensor row 243
+  return {
+      {"img", img, patterned_frame(img)},
+      {"short nvr", nvr, cut},
+      {"macbinary img", mac_img, patterned_frame(mac_img)},
+      {"macbinary nvr", mac_nvr, patterned_frame(mac_nvr)},
+      {"img with bytes after the frame", img, longer},
+      {"empty", img, Bytes()},
+  };
+}
+
+fc_frame_settings c_frame(const FrameSettings& frame) {
+  return fc_frame_settings{static_cast<int16_t>(frame.frame_kind), frame.mac_binary};
+}
+
+// ---- Colour ----
+
+// The settings as huecast makes them from its options.
+huecast::Settings core_colour_settings(const fc_colour_settings& c, const FrameSettings& frame) {
+  huecast::Settings s;
+  s.frame = frame;
+  s.rfactor = c.rfactor;
+  s.gfactor = c.gfactor;
+  s.bfactor = c.bfactor;
+  s.saturation = c.saturation;
+  s.sat_root = huecast::sat_root_of(c.saturation);
+  s.gamma_value = c.gamma;
+  s.norm_percentage = c.norm_percentage;
+  s.low_i = c.low;
+  s.high_i = c.high;
+  s.brightness = c.brightness;
+  return s;
+}
+
+struct CoreColour {
+  Picture picture;
+  huecast::ColourResult result;
+  int32_t held = 0;
+};
+
+CoreColour core_colour(const Bytes& file, const huecast::Settings& s) {
+  CoreColour out;
+  const FrameData data = frame_data_of_file(file, s.frame);
+  huecast::MemoryRecords records;
+  Zeroed<huecast::HueState> state = make_zeroed<huecast::HueState>();
+  out.result = huecast::convert_colour(data, s, records, *state, out.picture);
+  out.held = data.held;
+  return out;
+}
+
+struct ColourCase {
+  const char* name;
+  void (*change)(fc_colour_settings&);
+};
+
+const ColourCase kColourCases[] = {
+    {"defaults", [](fc_colour_settings&) {}},
+    {"factors, saturation, gamma, norm, brightness",
+     [](fc_colour_settings& s) {
+       s.rfactor = 80;
+       s.gfactor = 50;
+       s.bfactor = 120;
+       s.saturation = 200;
+       s.gamma = 0.7;
+       s.norm_percentage = 5;
+       s.brightness = 12;
+     }},
+    {"given levels",
+     [](fc_colour_settings& s) {
+       s.low = 20;
+       s.high = 180;
+     }},
+    {"one level found",
+     [](fc_colour_settings& s) {
+       s.low = 30;
+       s.saturation = 90;
+     }},
+};
+
+TEST(CapiColour, EqualsTheCore) {
+  for (const FrameCase& f : frame_cases()) {
+    for (const ColourCase& c : kColourCases) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+      fc_colour_settings settings;
+      fc_colour_settings_default(&settings);
+      settings.frame = c_frame(f.frame);
+      c.change(settings);
+      const CoreColour core = core_colour(f.file, core_colour_settings(settings, f.frame));
+      ASSERT_EQ(core.result.status, huecast::ColourStatus::ok);
+
+      Bytes rgb(fc_colour_picture_bytes());
+      fc_colour_result result{-1, -2, -2};
+      ASSERT_EQ(fc_colour_picture(f.file.data(), f.file.size(), &settings, rgb.data(), rgb.size(),
+                                  &result),
+                FC_OK);
+      EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), core.picture.samples.begin(),
+                             core.picture.samples.end()));
+      EXPECT_EQ(result.low, core.result.low_i);
+      EXPECT_EQ(result.high, core.result.high_i);
+      EXPECT_EQ(result.frame_bytes_held, core.held);
+
+      Bytes bmp(fc_colour_bmp_bytes());
+      fc_colour_result bmp_result{-1, -2, -2};
+      ASSERT_EQ(fc_colour_bmp(f.file.data(), f.file.size(), &settings, bmp.data(), bmp.size(),
+                              &bmp_result),
+                FC_OK);
+      const ByteBuffer expected = encode_bitmap(core.picture);
+      EXPECT_TRUE(std::equal(bmp.begin(), bmp.end(), expected.begin(), expected.end()));
+      EXPECT_EQ(bmp_result.low, result.low);
+      EXPECT_EQ(bmp_result.high, result.high);
+      EXPECT_EQ(bmp_result.frame_bytes_held, core.held);
+    }
+  }
+}
+
+// ---- Grey ----
+
+struct GreyCase {
+  const char* name;
+  int16_t small_image;
+  int16_t sharpen;
+  int16_t brightness;
+};
+
+const GreyCase kGreyCases[] = {
+    {"defaults", 0, 0, 0}, {"sharpened, brighter", 0, 1, 40}, {"darker", 0, 0, -30},
+    {"small", 1, 0, 0},    {"small sharpened", 1, 1, 25},
+};
+
+TEST(CapiGrey, EqualsTheCore) {
+  for (const FrameCase& f : frame_cases()) {
+    for (const GreyCase& c : kGreyCases) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+      fc_grey_settings settings;
+      fc_grey_settings_default(&settings);
+      settings.frame = c_frame(f.frame);
+      settings.small_image = c.small_image;
+      settings.sharpen = c.sharpen;
+      settings.brightness = c.brightness;
+
+      greycast::Settings s;
+      s.frame = f.frame;
+      s.small_image = c.small_image;
+      s.sharpen = c.sharpen;
+      s.brightness = c.brightness;
+      const FrameData data = frame_data_of_file(f.file, s.frame);
+      greycast::GreyState state;
+      Picture picture;
+      greycast::convert_grey(data, s, state, picture);
+
+      Bytes grey(fc_grey_picture_bytes(&settings));
+      int32_t held = -1;
+      ASSERT_EQ(
+          fc_grey_picture(f.file.data(), f.file.size(), &settings, grey.data(), grey.size(), &held),
+          FC_OK);
+      EXPECT_TRUE(
+          std::equal(grey.begin(), grey.end(), picture.samples.begin(), picture.samples.end()));
+      EXPECT_EQ(held, data.held);
+
+      Bytes bmp(fc_grey_bmp_bytes(&settings));
+      held = -1;
+      ASSERT_EQ(fc_grey_bmp(f.file.data(), f.file.size(), &settings, bmp.data(), bmp.size(), &held),
+                FC_OK);
+      const ByteBuffer expected = encode_bitmap(picture);
+      EXPECT_TRUE(std::equal(bmp.begin(), bmp.end(), expected.begin(), expected.end()));
+      EXPECT_EQ(held, data.held);
+    }
+  }
+}
+
+// ---- Re-wrapping ----
+
+TEST(CapiRewrap, EqualsTheCore) {
+  for (const FrameCase& f : frame_cases()) {
+    for (int16_t mode : {0, 1, -3}) {
+      SCOPED_TRACE(std::string(f.name) + ", header mode " + std::to_string(mode));
+      fc_rewrap_settings settings;
+      fc_rewrap_settings_default(&settings);
+      settings.frame = c_frame(f.frame);
+      settings.header_mode = mode;
+
+      const FrameData data = frame_data_of_file(f.file, f.frame);
+      wrapcast::CopyBuffer buffer;
+      Bytes expected(kNvrFileBytes);
+      wrapcast::rewrap_frame(data, mode, buffer, expected.data());
+
+      Bytes nvr(fc_nvr_bytes());
+      int32_t held = -1;
+      ASSERT_EQ(fc_rewrap(f.file.data(), f.file.size(), &settings, nvr.data(), nvr.size(), &held),
+                FC_OK);
+      EXPECT_EQ(nvr, expected);
+      EXPECT_EQ(held, data.held);
+    }
+  }
+}
+
+// ---- Defaults and sizes ----
+
+TEST(CapiSettings, DefaultsAreThePrograms) {
+  const huecast::Settings hue;
+  fc_colour_settings colour;
+  fc_colour_settings_default(&colour);
+  EXPECT_EQ(colour.frame.kind, static_cast<int16_t>(hue.frame.frame_kind));
+  EXPECT_EQ(colour.frame.mac_binary, hue.frame.mac_binary);
+  EXPECT_EQ(colour.rfactor, hue.rfactor);
+  EXPECT_EQ(colour.gfactor, hue.gfactor);
+  EXPECT_EQ(colour.bfactor, hue.bfactor);
+  EXPECT_EQ(colour.saturation, hue.saturation);
+  EXPECT_EQ(colour.gamma, hue.gamma_value);
+  EXPECT_EQ(colour.norm_percentage, hue.norm_percentage);
+  EXPECT_EQ(colour.low, hue.low_i);
+  EXPECT_EQ(colour.high, hue.high_i);
+  EXPECT_EQ(colour.brightness, hue.brightness);
+
+  const greycast::Settings grey_defaults;
+  fc_grey_settings grey;
+  fc_grey_settings_default(&grey);
+  EXPECT_EQ(grey.frame.kind, static_cast<int16_t>(grey_defaults.frame.frame_kind));
+  EXPECT_EQ(grey.frame.mac_binary, grey_defaults.frame.mac_binary);
+  EXPECT_EQ(grey.small_image, grey_defaults.small_image);
+  EXPECT_EQ(grey.sharpen, grey_defaults.sharpen);
+  EXPECT_EQ(grey.brightness, grey_defaults.brightness);
+
+  const wrapcast::Settings wrap_defaults;
+  fc_rewrap_settings wrap;
+  fc_rewrap_settings_default(&wrap);
+  EXPECT_EQ(wrap.frame.kind, static_cast<int16_t>(wrap_defaults.frame.frame_kind));
+  EXPECT_EQ(wrap.frame.mac_binary, wrap_defaults.frame.mac_binary);
+  EXPECT_EQ(wrap.header_mode, wrap_defaults.header_mode);
+
+  // A null struct is left alone rather than written through.
+  fc_colour_settings_default(nullptr);
+  fc_grey_settings_default(nullptr);
+  fc_rewrap_settings_default(nullptr);
+}
+
+}  // namespace
