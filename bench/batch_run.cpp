@@ -48,7 +48,7 @@ constexpr const char* kFrameExtension = ".IMG";
 struct Command {
   std::string label;
   std::string suffix;
-  std::vector<std::string> argv;  // program and its options
+  std::vector<std::string> argv;     // program and its options
   std::vector<double> per_frame_us;  // one per counted round
   long peak_rss_kib = 0;
 };
@@ -221,10 +221,11 @@ int main(int argc, char** argv) {
     std::sort(t.begin(), t.end());
     size_t n = t.size();
     double median = n % 2 == 1 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
-    std::printf("label=%s frames=%zu rounds=%zu median_us=%.1f min_us=%.1f max_us=%.1f "
-                "peak_rss_kib=%ld parent_rss_kib=%ld\n",
-                command.label.c_str(), frames.size(), n, median, t.front(), t.back(),
-                command.peak_rss_kib, own_peak_kib);
+    std::printf(
+        "label=%s frames=%zu rounds=%zu median_us=%.1f min_us=%.1f max_us=%.1f "
+        "peak_rss_kib=%ld parent_rss_kib=%ld\n",
+        command.label.c_str(), frames.size(), n, median, t.front(), t.back(), command.peak_rss_kib,
+        own_peak_kib);
   }
   return 0;
 }

@@ -38,8 +38,12 @@ namespace {
 constexpr int32_t kSensorRowsRead = kFrameBlocks - 1;  // rows 0..242; row 243 is at the end
 // The frame data starts behind the header; the block before sensor row 0 is
 // not read.
-int32_t frame_data_offset(bool nvr) { return nvr ? kNvrHeaderBytes : kImgHeaderBytes; }
-int32_t first_row_offset(bool nvr) { return frame_data_offset(nvr) + kSensorRowBytes; }
+int32_t frame_data_offset(bool nvr) {
+  return nvr ? kNvrHeaderBytes : kImgHeaderBytes;
+}
+int32_t first_row_offset(bool nvr) {
+  return frame_data_offset(nvr) + kSensorRowBytes;
+}
 
 constexpr int32_t kWorkFileBytes = kImageRows * huecast::kRecordBytes;  // 740352
 

@@ -42,7 +42,6 @@ namespace fs = std::filesystem;
 constexpr const char* kFrameFlag = "--frame=";
 constexpr const char* kProgram = "passes_bench";
 
-
 // The temporary directory, the frame copied into it and the frame's bytes.
 struct Workspace {
   fs::path directory;
@@ -69,7 +68,9 @@ huecast::Settings hue_settings() {
   return settings;
 }
 
-FrameData frame_data() { return frame_data_of_file(workspace.frame_bytes, FrameSettings{}); }
+FrameData frame_data() {
+  return frame_data_of_file(workspace.frame_bytes, FrameSettings{});
+}
 
 // huecast: the records of a whole interpolation, for the passes after it.
 struct Interpolated {
@@ -148,8 +149,8 @@ void BM_huecast_output(benchmark::State& bench) {
   auto state = std::make_unique<huecast::OutputState>();
   Picture picture;
   for (auto _ : bench) {
-    huecast::make_colour_picture(work->records, work->low_i, work->high_i, settings, *state, picture,
-                                 nullptr);
+    huecast::make_colour_picture(work->records, work->low_i, work->high_i, settings, *state,
+                                 picture, nullptr);
     benchmark::DoNotOptimize(picture.samples.data());
   }
   bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(picture.samples.size()));
@@ -161,7 +162,7 @@ void BM_colour_bitmap(benchmark::State& bench) {
   auto state = std::make_unique<huecast::OutputState>();
   Picture picture;
   huecast::make_colour_picture(work->records, work->low_i, work->high_i, settings, *state, picture,
-                                 nullptr);
+                               nullptr);
   for (auto _ : bench) {
     ByteBuffer bitmap = encode_bitmap(picture);
     benchmark::DoNotOptimize(bitmap.data());
@@ -177,8 +178,7 @@ void BM_greycast(benchmark::State& bench) {
   auto state = std::make_unique<greycast::GreyState>();
   Picture picture;
   for (auto _ : bench) {
-    greycast::convert_grey(frame_data(), settings, *state, picture,
-                                 nullptr);
+    greycast::convert_grey(frame_data(), settings, *state, picture, nullptr);
     ByteBuffer bitmap = encode_bitmap(picture);
     benchmark::DoNotOptimize(bitmap.data());
   }
@@ -196,8 +196,12 @@ void BM_wrapcast_rewrap(benchmark::State& bench) {
 }
 
 BENCHMARK(BM_huecast_row_decoding)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_huecast_interpolation<false>)->Name("BM_huecast_interpolation")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_huecast_interpolation<true>)->Name("BM_huecast_interpolation_work_file")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_huecast_interpolation<false>)
+    ->Name("BM_huecast_interpolation")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_huecast_interpolation<true>)
+    ->Name("BM_huecast_interpolation_work_file")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_huecast_levels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_huecast_output)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_colour_bitmap)->Unit(benchmark::kMicrosecond);
@@ -223,10 +227,12 @@ bool set_up(int& argc, char** argv) {
     return false;
   }
   std::ifstream in(frame_name, std::ios::binary);
-  workspace.frame_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  workspace.frame_bytes.assign(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
   FrameSettings frame;
-  if (!in.is_open() || in.bad() || static_cast<int64_t>(workspace.frame_bytes.size()) <
-                       int64_t{frame_data_start(frame)} + kFrameDataBytes) {
+  if (!in.is_open() || in.bad() ||
+      static_cast<int64_t>(workspace.frame_bytes.size()) <
+          int64_t{frame_data_start(frame)} + kFrameDataBytes) {
     std::fprintf(stderr, "%s: %s is not a complete IMG frame\n", kProgram, frame_name.c_str());
     return false;
   }

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+
 #include "common/buffer.h"
 #include "common/raster.h"
 
@@ -40,7 +41,9 @@ struct BitmapLayout {
   int32_t row_bytes;         // stored bytes per row
 };
 
-inline constexpr int32_t bitmap_pixel_bytes(const BitmapLayout& l) { return l.row_bytes * l.height; }
+inline constexpr int32_t bitmap_pixel_bytes(const BitmapLayout& l) {
+  return l.row_bytes * l.height;
+}
 inline constexpr int32_t bitmap_file_bytes(const BitmapLayout& l) {
   return l.pixel_data_start + bitmap_pixel_bytes(l);
 }

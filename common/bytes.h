@@ -11,7 +11,9 @@ constexpr T limit_to(T v, T lo, T hi) {
 }
 
 // `v` limited to a byte's range 0..255.
-constexpr uint8_t limit_to_byte(int64_t v) { return static_cast<uint8_t>(limit_to<int64_t>(v, 0, 255)); }
+constexpr uint8_t limit_to_byte(int64_t v) {
+  return static_cast<uint8_t>(limit_to<int64_t>(v, 0, 255));
+}
 
 inline void put_le16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -25,7 +27,9 @@ inline void put_le32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-inline uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t get_le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 inline uint32_t get_le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -44,7 +48,9 @@ inline void put_be32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v);
 }
 
-inline uint16_t get_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint16_t get_be16(const uint8_t* p) {
+  return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
 inline uint32_t get_be32(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |

@@ -30,8 +30,8 @@ struct IoFailure {
 
 // Checks `condition`; on failure reports `expression` (a literal, the text the
 // program prints) for the source file `file` and the current line.
-#define CHECK_AS(condition, expression, file) \
-  do {                                        \
+#define CHECK_AS(condition, expression, file)                 \
+  do {                                                        \
     if (!(condition)) fail_check(expression, file, __LINE__); \
   } while (0)
 

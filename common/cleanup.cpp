@@ -45,7 +45,9 @@ class TerminationBlocked {
   sigset_t previous_;
 };
 
-Slot& slot_of(CleanupSlot slot) { return slots[static_cast<size_t>(slot)]; }
+Slot& slot_of(CleanupSlot slot) {
+  return slots[static_cast<size_t>(slot)];
+}
 
 // Async-signal-safe: lstat, fstat and unlink only.
 void remove_slot_file(const Slot& slot) {

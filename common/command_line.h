@@ -33,7 +33,9 @@ int parse_options(int argc, char* const* argv, Apply apply) {
 }
 
 // True when the arguments from `first` on are one or two file names.
-inline bool file_count_ok(int argc, int first) { return first >= 1 && (argc - first == 1 || argc - first == 2); }
+inline bool file_count_ok(int argc, int first) {
+  return first >= 1 && (argc - first == 1 || argc - first == 2);
+}
 
 // The input name with its last four characters replaced by `suffix`
 // (".BMP", ".NVR"); the name has at least four characters.
@@ -43,4 +45,6 @@ std::string derive_output_name(std::string_view input, std::string_view suffix);
 // equal to each other.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
-inline const char* true_false(int16_t flag) { return flag ? "true" : "false"; }
+inline const char* true_false(int16_t flag) {
+  return flag ? "true" : "false";
+}

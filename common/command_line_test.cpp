@@ -10,11 +10,22 @@ namespace {
 
 TEST(ParseInt16, ReadsLikeTheProgramsDo) {
   const std::pair<const char*, int16_t> cases[] = {
-      {"", 0},          {"40", 40},          {"-20", -20},        {"+5", 5},
-      {"12abc", 12},    {"abc", 0},          {"  \t7", 7},        {"- 3", 0},
-      {"70000", 4464},  {"-70000", -4464},   {"32768", -32768},   {"65535", -1},
+      {"", 0},
+      {"40", 40},
+      {"-20", -20},
+      {"+5", 5},
+      {"12abc", 12},
+      {"abc", 0},
+      {"  \t7", 7},
+      {"- 3", 0},
+      {"70000", 4464},
+      {"-70000", -4464},
+      {"32768", -32768},
+      {"65535", -1},
       // 32-bit wrap-around of the digits, then the low 16 bits.
-      {"4294967297", 1}, {"99999999999999999999999", -1}, {"100000000000000000000000", 0},
+      {"4294967297", 1},
+      {"99999999999999999999999", -1},
+      {"100000000000000000000000", 0},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_int16(text), value) << '"' << text << '"';
   std::string many(5000, '9');
@@ -23,9 +34,9 @@ TEST(ParseInt16, ReadsLikeTheProgramsDo) {
 
 TEST(ParseDecimalDouble, OnlyPlainDecimalNotation) {
   const std::pair<const char*, double> cases[] = {
-      {"0.45", 0.45}, {"2", 2.0},     {"-.5", -0.5}, {"+1e2", 100.0}, {"1.5e-1x", 0.15},
-      {"1e", 1.0},    {"1e+", 1.0},   {"", 0.0},     {".", 0.0},      {"inf", 0.0},
-      {"nan", 0.0},   {"0x2", 0.0},   {" 3", 3.0},   {"-", 0.0},      {"5.", 5.0},
+      {"0.45", 0.45}, {"2", 2.0},   {"-.5", -0.5}, {"+1e2", 100.0}, {"1.5e-1x", 0.15},
+      {"1e", 1.0},    {"1e+", 1.0}, {"", 0.0},     {".", 0.0},      {"inf", 0.0},
+      {"nan", 0.0},   {"0x2", 0.0}, {" 3", 3.0},   {"-", 0.0},      {"5.", 5.0},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_decimal_double(text), value) << text;
   EXPECT_TRUE(std::isinf(parse_decimal_double("1e999")));

@@ -39,7 +39,9 @@ struct SixthsPair {
   uint8_t lower;
 };
 SixthsPair sixths_blend(uint8_t a, uint8_t b);
-inline uint8_t half_blend(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b) / 2); }
+inline uint8_t half_blend(uint8_t a, uint8_t b) {
+  return static_cast<uint8_t>((a + b) / 2);
+}
 
 // Sets up for a picture of `declared_rows` rows of `row_length` bytes (at
 // most kExpanderMaxRowBytes), top row first at `picture`; keeps

@@ -73,7 +73,8 @@ int create_output(File& file, const std::string& name) {
   // A name the directory can't hold fails now, as opening it in place would.
   const std::string directory = directory_of(destination);
   const long longest_name = ::pathconf(directory.c_str(), _PC_NAME_MAX);
-  if (!exists && longest_name > 0 && base_name_of(destination).size() > static_cast<size_t>(longest_name)) {
+  if (!exists && longest_name > 0 &&
+      base_name_of(destination).size() > static_cast<size_t>(longest_name)) {
     return ENAMETOOLONG;
   }
   std::string temporary = directory + "/" + kTemporaryPrefix + "XXXXXX";
@@ -93,7 +94,8 @@ int create_output(File& file, const std::string& name) {
 }
 
 bool output_is_open_file(const File& output, int fd) {
-  struct stat complete {}, open {};
+  struct stat complete {
+  }, open{};
   const int found = output.temporary.empty() ? ::fstat(output.fd, &complete)
                                              : ::stat(output.destination.c_str(), &complete);
   if (found != 0 || ::fstat(fd, &open) != 0) return false;
@@ -101,7 +103,8 @@ bool output_is_open_file(const File& output, int fd) {
 }
 
 bool names_open_file(const std::string& name, const File& file) {
-  struct stat named {}, open {};
+  struct stat named {
+  }, open{};
   if (::stat(name.c_str(), &named) != 0 || ::fstat(file.fd, &open) != 0) return false;
   return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
@@ -151,9 +154,8 @@ size_t write_all(const void* data, size_t count, int& error, Put put) {
 }  // namespace
 
 size_t write_fully(int fd, const void* data, size_t count, int& error) {
-  return write_all(data, count, error, [fd](const unsigned char* p, size_t n, size_t) {
-    return ::write(fd, p, n);
-  });
+  return write_all(data, count, error,
+                   [fd](const unsigned char* p, size_t n, size_t) { return ::write(fd, p, n); });
 }
 
 size_t read_input(File& file, void* buffer, size_t count) {
@@ -199,7 +201,8 @@ void close_output(File& file) {
   if (file.temporary.empty()) clear_cleanup(CleanupSlot::output);
   if (::close(fd) != 0) throw IoFailure{&file, errno};
   if (file.temporary.empty()) return;
-  if (::rename(file.temporary.c_str(), file.destination.c_str()) != 0) throw IoFailure{&file, errno};
+  if (::rename(file.temporary.c_str(), file.destination.c_str()) != 0)
+    throw IoFailure{&file, errno};
   clear_cleanup(CleanupSlot::output);
   file.temporary.clear();
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <string>
 
 #include "common/file_io.h"
@@ -14,12 +13,21 @@ namespace {
 
 TEST(FrameKindFromName, ExtensionDecidesInAnyCase) {
   const std::pair<const char*, std::optional<FrameKind>> cases[] = {
-      {"frame.img", FrameKind::img}, {"FRAME.Img", FrameKind::img}, {"a.IMG", FrameKind::img},
-      {".IMG", FrameKind::img},      {"frame.nvr", FrameKind::nvr}, {"x.NvR", FrameKind::nvr},
-      {"frame.raw", std::nullopt},   {"frame.IMG.bak", std::nullopt}, {"img", std::nullopt},
-      {"", std::nullopt},            {"IMG", std::nullopt},          {"frameIMG", std::nullopt},
+      {"frame.img", FrameKind::img},
+      {"FRAME.Img", FrameKind::img},
+      {"a.IMG", FrameKind::img},
+      {".IMG", FrameKind::img},
+      {"frame.nvr", FrameKind::nvr},
+      {"x.NvR", FrameKind::nvr},
+      {"frame.raw", std::nullopt},
+      {"frame.IMG.bak", std::nullopt},
+      {"img", std::nullopt},
+      {"", std::nullopt},
+      {"IMG", std::nullopt},
+      {"frameIMG", std::nullopt},
       // Only the letters a to z fold: other characters must match exactly.
-      {"frame,img", std::nullopt},   {"frame.\xC9MG", std::nullopt},
+      {"frame,img", std::nullopt},
+      {"frame.\xC9MG", std::nullopt},
   };
   for (const auto& [name, kind] : cases) EXPECT_EQ(frame_kind_from_name(name), kind) << name;
 }

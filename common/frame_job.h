@@ -100,7 +100,7 @@ struct Job {
   File input;
   File output;
   ByteBuffer input_bytes;  // what was read of the input
-  FrameData frame_data;              // in input_bytes
+  FrameData frame_data;    // in input_bytes
 };
 
 struct JobPlan {
@@ -119,8 +119,8 @@ struct JobPlan {
 // `frame`. False for a usage error; otherwise `input` and `output` (null
 // when not given) point into argv.
 template <class Apply>
-bool read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame,
-                       const char*& input, const char*& output) {
+bool read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame, const char*& input,
+                       const char*& output) {
   const int first = parse_options(argc, argv, apply);
   if (!file_count_ok(argc, first)) return false;
   std::optional<FrameKind> kind = frame_kind_from_name(argv[first]);

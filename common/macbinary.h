@@ -73,9 +73,8 @@ inline uint16_t header_crc(std::span<const uint8_t> header) {
 // creator, the fork lengths and the version bytes; every other byte is 0 and
 // the CRC is left for put_header_crc, so that a caller may change the header
 // first.
-inline void put_header_fields(std::span<uint8_t> header, std::string_view name,
-                              const char* type, const char* creator, uint32_t data_fork,
-                              uint32_t resource_fork = 0) {
+inline void put_header_fields(std::span<uint8_t> header, std::string_view name, const char* type,
+                              const char* creator, uint32_t data_fork, uint32_t resource_fork = 0) {
   std::memset(header.data(), 0, header.size());
   const size_t length = name.size() < size_t{kMaxNameLength} ? name.size() : size_t{kMaxNameLength};
   header[kNameLength] = static_cast<uint8_t>(length);
@@ -89,6 +88,8 @@ inline void put_header_fields(std::span<uint8_t> header, std::string_view name,
 }
 
 // Stores the CRC of the header's bytes 0..123 at 124..125.
-inline void put_header_crc(std::span<uint8_t> header) { put_be16(&header[kCrc], header_crc(header)); }
+inline void put_header_crc(std::span<uint8_t> header) {
+  put_be16(&header[kCrc], header_crc(header));
+}
 
 }  // namespace macbinary

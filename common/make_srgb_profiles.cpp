@@ -91,8 +91,9 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  bool ok = std::fprintf(out, "// Made by make_srgb_profiles at build time.\n"
-                              "#include \"common/srgb_profiles.h\"\n\n") >= 0 &&
+  bool ok = std::fprintf(out,
+                         "// Made by make_srgb_profiles at build time.\n"
+                         "#include \"common/srgb_profiles.h\"\n\n") >= 0 &&
             write_array(out, "kSrgbRgbProfile", rgb) && write_array(out, "kSrgbGreyProfile", grey);
   if (std::fclose(out) != 0 || !ok) {
     std::perror(argv[1]);

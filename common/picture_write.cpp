@@ -31,7 +31,9 @@ constexpr std::array kErrorTexts = {
     ErrorText{WriteError::tiff_library, "TIFF library error"},
 };
 
-bool leap_year(int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool leap_year(int32_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int32_t days_in_month(int32_t year, int32_t month) {
   constexpr int32_t kDays[kMonths] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -45,7 +47,9 @@ bool valid_time(const CreationTime& t) {
          t.minute >= 0 && t.minute < kMinutes && t.second >= 0 && t.second < kSeconds;
 }
 
-bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool has_nul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
 
 }  // namespace
 

@@ -12,15 +12,15 @@
 
 enum class WriteError {
   none,
-  empty_picture,    // width or height not positive
-  bad_channels,     // channels neither 1 nor 3
-  too_large,        // sizes overflow, or beyond what the format can hold
-  sample_count,     // samples.size() differs from width * height * channels
-  bad_time,         // creation time out of range
-  text_has_nul,     // a provenance text holds a NUL byte
-  no_memory,        // the output could not grow
-  png_library,      // libpng failed; detail holds its message
-  tiff_library,     // libtiff failed; detail holds its message
+  empty_picture,  // width or height not positive
+  bad_channels,   // channels neither 1 nor 3
+  too_large,      // sizes overflow, or beyond what the format can hold
+  sample_count,   // samples.size() differs from width * height * channels
+  bad_time,       // creation time out of range
+  text_has_nul,   // a provenance text holds a NUL byte
+  no_memory,      // the output could not grow
+  png_library,    // libpng failed; detail holds its message
+  tiff_library,   // libtiff failed; detail holds its message
 };
 
 struct WriteStatus {

@@ -72,15 +72,15 @@ TEST(CheckProvenance, CalendarLimits) {
     bool valid;
   };
   const TimeCase cases[] = {
-      {{1904, 1, 1, 0, 0, 0}, true},       {{9999, 12, 31, 23, 59, 59}, true},
-      {{2000, 2, 29, 12, 0, 0}, true},     {{1996, 2, 29, 12, 0, 0}, true},
-      {{1900, 2, 29, 12, 0, 0}, false},    {{1997, 2, 29, 12, 0, 0}, false},
-      {{1997, 4, 31, 0, 0, 0}, false},     {{1997, 4, 30, 0, 0, 0}, true},
-      {{0, 1, 1, 0, 0, 0}, false},         {{10000, 1, 1, 0, 0, 0}, false},
-      {{1997, 0, 1, 0, 0, 0}, false},      {{1997, 13, 1, 0, 0, 0}, false},
-      {{1997, 1, 0, 0, 0, 0}, false},      {{1997, 1, 32, 0, 0, 0}, false},
-      {{1997, 1, 1, 24, 0, 0}, false},     {{1997, 1, 1, -1, 0, 0}, false},
-      {{1997, 1, 1, 0, 60, 0}, false},     {{1997, 1, 1, 0, 0, 60}, false},
+      {{1904, 1, 1, 0, 0, 0}, true},    {{9999, 12, 31, 23, 59, 59}, true},
+      {{2000, 2, 29, 12, 0, 0}, true},  {{1996, 2, 29, 12, 0, 0}, true},
+      {{1900, 2, 29, 12, 0, 0}, false}, {{1997, 2, 29, 12, 0, 0}, false},
+      {{1997, 4, 31, 0, 0, 0}, false},  {{1997, 4, 30, 0, 0, 0}, true},
+      {{0, 1, 1, 0, 0, 0}, false},      {{10000, 1, 1, 0, 0, 0}, false},
+      {{1997, 0, 1, 0, 0, 0}, false},   {{1997, 13, 1, 0, 0, 0}, false},
+      {{1997, 1, 0, 0, 0, 0}, false},   {{1997, 1, 32, 0, 0, 0}, false},
+      {{1997, 1, 1, 24, 0, 0}, false},  {{1997, 1, 1, -1, 0, 0}, false},
+      {{1997, 1, 1, 0, 60, 0}, false},  {{1997, 1, 1, 0, 0, 60}, false},
   };
   for (const TimeCase& c : cases) {
     Provenance provenance{"huecast 1.1", "A.IMG", "huecast A.IMG", c.time};
@@ -106,8 +106,9 @@ struct Writer {
   Encoder8 encode8;
   Encoder16 encode16;
 };
-const Writer kWriters[] = {
-    {"png", encode_png, encode_png}, {"tiff", encode_tiff, encode_tiff}, {"pnm", encode_pnm, encode_pnm}};
+const Writer kWriters[] = {{"png", encode_png, encode_png},
+                           {"tiff", encode_tiff, encode_tiff},
+                           {"pnm", encode_pnm, encode_pnm}};
 
 TEST(PictureWriters, RefuseBadPicturesAndProvenance) {
   Picture no_rows(4, 0, 3);
@@ -122,9 +123,12 @@ TEST(PictureWriters, RefuseBadPicturesAndProvenance) {
     std::vector<uint8_t> bytes = {1, 2, 3};
     EXPECT_EQ(writer.encode8(no_rows, {}, bytes).error, WriteError::empty_picture) << writer.name;
     EXPECT_TRUE(bytes.empty()) << writer.name;
-    EXPECT_EQ(writer.encode8(two_channels, {}, bytes).error, WriteError::bad_channels) << writer.name;
-    EXPECT_EQ(writer.encode8(short_samples, {}, bytes).error, WriteError::sample_count) << writer.name;
-    EXPECT_EQ(writer.encode16(four_channels, {}, bytes).error, WriteError::bad_channels) << writer.name;
+    EXPECT_EQ(writer.encode8(two_channels, {}, bytes).error, WriteError::bad_channels)
+        << writer.name;
+    EXPECT_EQ(writer.encode8(short_samples, {}, bytes).error, WriteError::sample_count)
+        << writer.name;
+    EXPECT_EQ(writer.encode16(four_channels, {}, bytes).error, WriteError::bad_channels)
+        << writer.name;
     EXPECT_EQ(writer.encode8(good, bad_date, bytes).error, WriteError::bad_time) << writer.name;
     EXPECT_EQ(writer.encode8(good, nul_text, bytes).error, WriteError::text_has_nul) << writer.name;
     EXPECT_TRUE(bytes.empty()) << writer.name;

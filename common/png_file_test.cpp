@@ -52,7 +52,8 @@ const Chunk* find(const std::vector<Chunk>& chunks, const std::string& type) {
 }
 
 // keyword -> (chunk type, text) of the tEXt and iTXt chunks.
-std::map<std::string, std::pair<std::string, std::string>> texts_of(const std::vector<Chunk>& chunks) {
+std::map<std::string, std::pair<std::string, std::string>> texts_of(
+    const std::vector<Chunk>& chunks) {
   std::map<std::string, std::pair<std::string, std::string>> texts;
   for (const Chunk& c : chunks) {
     std::string body(c.body.begin(), c.body.end());
@@ -123,7 +124,7 @@ TEST(EncodePng, TextChunksAndTime) {
   auto texts = texts_of(chunks);
   using Entry = std::pair<std::string, std::string>;
   EXPECT_EQ(texts["Software"], (Entry{"tEXt", "huecast 1.1"}));
-  EXPECT_EQ(texts["Title"], (Entry{"iTXt", "Bücher.IMG"}));          // UTF-8
+  EXPECT_EQ(texts["Title"], (Entry{"iTXt", "Bücher.IMG"}));             // UTF-8
   EXPECT_EQ(texts["Comment"], (Entry{"tEXt", "huecast caf\xe9.IMG"}));  // not UTF-8: Latin-1
   EXPECT_EQ(texts["Creation Time"], (Entry{"tEXt", "29 Feb 1996 23:59:08 +0000"}));
   EXPECT_EQ(texts.size(), 4u);

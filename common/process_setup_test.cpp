@@ -29,7 +29,8 @@ enum ChildResult : int {
 constexpr rlim_t kCap = 16;
 
 bool is_null_device(int fd) {
-  struct stat st {}, null {};
+  struct stat st {
+  }, null{};
   return ::fstat(fd, &st) == 0 && ::stat("/dev/null", &null) == 0 && S_ISCHR(st.st_mode) &&
          st.st_rdev == null.st_rdev;
 }
@@ -47,7 +48,9 @@ ChildResult check_prepared(const std::string& file, const std::vector<int>& clos
   }
   int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (out <= STDERR_FILENO) return kFileTookAStandardNumber;
-  struct rlimit cap {kCap, kCap};
+  struct rlimit cap {
+    kCap, kCap
+  };
   if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) return kNotPrepared;
   char bytes[2 * kCap] = {};
   ssize_t first = ::write(out, bytes, sizeof bytes);  // stops at the cap

@@ -23,7 +23,9 @@ struct Raster {
 
   size_t row_samples() const { return static_cast<size_t>(width) * channels; }
   Sample* row(int32_t y) { return samples.data() + static_cast<size_t>(y) * row_samples(); }
-  const Sample* row(int32_t y) const { return samples.data() + static_cast<size_t>(y) * row_samples(); }
+  const Sample* row(int32_t y) const {
+    return samples.data() + static_cast<size_t>(y) * row_samples();
+  }
 };
 
 using Picture = Raster<uint8_t>;     // 8-bit samples

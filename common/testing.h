@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/file_io.h"
-
 #include "common/frame_file.h"
 
 namespace testing_support {

@@ -49,7 +49,9 @@ struct MemoryFile {
   char warning[kMessageBytes] = {};
 };
 
-MemoryFile& file_of(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
+MemoryFile& file_of(thandle_t handle) {
+  return *static_cast<MemoryFile*>(handle);
+}
 
 tmsize_t read_proc(thandle_t handle, void* buffer, tmsize_t count) {
   MemoryFile& file = file_of(handle);
@@ -92,10 +94,17 @@ toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
   constexpr toff_t kFailed = static_cast<toff_t>(-1);
   uint64_t base = 0;
   switch (whence) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = file.position; break;
-    case SEEK_END: base = file.bytes->size(); break;
-    default: return kFailed;
+    case SEEK_SET:
+      base = 0;
+      break;
+    case SEEK_CUR:
+      base = file.position;
+      break;
+    case SEEK_END:
+      base = file.bytes->size();
+      break;
+    default:
+      return kFailed;
   }
   // Offsets from the current position or the end may be negative.
   int64_t delta = whence == SEEK_SET ? 0 : static_cast<int64_t>(offset);
@@ -115,12 +124,18 @@ toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
   return target;
 }
 
-int close_proc(thandle_t) { return 0; }
+int close_proc(thandle_t) {
+  return 0;
+}
 
-toff_t size_proc(thandle_t handle) { return file_of(handle).bytes->size(); }
+toff_t size_proc(thandle_t handle) {
+  return file_of(handle).bytes->size();
+}
 
 // The bytes are never mapped: libtiff reads through read_proc.
-int map_proc(thandle_t, void**, toff_t*) { return 0; }
+int map_proc(thandle_t, void**, toff_t*) {
+  return 0;
+}
 void unmap_proc(thandle_t, void*, toff_t) {}
 
 void keep_message(char (&to)[kMessageBytes], const char* module, const char* format,
@@ -222,7 +237,8 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
   if (size.bytes > kLargestFile) return {WriteError::too_large, {}};
-  if (WriteError error = check_provenance(provenance); error != WriteError::none) return {error, {}};
+  if (WriteError error = check_provenance(provenance); error != WriteError::none)
+    return {error, {}};
 
   TiffImage image{};
   image.samples = reinterpret_cast<const uint8_t*>(picture.samples.data());

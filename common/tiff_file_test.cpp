@@ -91,10 +91,9 @@ std::string ascii(const Entry& entry) {
   return {entry.values.begin(), entry.values.end() - 1};
 }
 
-constexpr uint16_t kWidth = 256, kLength = 257, kBits = 258, kCompression = 259,
-                   kPhotometric = 262, kDocumentName = 269, kDescription = 270,
-                   kSamplesPerPixel = 277, kSoftware = 305, kDateTime = 306, kPredictor = 317,
-                   kIccProfile = 34675;
+constexpr uint16_t kWidth = 256, kLength = 257, kBits = 258, kCompression = 259, kPhotometric = 262,
+                   kDocumentName = 269, kDescription = 270, kSamplesPerPixel = 277, kSoftware = 305,
+                   kDateTime = 306, kPredictor = 317, kIccProfile = 34675;
 
 TEST(EncodeTiff, StructureForEachKind) {
   struct Kind {
@@ -118,7 +117,8 @@ TEST(EncodeTiff, StructureForEachKind) {
     EXPECT_EQ(reader.number(entries[kWidth]), 333u);
     EXPECT_EQ(reader.number(entries[kLength]), 7u);
     ASSERT_EQ(entries[kBits].count, static_cast<uint32_t>(kind.channels));
-    for (int c = 0; c < kind.channels; ++c) EXPECT_EQ(reader.number(entries[kBits], c), kind.sixteen ? 16u : 8u);
+    for (int c = 0; c < kind.channels; ++c)
+      EXPECT_EQ(reader.number(entries[kBits], c), kind.sixteen ? 16u : 8u);
     EXPECT_EQ(reader.number(entries[kSamplesPerPixel]), static_cast<uint32_t>(kind.channels));
     EXPECT_EQ(reader.number(entries[kPhotometric]), kind.photometric);
     EXPECT_EQ(reader.number(entries[kCompression]), 8u);  // Adobe Deflate
@@ -153,7 +153,8 @@ TEST(SrgbProfiles, AreIccProfilesOfTheRightColourSpace) {
                     (uint32_t{profile[2]} << 8) | profile[3];
     EXPECT_EQ(size, profile.size());
     EXPECT_EQ(std::string(profile.begin() + 36, profile.begin() + 40), "acsp");
-    EXPECT_EQ(std::string(profile.begin() + 16, profile.begin() + 20), channels == 1 ? "GRAY" : "RGB ");
+    EXPECT_EQ(std::string(profile.begin() + 16, profile.begin() + 20),
+              channels == 1 ? "GRAY" : "RGB ");
   }
 }
 

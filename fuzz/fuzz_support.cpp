@@ -74,9 +74,8 @@ FuzzCase parse_case(const uint8_t* data, size_t size) {
   }
 
   fuzz_case.frame.assign(pattern, end);
-  bool digits = !length_word.empty() &&
-                std::all_of(length_word.begin(), length_word.end(),
-                            [](char c) { return c >= '0' && c <= '9'; });
+  bool digits = !length_word.empty() && std::all_of(length_word.begin(), length_word.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; });
   if (digits) {
     size_t length = 0;
     for (char c : length_word) {
@@ -114,7 +113,8 @@ std::vector<uint8_t> read_whole_file(const std::string& name) {
 
 void write_whole_file(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::ofstream out(name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   require(static_cast<bool>(out), "cannot write the input file");
 }
@@ -136,25 +136,36 @@ int16_t word_int16(const FuzzCase& fuzz_case, size_t i, int16_t fallback) {
 }
 
 double word_double(const FuzzCase& fuzz_case, size_t i, double fallback) {
-  return i < fuzz_case.words.size() ? parse_decimal_double(fuzz_case.words[i].c_str())
-                                    : fallback;
+  return i < fuzz_case.words.size() ? parse_decimal_double(fuzz_case.words[i].c_str()) : fallback;
 }
 
-int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* data,
-                   size_t size) {
+int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* data, size_t size) {
   begin_case();
   FuzzCase fuzz_case = parse_case(data, size);
   auto selector = static_cast<uint16_t>(word_int16(fuzz_case, 0, 0));
   std::string input = kInputNames[selector & 7];
   std::string output;
   switch ((selector >> 3) & 7) {
-    case plain: output = "out.bmp"; break;
-    case same_as_input: output = input; break;
-    case work_file: output = "huecast.000"; break;
-    case long_name: output = std::string(96, 'o') + ".BMP"; break;
-    case other_case: output = swap_case(input); break;
-    case no_dir: output = "missing/out.bmp"; break;
-    default: break;
+    case plain:
+      output = "out.bmp";
+      break;
+    case same_as_input:
+      output = input;
+      break;
+    case work_file:
+      output = "huecast.000";
+      break;
+    case long_name:
+      output = std::string(96, 'o') + ".BMP";
+      break;
+    case other_case:
+      output = swap_case(input);
+      break;
+    case no_dir:
+      output = "missing/out.bmp";
+      break;
+    default:
+      break;
   }
   write_whole_file(input, fuzz_case.frame);
 
@@ -174,7 +185,8 @@ int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* 
   require(file_size(input) == static_cast<int64_t>(fuzz_case.frame.size()) &&
               read_whole_file(input) == fuzz_case.frame,
           "input changed");
-  if (status == 0) require(count_files() == 2, "not exactly the input and the output after success");
+  if (status == 0)
+    require(count_files() == 2, "not exactly the input and the output after success");
   if (status == 1) require(count_files() == 1, "files besides the input after failure");
   return 0;
 }
@@ -185,6 +197,5 @@ FrameSettings case_frame(const FuzzCase& fuzz_case) {
   frame.mac_binary = word_int16(fuzz_case, 1, frame.mac_binary);
   return frame;
 }
-
 
 }  // namespace fuzz_support

@@ -67,7 +67,6 @@ FrameSettings case_frame(const FuzzCase& fuzz_case);
 // the run it checks what every run must keep: a status of 0, 1 or 3, the
 // input byte for byte as it was, and no file besides the input and the
 // output after a success, nor besides the input after a failure.
-int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* data,
-                   size_t size);
+int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* data, size_t size);
 
 }  // namespace fuzz_support

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(picture.width == width && picture.height == height && picture.channels == 1 &&
               picture.samples.size() == static_cast<size_t>(width) * height,
           "picture of the wrong size");
-  require(encode_bitmap(picture).size() == static_cast<size_t>(bitmap_file_bytes(bitmap_layout(width, height, 1))),
+  require(encode_bitmap(picture).size() ==
+              static_cast<size_t>(bitmap_file_bytes(bitmap_layout(width, height, 1))),
           "bitmap of the wrong size");
   return 0;
 }

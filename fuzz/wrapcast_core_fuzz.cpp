@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> nvr(kNvrFileBytes);
   wrapcast::rewrap_frame(frame, s.header_mode, buffer, nvr.data());
   require(std::memcmp(nvr.data(), kNvrMagic, kNvrMagicBytes) == 0, "no NVR magic");
-  require(std::equal(frame.bytes.begin(), frame.bytes.begin() + frame.held, nvr.begin() + kNvrHeaderBytes),
+  require(std::equal(frame.bytes.begin(), frame.bytes.begin() + frame.held,
+                     nvr.begin() + kNvrHeaderBytes),
           "frame data not copied unchanged");
   return 0;
 }

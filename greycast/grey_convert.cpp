@@ -85,8 +85,9 @@ void convert_grey(const FrameData& frame, const Settings& settings, GreyState& s
   if (settings.small_image) {
     picture = Picture(kSmallWidth, kImageRows, 1);
     int32_t row = 0;
-    run_grey_window(frame, settings, state, make_small_row, kSmallWidth,
-                    [&](const uint8_t* grey) { std::memcpy(picture.row(row++), grey, kSmallWidth); });
+    run_grey_window(frame, settings, state, make_small_row, kSmallWidth, [&](const uint8_t* grey) {
+      std::memcpy(picture.row(row++), grey, kSmallWidth);
+    });
   } else {
     picture = Picture(kFullWidth, kExpandedRows, 1);
     begin_expanded_rows(state.expander, picture.samples.data(), kFullWidth, kExpandedRows);

@@ -22,8 +22,8 @@ struct PairCase {
 
 TEST(AveragePairs, MeanPlusBrightnessLimited) {
   const PairCase cases[] = {
-      {0, 200, 0, 100},     {250, 255, 10, 255},  {250, 255, 0, 252},  {7, 8, -255, 0},
-      {0, 0, 255, 255},     {3, 4, 32767, 255},   {255, 255, -32768, 0}, {100, 101, -20, 80},
+      {0, 200, 0, 100}, {250, 255, 10, 255}, {250, 255, 0, 252},    {7, 8, -255, 0},
+      {0, 0, 255, 255}, {3, 4, 32767, 255},  {255, 255, -32768, 0}, {100, 101, -20, 80},
   };
   for (const PairCase& c : cases) {
     const uint8_t source[2] = {c.a, c.b};
@@ -86,13 +86,9 @@ TEST(SharpenRow, EachTapWithItsCoefficient) {
   const TapCase cases[] = {
       {Row::centre, 0, 150},  // 5 * 110 - 400
       {Row::centre, -1, 90},  // 500 - 110 - 300
-      {Row::centre, 1, 90},
-      {Row::previous, -1, 90},
-      {Row::next, -1, 90},
+      {Row::centre, 1, 90},    {Row::previous, -1, 90}, {Row::next, -1, 90},
       {Row::previous, 0, 100},  // the rest of the 3 x 3 block is not a tap
-      {Row::previous, 1, 100},
-      {Row::next, 0, 100},
-      {Row::next, 1, 100},
+      {Row::previous, 1, 100}, {Row::next, 0, 100},     {Row::next, 1, 100},
   };
   constexpr int kWidth = 500;
   constexpr uint8_t kFlat = 100;
@@ -119,7 +115,9 @@ Bytes convert(const Bytes& frame, Settings settings) {
   return Bytes(bitmap.begin(), bitmap.end());
 }
 
-Bytes flat_frame(uint8_t v) { return testing_support::make_frame({}, [v](int, int) { return v; }); }
+Bytes flat_frame(uint8_t v) {
+  return testing_support::make_frame({}, [v](int, int) { return v; });
+}
 
 TEST(ConvertFull, HeaderPaletteAndFlatPattern) {
   for (int16_t sharpen : {0, 1}) {

@@ -25,12 +25,23 @@ int usage(const char* program, const Settings& settings) {
 
 bool apply_option(Settings& settings, char letter, const char* value) {
   switch (letter) {
-    case 'v': settings.verbose = 1; return true;
-    case 's': settings.small_image = 1; return true;
-    case 'B': settings.brightness = parse_int16(value); return true;
-    case 'S': settings.sharpen = 1; return true;
-    case 'm': settings.frame.mac_binary = 1; return true;
-    default: return false;
+    case 'v':
+      settings.verbose = 1;
+      return true;
+    case 's':
+      settings.small_image = 1;
+      return true;
+    case 'B':
+      settings.brightness = parse_int16(value);
+      return true;
+    case 'S':
+      settings.sharpen = 1;
+      return true;
+    case 'm':
+      settings.frame.mac_binary = 1;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -49,8 +60,11 @@ int run(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : kProgramName;
   const char* input = nullptr;
   const char* output = nullptr;
-  auto apply = [&](char letter, const char* value) { return apply_option(settings, letter, value); };
-  if (!read_command_line(argc, argv, apply, settings.frame, input, output)) return usage(program, settings);
+  auto apply = [&](char letter, const char* value) {
+    return apply_option(settings, letter, value);
+  };
+  if (!read_command_line(argc, argv, apply, settings.frame, input, output))
+    return usage(program, settings);
 
   JobPlan plan{Wording::posix, settings.frame, input, output, ".BMP", nullptr};
   GreyState state;

@@ -73,7 +73,9 @@ int32_t balance_fast(const int32_t* __restrict R, const int32_t* __restrict G,
   return largest;
 }
 
-bool within_fast_form(int16_t v) { return v >= 0 && v <= kFastFormLimit; }
+bool within_fast_form(int16_t v) {
+  return v >= 0 && v <= kFastFormLimit;
+}
 
 }  // namespace
 
@@ -96,9 +98,9 @@ int16_t balance_row(const int32_t* R, const int32_t* G, const int32_t* B, int n,
 #ifndef FRAMECAST_SCALAR
   if (balance_fits_fast_form(settings)) {
     return static_cast<int16_t>(balance_fast(
-        R, G, B, n, static_cast<uint32_t>(settings.rfactor), static_cast<uint32_t>(settings.gfactor),
-        static_cast<uint32_t>(settings.bfactor), static_cast<uint32_t>(settings.sat_root),
-        static_cast<uint32_t>(settings.saturation), out));
+        R, G, B, n, static_cast<uint32_t>(settings.rfactor),
+        static_cast<uint32_t>(settings.gfactor), static_cast<uint32_t>(settings.bfactor),
+        static_cast<uint32_t>(settings.sat_root), static_cast<uint32_t>(settings.saturation), out));
   }
 #endif
   int16_t largest = 0;

@@ -36,8 +36,15 @@ TEST(BalancePixel, Examples) {
       {"defaults", Settings{}, {3000, 2000, 1000}, {2051, 1029, 861}},
       {"defaults on the model colour", Settings{}, {2560, 3840, 1920}, {1552, 2389, 1878}},
       {"equal r and g: g ranks larger", ties, {2000, 2000, 1000}, {1936, 2180, 872}},
-      {"grey unchanged by saturation", [] { Settings s = neutral(); s.saturation = 400; s.sat_root = 200; return s; }(),
-       {500, 500, 500}, {500, 500, 500}},
+      {"grey unchanged by saturation",
+       [] {
+         Settings s = neutral();
+         s.saturation = 400;
+         s.sat_root = 200;
+         return s;
+       }(),
+       {500, 500, 500},
+       {500, 500, 500}},
       {"zero new luminance skips the restore", Settings{}, {1, 0, 0}, {0, 0, 0}},
       {"zero factors", zero_factors, {3000, 2000, 1000}, {0, 0, 0}},
       {"overflowing blue is capped", Settings{}, {0, 32767, 32767}, {0, 17039, 32767}},
@@ -79,9 +86,10 @@ TEST(BalanceRow, MatchesBalancePixel) {
     int16_t r, g, b, saturation;
   };
   const SettingsCase settings_cases[] = {
-      {64, 58, 100, 150},  {100, 100, 100, 100}, {0, 0, 0, 0},       {1000, 1000, 1000, 1000},
-      {1000, 0, 1, 999},   {250, 100, 30, 400},  {1001, 58, 100, 150}, {-1, 58, 100, 150},
-      {64, 58, 100, -20},  {32767, 32767, 32767, 32767}, {64, 58, 100, 1001}};
+      {64, 58, 100, 150},           {100, 100, 100, 100}, {0, 0, 0, 0},
+      {1000, 1000, 1000, 1000},     {1000, 0, 1, 999},    {250, 100, 30, 400},
+      {1001, 58, 100, 150},         {-1, 58, 100, 150},   {64, 58, 100, -20},
+      {32767, 32767, 32767, 32767}, {64, 58, 100, 1001}};
   std::mt19937 random(20261220);
   std::uniform_int_distribution<int> component(0, kComponentMax);
   const int16_t edges[] = {0, 1, 2, 99, 100, 1000, 16320, 32766, 32767};
@@ -110,10 +118,12 @@ TEST(BalanceRow, MatchesBalancePixel) {
     // Odd lengths leave the vector loop a remainder.
     for (size_t n : {R.size(), size_t{7}}) {
       std::vector<RgbTriple> out(n);
-      const int16_t largest = balance_row(R.data(), G.data(), B.data(), static_cast<int>(n), s, out.data());
+      const int16_t largest =
+          balance_row(R.data(), G.data(), B.data(), static_cast<int>(n), s, out.data());
       int16_t expected_largest = 0;
       for (size_t i = 0; i < n; ++i) {
-        RgbTriple t{static_cast<int16_t>(R[i]), static_cast<int16_t>(G[i]), static_cast<int16_t>(B[i])};
+        RgbTriple t{static_cast<int16_t>(R[i]), static_cast<int16_t>(G[i]),
+                    static_cast<int16_t>(B[i])};
         balance_pixel(t, s);
         expected_largest = std::max(expected_largest, max_of_three(t.R, t.G, t.B));
         ASSERT_TRUE(out[i].R == t.R && out[i].G == t.G && out[i].B == t.B)
@@ -133,8 +143,8 @@ TEST(MinMaxOfThree, CompareSigned) {
 }
 
 TEST(SatRoot, IntegerPartOfRoot) {
-  const std::pair<int16_t, int16_t> cases[] = {
-      {100, 100}, {150, 122}, {200, 141}, {1, 10}, {0, 0}, {4464, 668}, {-5, 0}};
+  const std::pair<int16_t, int16_t> cases[] = {{100, 100}, {150, 122},  {200, 141}, {1, 10},
+                                               {0, 0},     {4464, 668}, {-5, 0}};
   for (auto [saturation, root] : cases) EXPECT_EQ(sat_root_of(saturation), root) << saturation;
 }
 

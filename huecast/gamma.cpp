@@ -46,11 +46,10 @@ bool build_gamma_table(int32_t n, double gamma_value, int16_t brightness,
   return true;
 }
 
-void build_tone_map(int16_t low_i, int16_t high_i, const uint8_t* table,
-                    uint8_t map[kToneValues]) {
+void build_tone_map(int16_t low_i, int16_t high_i, const uint8_t* table, uint8_t map[kToneValues]) {
   const int32_t low = low_i + kToneZero;  // values up to here give 0
   int32_t high = high_i + kToneZero;      // values from here give 255
-  if (high <= low) high = low + 1;      // everything above low_i is at or beyond high_i
+  if (high <= low) high = low + 1;        // everything above low_i is at or beyond high_i
   std::memset(map, 0, static_cast<size_t>(low) + 1);
   if (high - low > 1) std::memcpy(map + low + 1, table + 1, static_cast<size_t>(high - low - 1));
   std::memset(map + high, 255, static_cast<size_t>(kToneValues - high));

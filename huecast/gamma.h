@@ -31,7 +31,6 @@ inline constexpr int kToneZero = 32768;    // index of value 0
 
 // Fills `map` with tone_lookup(v, low_i, high_i, table) for every value v,
 // indexed by v + kToneZero. `table` holds high_i - low_i entries.
-void build_tone_map(int16_t low_i, int16_t high_i, const uint8_t* table,
-                    uint8_t map[kToneValues]);
+void build_tone_map(int16_t low_i, int16_t high_i, const uint8_t* table, uint8_t map[kToneValues]);
 
 }  // namespace huecast

@@ -37,27 +37,47 @@ int usage(const char* program, const Settings& s) {
 
 bool apply_option(Settings& s, char letter, const char* value) {
   switch (letter) {
-    case 'v': s.verbose = 1; return true;
-    case 'r': s.rfactor = parse_int16(value); return true;
-    case 'g': s.gfactor = parse_int16(value); return true;
-    case 'b': s.bfactor = parse_int16(value); return true;
+    case 'v':
+      s.verbose = 1;
+      return true;
+    case 'r':
+      s.rfactor = parse_int16(value);
+      return true;
+    case 'g':
+      s.gfactor = parse_int16(value);
+      return true;
+    case 'b':
+      s.bfactor = parse_int16(value);
+      return true;
     case 's':
       s.saturation = parse_int16(value);
       s.sat_root = sat_root_of(s.saturation);
       return true;
-    case 'G': s.gamma_value = parse_decimal_double(value); return true;
-    case 'n': s.norm_percentage = parse_int16(value); return true;
-    case 'l': s.low_i = parse_int16(value); return true;
-    case 'h': s.high_i = parse_int16(value); return true;
-    case 'B': s.brightness = parse_int16(value); return true;
-    case 'm': s.frame.mac_binary = 1; return true;
-    default: return false;
+    case 'G':
+      s.gamma_value = parse_decimal_double(value);
+      return true;
+    case 'n':
+      s.norm_percentage = parse_int16(value);
+      return true;
+    case 'l':
+      s.low_i = parse_int16(value);
+      return true;
+    case 'h':
+      s.high_i = parse_int16(value);
+      return true;
+    case 'B':
+      s.brightness = parse_int16(value);
+      return true;
+    case 'm':
+      s.frame.mac_binary = 1;
+      return true;
+    default:
+      return false;
   }
 }
 
 void report_settings(const Job& job, const Settings& s) {
-  std::fprintf(stderr, kReportConverting, job.input_name.c_str(),
-               job.output_name.c_str());
+  std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
   std::fprintf(stderr, kReportFactors, s.rfactor, s.gfactor, s.bfactor);
   std::fprintf(stderr, kReportNormPercentage, s.norm_percentage);
   std::fprintf(stderr, kReportSaturation, s.saturation);
@@ -134,8 +154,11 @@ int run(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : kProgramName;
   const char* input = nullptr;
   const char* output = nullptr;
-  auto apply = [&](char letter, const char* value) { return apply_option(settings, letter, value); };
-  if (!read_command_line(argc, argv, apply, settings.frame, input, output)) return usage(program, settings);
+  auto apply = [&](char letter, const char* value) {
+    return apply_option(settings, letter, value);
+  };
+  if (!read_command_line(argc, argv, apply, settings.frame, input, output))
+    return usage(program, settings);
 
   JobPlan plan{Wording::posix, settings.frame, input, output, ".BMP", names_input_or_work_file};
   Zeroed<HueState> state = make_zeroed<HueState>();

@@ -31,8 +31,12 @@ ALWAYS_INLINE int32_t site_total(int32_t own, int32_t partner) {
 // The weights of the rows above and below in `weighted_shares`: each side
 // counts twice in the first and last rows, where only one side has a
 // neighbour, so that one formula for Z covers all rows.
-ALWAYS_INLINE uint32_t above_weight(int r) { return r == 1 ? 0 : (r == kLastRow ? 2 : 1); }
-ALWAYS_INLINE uint32_t below_weight(int r) { return 2 - above_weight(r); }
+ALWAYS_INLINE uint32_t above_weight(int r) {
+  return r == 1 ? 0 : (r == kLastRow ? 2 : 1);
+}
+ALWAYS_INLINE uint32_t below_weight(int r) {
+  return 2 - above_weight(r);
+}
 
 // The one formula of a photosite of the kind the parities give:
 //   Z = (weighted_shares Sc / 2 + 50) / 100
@@ -135,8 +139,8 @@ ALWAYS_INLINE void interpolate_columns(const WindowSlot& above, const WindowSlot
     const int even = 2 * k;
     const int odd = 2 * k + 1;
     interpolate_site<kOddRow, false>(samples[even], partners[even],
-                                     up_weight * up[even] + down_weight * down[even],
-                                     out.R[even], out.G[even], out.B[even]);
+                                     up_weight * up[even] + down_weight * down[even], out.R[even],
+                                     out.G[even], out.B[even]);
     interpolate_site<kOddRow, true>(samples[odd], partners[odd],
                                     up_weight * up[odd] + down_weight * down[odd], out.R[odd],
                                     out.G[odd], out.B[odd]);
@@ -144,9 +148,8 @@ ALWAYS_INLINE void interpolate_columns(const WindowSlot& above, const WindowSlot
 }
 
 VECTOR_CLONES
-void interpolate_odd_row(const WindowSlot& above, const WindowSlot& centre,
-                         const WindowSlot& below, uint32_t up_weight, uint32_t down_weight,
-                         RowComponents& out) {
+void interpolate_odd_row(const WindowSlot& above, const WindowSlot& centre, const WindowSlot& below,
+                         uint32_t up_weight, uint32_t down_weight, RowComponents& out) {
   interpolate_columns<true>(above, centre, below, up_weight, down_weight, out);
 }
 
@@ -194,8 +197,8 @@ void interpolate_frame(const FrameData& frame, RecordStore& records, const Setti
   for (int r = 1; r <= kLastRow; ++r) {
     if (settings.verbose && r % kRecordsPerStar == 0) progress_star();
     interpolate_row(*above, *centre, *below, r, c);
-    int16_t largest = balance_row(c.R, c.G, c.B, kImageWidth, settings,
-                                  state.row.triples + kFirstPixelColumn);
+    int16_t largest =
+        balance_row(c.R, c.G, c.B, kImageWidth, settings, state.row.triples + kFirstPixelColumn);
     if (largest > state.peak) state.peak = largest;
     records.append(state.row);
 

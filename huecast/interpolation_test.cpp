@@ -72,10 +72,10 @@ TEST(InterpolateFrame, DefaultSettingsBalanceTheTriples) {
   Result model = interpolate(testing_support::make_frame({}, model_sample), Settings{});
   expect_triple(model.triple(0, 2), 1552, 2389, 1878);
 
-  Result white = interpolate(testing_support::make_frame({}, [](int, int) { return 255; }),
-                             neutral());
-  Result white_default = interpolate(
-      testing_support::make_frame({}, [](int, int) { return 255; }), Settings{});
+  Result white =
+      interpolate(testing_support::make_frame({}, [](int, int) { return 255; }), neutral());
+  Result white_default =
+      interpolate(testing_support::make_frame({}, [](int, int) { return 255; }), Settings{});
   for (int record = 0; record < kImageRows; ++record) {
     SCOPED_TRACE(record);
     expect_triple(white.triple(record, 2), 3264, 6528, 3264);
@@ -113,7 +113,8 @@ TEST(InterpolateFrame, RowsOutsideTheImageChangeNothing) {
 
 TEST(InterpolateFrame, BlackAndHarshFramesStayInRange) {
   // Zero site totals, and full-scale red photosites whose formulas leave 16 bits.
-  Result black = interpolate(testing_support::make_frame({}, [](int, int) { return 0; }), Settings{});
+  Result black =
+      interpolate(testing_support::make_frame({}, [](int, int) { return 0; }), Settings{});
   EXPECT_EQ(black.peak, 0);
   auto harsh = [](int r, int k) -> uint8_t { return ((r + k / 2) % 3 == 0) ? 255 : ((r * k) % 2); };
   Result result = interpolate(testing_support::make_frame({}, harsh), neutral());
@@ -131,9 +132,15 @@ TEST(InterpolateRow, MatchesInterpolatePixel) {
   auto fill = [&](WindowSlot& slot, int kind) {
     for (int k = 0; k < kSensorRowBytes; ++k) {
       switch (kind) {
-        case 0: slot.samples[k] = static_cast<uint8_t>(random()); break;
-        case 1: slot.samples[k] = (random() % 4 == 0) ? 0 : 255; break;  // zero totals, extremes
-        default: slot.samples[k] = static_cast<uint8_t>(k % 2 ? 255 : random() % 3); break;
+        case 0:
+          slot.samples[k] = static_cast<uint8_t>(random());
+          break;
+        case 1:
+          slot.samples[k] = (random() % 4 == 0) ? 0 : 255;
+          break;  // zero totals, extremes
+        default:
+          slot.samples[k] = static_cast<uint8_t>(k % 2 ? 255 : random() % 3);
+          break;
       }
     }
     decode_sensor_row(slot.samples, slot.partners);

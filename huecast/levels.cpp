@@ -3,14 +3,13 @@
 #include <cstring>
 
 #include "common/bytes.h"
-
 #include "huecast/progress.h"
 
 namespace huecast {
 
 namespace {
 
-constexpr int32_t kTopBin = kHistogramBins - 1;  // 4096
+constexpr int32_t kTopBin = kHistogramBins - 1;                                   // 4096
 constexpr int64_t kFramePixels = static_cast<int64_t>(kImageRows) * kImageWidth;  // 120500
 
 }  // namespace

@@ -108,8 +108,9 @@ TEST(MemoryRecords, ReadingPastTheLastRecordStopsWithTheReadBackAssertion) {
   EXPECT_EQ(records.next_record().triples[kFirstPixelColumn].B, 3);
   testing::internal::CaptureStderr();
   EXPECT_THROW(records.next_record(), RunStop);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(),
-              testing::StartsWith("Assertion failed: fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1"));
+  EXPECT_THAT(
+      testing::internal::GetCapturedStderr(),
+      testing::StartsWith("Assertion failed: fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1"));
 }
 
 struct BinCase {

@@ -5,7 +5,9 @@
 
 namespace huecast {
 
-void fail_record_read() { fail_check(kRecordReadBackExpression, kCheckSourceName, __LINE__); }
+void fail_record_read() {
+  fail_check(kRecordReadBackExpression, kCheckSourceName, __LINE__);
+}
 
 MemoryRecords::MemoryRecords() : rows_(std::make_unique<RgbRow[]>(kImageRows)) {}
 

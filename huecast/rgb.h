@@ -23,7 +23,7 @@ struct RgbTriple {
 inline constexpr int kRowTriples = 512;
 inline constexpr int kFirstPixelColumn = kFirstImageColumn;
 inline constexpr int kLastPixelColumn = kFirstImageColumn + kImageWidth - 1;  // 501
-inline constexpr int kRecordBytes = 6 * kRowTriples;  // 3072
+inline constexpr int kRecordBytes = 6 * kRowTriples;                          // 3072
 inline constexpr int kComponentMax = 32767;
 
 // One RGB row record.

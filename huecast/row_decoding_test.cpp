@@ -116,14 +116,21 @@ TEST(DecodeSensorRow, MatchesTheFormulasOnRandomRows) {
     for (uint8_t& v : row) {
       // Mixes of zeros (zero estimates), full scale and noise.
       switch (round % 3) {
-        case 0: v = static_cast<uint8_t>(random()); break;
-        case 1: v = (random() % 3 == 0) ? 0 : static_cast<uint8_t>(random()); break;
-        default: v = (random() % 2) ? 255 : static_cast<uint8_t>(random() % 4); break;
+        case 0:
+          v = static_cast<uint8_t>(random());
+          break;
+        case 1:
+          v = (random() % 3 == 0) ? 0 : static_cast<uint8_t>(random());
+          break;
+        default:
+          v = (random() % 2) ? 255 : static_cast<uint8_t>(random() % 4);
+          break;
       }
     }
     PartnerRow expected = decode_by_formula(row);
     PartnerRow e = decode(row);
-    for (int k = 2; k <= 501; ++k) ASSERT_EQ(e.e[k], expected.e[k]) << "round " << round << " column " << k;
+    for (int k = 2; k <= 501; ++k)
+      ASSERT_EQ(e.e[k], expected.e[k]) << "round " << round << " column " << k;
   }
 }
 

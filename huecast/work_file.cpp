@@ -52,7 +52,9 @@ bool trusted(const struct stat& file) {
 }
 
 void sleep_between_polls() {
-  struct timespec left {0, kLockPollNanoseconds};
+  struct timespec left {
+    0, kLockPollNanoseconds
+  };
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }
@@ -88,8 +90,8 @@ WorkFile::~WorkFile() {
 bool create_work_file(WorkFile& work, const char* program) {
   bool noticed = false;
   for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
-    int fd = ::open(kWorkFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                    kNewFileMode);
+    int fd =
+        ::open(kWorkFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
     if (fd < 0) return false;
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) {
@@ -133,7 +135,8 @@ bool create_work_file(WorkFile& work, const char* program) {
 
 void remove_work_file(WorkFile& work) {
   if (work.fd < 0) return;
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   if (::fstat(work.fd, &opened) == 0 && ::lstat(kWorkFileName, &named) == 0 &&
       same_inode(opened, named)) {
     ::unlink(kWorkFileName);
@@ -153,13 +156,15 @@ bool names_work_file(const std::string& given) {
   size_t slash = path.rfind('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base != kWorkFileName) return false;
-  std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string resolved = resolved_directory(directory);
   return !resolved.empty() && resolved == resolved_directory(".");
 }
 
 bool denotes_work_file(const std::string& path) {
-  struct stat work {}, other {};
+  struct stat work {
+  }, other{};
   return ::lstat(kWorkFileName, &work) == 0 && ::stat(path.c_str(), &other) == 0 &&
          same_inode(work, other);
 }

@@ -83,9 +83,8 @@ void classify(const Head& head, std::optional<FrameKind> name_kind, Verdict& v) 
     v.prefix = Prefix::none;
     return;
   }
-  if (magic_at(head, kMacBinaryPrefixBytes) ||
-      (prefix && v.mac.data_fork_length == kNvrFileBytes &&
-       cut_magic_at(head, kMacBinaryPrefixBytes))) {
+  if (magic_at(head, kMacBinaryPrefixBytes) || (prefix && v.mac.data_fork_length == kNvrFileBytes &&
+                                                cut_magic_at(head, kMacBinaryPrefixBytes))) {
     v.container = Container::nvr;
     v.prefix = prefix ? Prefix::macbinary : Prefix::unrecognised;
     return;

@@ -69,7 +69,6 @@ namespace probecast {
 // NVR header's magic and block behind it.
 inline constexpr int kHeadBytes = 256;
 
-
 // The largest size that any rule tells apart from a larger one: a complete
 // IMG file behind a prefix (also the size rule 3 reads as IMG).
 inline constexpr int64_t kLargestDecidingSize = kImgFileBytes + kMacBinaryPrefixBytes;  // 130176
@@ -85,13 +84,13 @@ enum class Prefix {
 // The first rule of the MacBinary header that the file breaks.
 enum class PrefixCheck {
   ok,
-  too_short,        // fewer than 128 bytes
-  byte_0,           // byte 0 is not zero
-  byte_74,          // byte 74 is not zero
-  byte_82,          // byte 82 is not zero
-  name_length,      // byte 1 is not 1 to 63
-  data_fork_length, // not the size of a frame file
-  crc,              // a non-zero CRC that does not match
+  too_short,         // fewer than 128 bytes
+  byte_0,            // byte 0 is not zero
+  byte_74,           // byte 74 is not zero
+  byte_82,           // byte 82 is not zero
+  name_length,       // byte 1 is not 1 to 63
+  data_fork_length,  // not the size of a frame file
+  crc,               // a non-zero CRC that does not match
 };
 
 // Which header block an NVR header holds.
@@ -105,9 +104,9 @@ enum class NvrBlock {
 // The MacBinary header fields as read, whether or not they make a prefix
 // (all zero for a file shorter than 128 bytes).
 struct MacBinaryFields {
-  std::string name;  // the stored file name, byte 1 giving its length (at most 63)
-  std::string type;  // bytes 65..68
-  std::string creator;  // bytes 69..72
+  std::string name;                   // the stored file name, byte 1 giving its length (at most 63)
+  std::string type;                   // bytes 65..68
+  std::string creator;                // bytes 69..72
   uint32_t data_fork_length = 0;      // bytes 83..86
   uint32_t resource_fork_length = 0;  // bytes 87..90
   uint16_t stored_crc = 0;            // bytes 124..125
@@ -125,9 +124,9 @@ struct Verdict {
   MacBinaryFields mac;
   NvrBlock nvr_block = NvrBlock::absent;
   // Known containers only (0 otherwise):
-  int64_t data_start = 0;   // offset of the frame data
-  int64_t frame_bytes = 0;  // frame data bytes present, 0 to 124928
-  int64_t extra_bytes = 0;  // bytes after the frame data
+  int64_t data_start = 0;              // offset of the frame data
+  int64_t frame_bytes = 0;             // frame data bytes present, 0 to 124928
+  int64_t extra_bytes = 0;             // bytes after the frame data
   std::optional<FrameKind> name_kind;  // from the name's extension
   bool name_agrees = false;
   bool needs_attention = true;

@@ -32,7 +32,9 @@ struct Case {
   bool attention;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.label;
+}
 
 // A header that looks like a MacBinary header but whose CRC is wrong.
 Bytes bad_crc(Bytes header) {
@@ -72,19 +74,17 @@ std::vector<Case> cases() {
       {"img_one_short", cut(img, 130047), "a.img", C::img, P::none, kFull - 1, 0, true, true},
       {"img_in_header", cut(img, 5119), "a.img", C::unknown, P::none, 0, 0, false, true},
       {"img_prefix_only", cut(mac_img, 128), "a.img", C::img, P::macbinary, 0, 0, true, true},
-      {"img_prefix_in_header", cut(mac_img, 2000), "a.img", C::img, P::macbinary, 0, 0, true,
-       true},
+      {"img_prefix_in_header", cut(mac_img, 2000), "a.img", C::img, P::macbinary, 0, 0, true, true},
       {"img_prefix_middle", cut(mac_img, 70000), "a.img", C::img, P::macbinary, 70000 - 5248, 0,
        true, true},
       // 130048 bytes with a prefix is a copy short by the prefix's size.
-      {"img_prefix_short_128", cut(mac_img, 130048), "a.img", C::img, P::macbinary, kFull - 128,
-       0, true, true},
+      {"img_prefix_short_128", cut(mac_img, 130048), "a.img", C::img, P::macbinary, kFull - 128, 0,
+       true, true},
       {"nvr_magic_only", cut(nvr, 5), "a.nvr", C::nvr, P::none, 0, 0, true, true},
       {"nvr_header_only", cut(nvr, 128), "a.nvr", C::nvr, P::none, 0, 0, true, true},
       {"nvr_one_short", cut(nvr, 125055), "a.nvr", C::nvr, P::none, kFull - 1, 0, true, true},
       {"nvr_prefix_only", cut(mac_nvr, 128), "a.nvr", C::nvr, P::macbinary, 0, 0, true, true},
-      {"nvr_prefix_cut_magic", cut(mac_nvr, 130), "a.nvr", C::nvr, P::macbinary, 0, 0, true,
-       true},
+      {"nvr_prefix_cut_magic", cut(mac_nvr, 130), "a.nvr", C::nvr, P::macbinary, 0, 0, true, true},
       {"nvr_prefix_middle", cut(mac_nvr, 60000), "a.nvr", C::nvr, P::macbinary, 60000 - 256, 0,
        true, true},
       // Extra bytes need no attention.
@@ -100,8 +100,8 @@ std::vector<Case> cases() {
       {"img_prefix_named_nvr", mac_img, "x.nvr", C::img, P::macbinary, kFull, 0, false, true},
       {"img_no_extension", img, "frame.raw", C::img, P::none, kFull, 0, false, true},
       // The size of an IMG file with a prefix, no MacBinary header: IMG by size.
-      {"img_size_with_prefix_no_header", padded(img, 128), "frame.dat", C::img, P::none, kFull,
-       128, false, true},
+      {"img_size_with_prefix_no_header", padded(img, 128), "frame.dat", C::img, P::none, kFull, 128,
+       false, true},
       {"nvr_no_extension", nvr, "frame", C::nvr, P::none, kFull, 0, false, true},
       // Nothing of a frame file.
       {"empty", {}, "empty.img", C::unknown, P::none, 0, 0, false, true},
@@ -117,8 +117,8 @@ std::vector<Case> cases() {
        true, false},
       // MacBinary headers that are, and are not, recognised.
       {"img_bad_crc_prefix", img_bad_crc, "a.img", C::img, P::none, kFull, 0, true, false},
-      {"img_no_crc_prefix", frame_file(kImg, mac_i_header), "a.img", C::img, P::macbinary, kFull,
-       0, true, false},
+      {"img_no_crc_prefix", frame_file(kImg, mac_i_header), "a.img", C::img, P::macbinary, kFull, 0,
+       true, false},
       {"nvr_behind_bad_crc", frame_file(kNvr, bad_crc(mac_header("f", kNvrFileBytes))), "a.nvr",
        C::nvr, P::unrecognised, kFull, 0, true, true},
       {"nvr_behind_junk", frame_file(kNvr, test::random_bytes(128, 5)), "a.nvr", C::nvr,
@@ -162,7 +162,9 @@ struct HeaderCase {
   PrefixCheck expected;
 };
 
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class MacHeaderField : public testing::TestWithParam<HeaderCase> {};
 
@@ -251,8 +253,7 @@ TEST(ProbeLarge, SizeIsALowerBound) {
       {"zeros_named_nvr", Bytes(kHeadBytes, 0), "zero.nvr", Container::unknown, Prefix::none, 0,
        true},
       // Exactly 130176 bytes would make this IMG by its size.
-      {"img_not_by_size", frame_file(kImg), "frame.dat", Container::unknown, Prefix::none, 0,
-       true},
+      {"img_not_by_size", frame_file(kImg), "frame.dat", Container::unknown, Prefix::none, 0, true},
       {"img_prefix", mac_frame_file(kImg), "frame.img", Container::img, Prefix::macbinary, 0,
        false},
       {"nvr", frame_file(kNvr), "frame.nvr", Container::nvr, Prefix::none, 5120, false},

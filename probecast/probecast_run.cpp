@@ -36,8 +36,11 @@ int usage(const char* program) {
 
 bool apply_option(Settings& settings, char letter) {
   switch (letter) {
-    case 'v': settings.verbose = 1; return true;
-    default: return false;
+    case 'v':
+      settings.verbose = 1;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -106,8 +109,8 @@ int probe_file(const std::string& name, const Settings& settings, int& write_err
     return kExitFailure;
   }
   close_input(file);
-  Verdict verdict = contents.more ? probe_large(contents.head, name)
-                                  : probe(contents.head, contents.size, name);
+  Verdict verdict =
+      contents.more ? probe_large(contents.head, name) : probe(contents.head, contents.size, name);
   std::string text = verdict_line(verdict, name) + kLineEnd;
   if (settings.verbose) text += verdict_details(verdict, name);
   put_report(text, write_error);
@@ -119,9 +122,8 @@ int probe_file(const std::string& name, const Settings& settings, int& write_err
 int run(int argc, char** argv) {
   Settings settings;
   const char* program = argc > 0 ? argv[0] : kProgramName;
-  int first = parse_options(argc, argv, [&](char letter, const char*) {
-    return apply_option(settings, letter);
-  });
+  int first = parse_options(
+      argc, argv, [&](char letter, const char*) { return apply_option(settings, letter); });
   if (first < 0 || first >= argc) return usage(program);
 
   bool failed = false;

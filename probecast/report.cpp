@@ -12,7 +12,9 @@ namespace {
 
 constexpr size_t kExtensionChars = 4;  // ".IMG", ".NVR"
 
-std::string number(int64_t n) { return std::to_string(n); }
+std::string number(int64_t n) {
+  return std::to_string(n);
+}
 
 // A count of the file's bytes: exact, or a lower bound when the file was not
 // counted to its end.
@@ -26,7 +28,9 @@ std::string hex16(uint16_t n) {
   return text;
 }
 
-const char* kind_word(FrameKind kind) { return kind == FrameKind::img ? kImgWord : kNvrWord; }
+const char* kind_word(FrameKind kind) {
+  return kind == FrameKind::img ? kImgWord : kNvrWord;
+}
 
 FrameKind content_kind(const Verdict& v) {
   return v.container == Container::img ? FrameKind::img : FrameKind::nvr;
@@ -47,7 +51,9 @@ std::string printable(std::string_view text) {
   return '"' + out + '"';
 }
 
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool is_control(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
 
 bool has_control(std::string_view text) {
   for (unsigned char c : text) {
@@ -71,8 +77,12 @@ bool starts_escape(unsigned char c) {
   return is_control(c) || c == '\\' || c == 'n' || c == 't' || (c >= '0' && c <= '7');
 }
 
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(char c) {
+  return c >= 'a' && c <= 'z';
+}
+bool is_upper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
 
 std::string_view last_chars(std::string_view name, size_t n) {
   return name.size() >= n ? name.substr(name.size() - n) : name;
@@ -80,9 +90,12 @@ std::string_view last_chars(std::string_view name, size_t n) {
 
 const char* prefix_words(Prefix prefix) {
   switch (prefix) {
-    case Prefix::none: return kNoPrefix;
-    case Prefix::macbinary: return kMacBinaryPrefix;
-    case Prefix::unrecognised: return kUnrecognisedPrefix;
+    case Prefix::none:
+      return kNoPrefix;
+    case Prefix::macbinary:
+      return kMacBinaryPrefix;
+    case Prefix::unrecognised:
+      return kUnrecognisedPrefix;
   }
   return "";
 }
@@ -140,12 +153,18 @@ std::string prefix_detail(const Verdict& v) {
       text += f.stored_crc == 0 ? kNoCrcStored : kCrc + hex16(f.stored_crc) + kCrcMatches;
       return text;
     }
-    case PrefixCheck::too_short: return kPrefixTooShort;
-    case PrefixCheck::byte_0: return kPrefixByte0;
-    case PrefixCheck::byte_74: return kPrefixByte74;
-    case PrefixCheck::byte_82: return kPrefixByte82;
-    case PrefixCheck::name_length: return kPrefixNameLength;
-    case PrefixCheck::data_fork_length: return kPrefixDataForkLength + number(f.data_fork_length) + kPrefixDataForkLengthEnd;
+    case PrefixCheck::too_short:
+      return kPrefixTooShort;
+    case PrefixCheck::byte_0:
+      return kPrefixByte0;
+    case PrefixCheck::byte_74:
+      return kPrefixByte74;
+    case PrefixCheck::byte_82:
+      return kPrefixByte82;
+    case PrefixCheck::name_length:
+      return kPrefixNameLength;
+    case PrefixCheck::data_fork_length:
+      return kPrefixDataForkLength + number(f.data_fork_length) + kPrefixDataForkLengthEnd;
     case PrefixCheck::crc:
       return kPrefixCrc + hex16(f.stored_crc) + kPrefixCrcStored + hex16(f.computed_crc) +
              kPrefixCrcComputed;
@@ -160,10 +179,14 @@ std::string header_detail(const Verdict& v) {
   }
   std::string text = kNvrHeaderAt + number(at);
   switch (v.nvr_block) {
-    case NvrBlock::absent: return text + kNvrBlockAbsent;
-    case NvrBlock::plain: return text + kNvrBlockPlain;
-    case NvrBlock::mac: return text + kNvrBlockMac;
-    case NvrBlock::other: return text + kNvrBlockOther;
+    case NvrBlock::absent:
+      return text + kNvrBlockAbsent;
+    case NvrBlock::plain:
+      return text + kNvrBlockPlain;
+    case NvrBlock::mac:
+      return text + kNvrBlockMac;
+    case NvrBlock::other:
+      return text + kNvrBlockOther;
   }
   return text;
 }
@@ -270,8 +293,8 @@ std::string shell_word(std::string_view name) {
   bool plain = !word.empty();
   for (unsigned char c : word) {
     bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '.' || c == '/' || c == '_' || c == '-' || c == '+' || c == ',' ||
-                c == ':' || c == '@' || c == '%' || c == '=';
+                c == '.' || c == '/' || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' ||
+                c == '@' || c == '%' || c == '=';
     plain = plain && safe;
   }
   if (plain) return word;

@@ -36,7 +36,9 @@ struct LineCase {
   std::string line;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class VerdictLine : public testing::TestWithParam<LineCase> {};
 
@@ -67,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"extra", padded(frame_file(FrameKind::nvr), 100), "big.nvr",
                  "big.nvr: NVR, no prefix, complete, 100 extra bytes, name agrees; "
                  "huecast big.nvr"},
-        LineCase{"unrecognised_prefix",
-                 frame_file(FrameKind::nvr, test::random_bytes(128, 9)), "odd.nvr",
+        LineCase{"unrecognised_prefix", frame_file(FrameKind::nvr, test::random_bytes(128, 9)),
+                 "odd.nvr",
                  "odd.nvr: NVR, unrecognised 128-byte prefix, complete, name agrees; "
                  "use -m: huecast -m odd.nvr"},
         LineCase{"dash_name", frame_file(FrameKind::img), "-x.img",
@@ -104,13 +106,14 @@ TEST(VerdictLine, LargeFilesGiveLowerBounds) {
 
   std::string d = verdict_details(large(zeros, "z.img"), "z.img");
   EXPECT_TRUE(contains(d, "  size: more than 130176 bytes\n")) << d;
-  EXPECT_TRUE(contains(d, "  extra bytes: more than 128 after the frame data, ignored by the "
-                          "converters\n"))
+  EXPECT_TRUE(contains(d,
+                       "  extra bytes: more than 128 after the frame data, ignored by the "
+                       "converters\n"))
       << d;
   EXPECT_FALSE(contains(d, "note:")) << d;
   // The same bytes, exactly 130176 of them, get the note.
-  std::string exact = verdict_details(test::probe_bytes(Bytes(kLargestDecidingSize, 0), "z.img"),
-                                      "z.img");
+  std::string exact =
+      verdict_details(test::probe_bytes(Bytes(kLargestDecidingSize, 0), "z.img"), "z.img");
   EXPECT_TRUE(contains(exact, "  size: 130176 bytes\n")) << exact;
   EXPECT_TRUE(contains(exact, "note:")) << exact;
 }
@@ -225,9 +228,8 @@ TEST(DisplayName, EveryNameComesBack) {
 }
 
 TEST(VerdictDetails, PrefixCommandsAndOutputs) {
-  std::string d = verdict_details(test::probe_bytes(mac_frame_file(FrameKind::nvr, "cam.nvr"),
-                                                    "cam.nvr"),
-                                  "cam.nvr");
+  std::string d = verdict_details(
+      test::probe_bytes(mac_frame_file(FrameKind::nvr, "cam.nvr"), "cam.nvr"), "cam.nvr");
   EXPECT_TRUE(contains(d, "  size: 125184 bytes\n")) << d;
   EXPECT_TRUE(contains(d, "name \"cam.nvr\", type \"RAWF\", creator \"CAM1\", data fork 125056"))
       << d;
@@ -247,29 +249,31 @@ TEST(VerdictDetails, PrefixCommandsAndOutputs) {
 }
 
 TEST(VerdictDetails, NamesWithControlCharactersStayOnTheirLines) {
-  std::string d = verdict_details(test::probe_bytes(frame_file(FrameKind::nvr), "a\nb.img"),
-                                  "a\nb.img");
-  EXPECT_TRUE(contains(d, "  rename: $'a\\nb.img' to $'a\\nb.nvr' (e.g. mv $'a\\nb.img' "
-                          "$'a\\nb.nvr')\n"))
+  std::string d =
+      verdict_details(test::probe_bytes(frame_file(FrameKind::nvr), "a\nb.img"), "a\nb.img");
+  EXPECT_TRUE(contains(d,
+                       "  rename: $'a\\nb.img' to $'a\\nb.nvr' (e.g. mv $'a\\nb.img' "
+                       "$'a\\nb.nvr')\n"))
       << d;
   EXPECT_TRUE(contains(d, "  colour: huecast $'a\\nb.nvr'  (writes a\\nb.BMP)\n")) << d;
-  EXPECT_TRUE(contains(d, "  re-wrap: wrapcast $'a\\nb.nvr' $'a\\nb-rewrapped.NVR'  "
-                          "(writes a\\nb-rewrapped.NVR)\n"))
+  EXPECT_TRUE(contains(d,
+                       "  re-wrap: wrapcast $'a\\nb.nvr' $'a\\nb-rewrapped.NVR'  "
+                       "(writes a\\nb-rewrapped.NVR)\n"))
       << d;
   EXPECT_TRUE(contains(d, "  name: extension .img (IMG), but the content is NVR")) << d;
 }
 
 TEST(VerdictDetails, ExplainsWhatIsWrong) {
-  std::string bad_crc = verdict_details(
-      test::probe_bytes(frame_file(FrameKind::img,
-                                   [] {
-                                     Bytes h = test::mac_header("f", 130048);
-                                     h[124] = 0x12;
-                                     h[125] = 0x34;
-                                     return h;
-                                   }()),
-                        "f.img"),
-      "f.img");
+  std::string bad_crc =
+      verdict_details(test::probe_bytes(frame_file(FrameKind::img,
+                                                   [] {
+                                                     Bytes h = test::mac_header("f", 130048);
+                                                     h[124] = 0x12;
+                                                     h[125] = 0x34;
+                                                     return h;
+                                                   }()),
+                                        "f.img"),
+                      "f.img");
   EXPECT_TRUE(contains(bad_crc, "MacBinary header: no (CRC 0x1234 stored, 0x")) << bad_crc;
   EXPECT_TRUE(contains(bad_crc, "try -m")) << bad_crc;  // 130176 bytes: perhaps a prefix
 
@@ -404,8 +408,9 @@ TEST_F(Run, CountsDevicesAndPipesOnlyAsFarAsItMatters) {
   EXPECT_EQ(run_with({fifo}), 0);
   int child_status = 0;
   waitpid(child, &child_status, 0);
-  EXPECT_EQ(out_, fifo + ": NVR, no prefix, complete, more than 5120 extra bytes, name agrees; "
-                         "huecast " +
+  EXPECT_EQ(out_, fifo +
+                      ": NVR, no prefix, complete, more than 5120 extra bytes, name agrees; "
+                      "huecast " +
                       fifo + "\n");
   EXPECT_EQ(err_, "");
 }
@@ -421,8 +426,9 @@ TEST_F(Run, UsageErrors) {
        {std::vector<std::string>{}, {"-v"}, {"-x", path("good.img")}, {"-", path("good.img")}}) {
     EXPECT_EQ(run_with(args), 1);
     EXPECT_EQ(out_, "");
-    EXPECT_EQ(err_, "usage: probecast [options] file...\n\nOptions:\n"
-                    "\t -v \t (v)erbose: details for each file\n");
+    EXPECT_EQ(err_,
+              "usage: probecast [options] file...\n\nOptions:\n"
+              "\t -v \t (v)erbose: details for each file\n");
   }
   // Options end at the first file name: a later "-v" is a file name.
   EXPECT_EQ(run_with({path("good.img"), "-v"}), 1);

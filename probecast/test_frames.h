@@ -2,14 +2,14 @@
 // MacBinary header, cut or padded anywhere.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/frame_file.h"
 #include "common/macbinary.h"

@@ -46,12 +46,22 @@ const Provenance kLatin1{"huecast 1.1", "caf\xe9.IMG", "huecast caf\xe9.IMG", {}
 const Provenance kMultiLine{"wrapcast 1.1", "A.IMG", "huecast 'two\nlines.IMG'", {}};
 const Provenance kEmpty{};
 
-uint16_t zero(size_t, std::mt19937&) { return 0; }
-uint16_t full(size_t, std::mt19937&) { return 0xFFFF; }
-uint16_t noise(size_t, std::mt19937& random) { return static_cast<uint16_t>(random()); }
-uint16_t alternate(size_t i, std::mt19937&) { return i % 2 == 0 ? 0 : 0xFFFF; }
+uint16_t zero(size_t, std::mt19937&) {
+  return 0;
+}
+uint16_t full(size_t, std::mt19937&) {
+  return 0xFFFF;
+}
+uint16_t noise(size_t, std::mt19937& random) {
+  return static_cast<uint16_t>(random());
+}
+uint16_t alternate(size_t i, std::mt19937&) {
+  return i % 2 == 0 ? 0 : 0xFFFF;
+}
 // Every byte pair differs in order, so a swapped byte order shows.
-uint16_t ramp(size_t i, std::mt19937&) { return static_cast<uint16_t>(i * 0x0101 + 1); }
+uint16_t ramp(size_t i, std::mt19937&) {
+  return static_cast<uint16_t>(i * 0x0101 + 1);
+}
 
 std::vector<Case> cases() {
   return {
@@ -97,13 +107,15 @@ std::string created_text(const Provenance& provenance) {
 
 bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   return out.good();
 }
 
 template <class Sample>
-bool write_all(const std::string& base, const Raster<Sample>& picture, const Provenance& provenance) {
+bool write_all(const std::string& base, const Raster<Sample>& picture,
+               const Provenance& provenance) {
   using Encoder = WriteStatus (*)(const Raster<Sample>&, const Provenance&, std::vector<uint8_t>&);
   struct Format {
     const char* suffix;

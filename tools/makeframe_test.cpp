@@ -13,7 +13,9 @@
 namespace makeframe {
 namespace {
 
-std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytes_of(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 uint32_t be32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -40,14 +42,13 @@ TEST(Mosaic, SampleIsWeightedSumOverFourRoundedHalfUp) {
     Rgb colour;
     int sample;
   } cases[] = {
-      {1, 1, {1, 0, 0}, 1},        // 2 / 4 rounds up
-      {1, 0, {0, 0, 1}, 0},        // 1 / 4 rounds down
-      {0, 1, {1, 1, 0}, 1},        // 3 / 4
-      {0, 0, {0, 0, 1}, 1},        // 2 / 4
-      {3, 5, {255, 255, 255}, 255},
-      {2, 4, {255, 255, 255}, 255},
-      {7, 2, {255, 0, 255}, 64},   // B + 2G = 255 -> 64
-      {6, 9, {0, 255, 0}, 128},    // R + 2G = 510 -> 128
+      {1, 1, {1, 0, 0}, 1},  // 2 / 4 rounds up
+      {1, 0, {0, 0, 1}, 0},  // 1 / 4 rounds down
+      {0, 1, {1, 1, 0}, 1},  // 3 / 4
+      {0, 0, {0, 0, 1}, 1},  // 2 / 4
+      {3, 5, {255, 255, 255}, 255}, {2, 4, {255, 255, 255}, 255},
+      {7, 2, {255, 0, 255}, 64},  // B + 2G = 255 -> 64
+      {6, 9, {0, 255, 0}, 128},   // R + 2G = 510 -> 128
   };
   for (const Case& c : cases) {
     EXPECT_EQ(photosite_sample(c.row, c.column, c.colour), c.sample)
@@ -95,8 +96,8 @@ TEST(FrameFile, LayoutOfEachContainerWithAndWithoutPrefix) {
       {FrameKind::nvr, true, 125184},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "nvr " << (c.kind == FrameKind::nvr) << " prefix "
-                                    << c.macbinary);
+    SCOPED_TRACE(testing::Message()
+                 << "nvr " << (c.kind == FrameKind::nvr) << " prefix " << c.macbinary);
     FrameFileOptions options;
     options.kind = c.kind;
     options.macbinary = c.macbinary;
@@ -135,12 +136,9 @@ TEST(FrameFile, PadAppendsA5AndTruncateCutsTheWholeFile) {
     uint32_t truncate_to;
     size_t size;
   } cases[] = {
-      {false, 10, false, 0, 130058},
-      {false, 0, true, 6000, 6000},
-      {false, 0, true, 0, 0},
+      {false, 10, false, 0, 130058},      {false, 0, true, 6000, 6000}, {false, 0, true, 0, 0},
       {false, 0, true, 200000, 130048},  // beyond the end: nothing to cut
-      {false, 100, true, 130100, 130100},
-      {true, 0, true, 100, 100},         // the prefix counts
+      {false, 100, true, 130100, 130100}, {true, 0, true, 100, 100},  // the prefix counts
       {true, 7, false, 0, 130183},
   };
   for (const Case& c : cases) {
@@ -298,12 +296,12 @@ TEST(Chart, HasBarsRampsAndFineDetail) {
   Picture chart = make_test_chart();
   ASSERT_EQ(chart.width, 500);
   ASSERT_EQ(chart.height, 241);
-  EXPECT_EQ(chart.at(0, 0), (Rgb{255, 255, 255}));   // first bar white
-  EXPECT_EQ(chart.at(499, 47), (Rgb{0, 0, 0}));      // last bar black
-  EXPECT_EQ(chart.at(0, 80), (Rgb{0, 0, 0}));        // smooth ramp ends
+  EXPECT_EQ(chart.at(0, 0), (Rgb{255, 255, 255}));  // first bar white
+  EXPECT_EQ(chart.at(499, 47), (Rgb{0, 0, 0}));     // last bar black
+  EXPECT_EQ(chart.at(0, 80), (Rgb{0, 0, 0}));       // smooth ramp ends
   EXPECT_EQ(chart.at(499, 80), (Rgb{255, 255, 255}));
-  EXPECT_EQ(chart.at(0, 167), (Rgb{0, 0, 0}));       // gradients end in black
-  EXPECT_EQ(chart.at(0, 131), (Rgb{255, 0, 0}));     // full red at the left
+  EXPECT_EQ(chart.at(0, 167), (Rgb{0, 0, 0}));    // gradients end in black
+  EXPECT_EQ(chart.at(0, 131), (Rgb{255, 0, 0}));  // full red at the left
   for (int x = 0; x < 49; ++x) EXPECT_NE(chart.at(x, 200), chart.at(x + 1, 200)) << x;
   for (int y = 168; y < 240; ++y) EXPECT_NE(chart.at(120, y), chart.at(120, y + 1)) << y;
 }

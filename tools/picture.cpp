@@ -10,12 +10,12 @@ namespace {
 // --- Test chart -------------------------------------------------------------
 
 // Bands of the chart, by picture row.
-constexpr int kBarsEnd = 48;          // rows 0..47: eight colour bars
-constexpr int kSteppedRampEnd = 72;   // rows 48..71: grey ramp in 16 steps
-constexpr int kSmoothRampEnd = 96;    // rows 72..95: smooth grey ramp
-constexpr int kTintEnd = 132;         // rows 96..131: hues, from white to full colour
-constexpr int kShadeEnd = 168;        // rows 132..167: hues, from full colour to black
-                                      // rows 168..240: fine detail
+constexpr int kBarsEnd = 48;         // rows 0..47: eight colour bars
+constexpr int kSteppedRampEnd = 72;  // rows 48..71: grey ramp in 16 steps
+constexpr int kSmoothRampEnd = 96;   // rows 72..95: smooth grey ramp
+constexpr int kTintEnd = 132;        // rows 96..131: hues, from white to full colour
+constexpr int kShadeEnd = 168;       // rows 132..167: hues, from full colour to black
+                                     // rows 168..240: fine detail
 constexpr int kGradientRows = kTintEnd - kSmoothRampEnd;
 static_assert(kShadeEnd - kTintEnd == kGradientRows);
 
@@ -27,7 +27,9 @@ constexpr Rgb kBars[8] = {
     {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0},
 };
 
-constexpr Rgb grey(int v) { return Rgb{uint8_t(v), uint8_t(v), uint8_t(v)}; }
+constexpr Rgb grey(int v) {
+  return Rgb{uint8_t(v), uint8_t(v), uint8_t(v)};
+}
 
 // The fully saturated hue at column x: red, yellow, green, cyan, blue,
 // magenta and almost back to red across the width, in 1530 linear steps.
@@ -36,12 +38,18 @@ Rgb hue_at(int x) {
   auto f = uint8_t(h % 255);
   auto g = uint8_t(255 - f);
   switch (h / 255) {
-    case 0: return {255, f, 0};
-    case 1: return {g, 255, 0};
-    case 2: return {0, 255, f};
-    case 3: return {0, g, 255};
-    case 4: return {f, 0, 255};
-    default: return {255, 0, g};
+    case 0:
+      return {255, f, 0};
+    case 1:
+      return {g, 255, 0};
+    case 2:
+      return {0, 255, f};
+    case 3:
+      return {0, g, 255};
+    case 4:
+      return {f, 0, 255};
+    default:
+      return {255, 0, g};
   }
 }
 
@@ -51,16 +59,18 @@ Rgb blend(Rgb a, Rgb b, int t, int n) {
   return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
 }
 
-Rgb on_off(bool on) { return on ? kWhite : kBlack; }
+Rgb on_off(bool on) {
+  return on ? kWhite : kBlack;
+}
 
 // The detail band, rows 168..240, in vertical strips.
 Rgb detail_at(int x, int y) {
-  if (x < 50) return on_off(x % 2 == 1);                 // one-pixel vertical lines
-  if (x < 100) return on_off((x / 2) % 2 == 1);          // two-pixel vertical lines
-  if (x < 150) return on_off(y % 2 == 1);                // one-pixel horizontal lines
-  if (x < 200) return on_off((y / 2) % 2 == 1);          // two-pixel horizontal lines
-  if (x < 250) return on_off((x + y) % 2 == 1);          // one-pixel checker
-  if (x < 300) return on_off((x / 4 + y / 4) % 2 == 1);  // four-pixel checker
+  if (x < 50) return on_off(x % 2 == 1);                          // one-pixel vertical lines
+  if (x < 100) return on_off((x / 2) % 2 == 1);                   // two-pixel vertical lines
+  if (x < 150) return on_off(y % 2 == 1);                         // one-pixel horizontal lines
+  if (x < 200) return on_off((y / 2) % 2 == 1);                   // two-pixel horizontal lines
+  if (x < 250) return on_off((x + y) % 2 == 1);                   // one-pixel checker
+  if (x < 300) return on_off((x / 4 + y / 4) % 2 == 1);           // four-pixel checker
   if (x < 340) return x % 2 ? Rgb{0, 255, 255} : Rgb{255, 0, 0};  // red / cyan columns
   if (x < 380) return y % 2 ? Rgb{255, 255, 0} : Rgb{0, 0, 255};  // blue / yellow rows
   // Zone plate: rings whose spatial frequency grows with the distance from

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "common/testing.h"
 #include "common/frame_data.h"
+#include "common/testing.h"
 
 namespace wrapcast {
 namespace {

@@ -30,10 +30,17 @@ int usage(const char* program) {
 
 bool apply_option(Settings& settings, char letter, const char* value) {
   switch (letter) {
-    case 'v': settings.verbose = 1; return true;
-    case 'm': settings.frame.mac_binary = 1; return true;
-    case 'h': settings.header_mode = parse_int16(value); return true;
-    default: return false;
+    case 'v':
+      settings.verbose = 1;
+      return true;
+    case 'm':
+      settings.frame.mac_binary = 1;
+      return true;
+    case 'h':
+      settings.header_mode = parse_int16(value);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -64,7 +71,9 @@ int run(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : kProgramName;
   const char* input = nullptr;
   const char* output = nullptr;
-  auto apply = [&](char letter, const char* value) { return apply_option(settings, letter, value); };
+  auto apply = [&](char letter, const char* value) {
+    return apply_option(settings, letter, value);
+  };
   if (!read_command_line(argc, argv, apply, settings.frame, input, output)) return usage(program);
 
   JobPlan plan{Wording::dos, settings.frame, input, output, ".NVR", same_name};
