@@ -45,6 +45,19 @@ class WholeOutputCase(ProgramCase):
                               timeout=HANG_GUARD_SECONDS)
         return proc
 
+    def start_with_signals(self, program, *args):
+        """Starts `program` with the termination signals at their default
+        action, as they may be ignored in a test run started in the
+        background."""
+        self.require(program)
+
+        def defaults():
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                signal.signal(number, signal.SIG_DFL)
+        return subprocess.Popen([program_path(program), *args], cwd=self.dir,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=defaults)
+
     def leftovers(self):
         """Files of the current directory that a run must not leave."""
         return [name for name in self.files() if name.startswith(".")]
@@ -142,7 +155,7 @@ class ReplacedOutputTest(WholeOutputCase):
                         if existing:
                             self.put(output, OLD_CONTENT)
                         os.mkfifo(self.path("fifo.img"))
-                        proc = self.start(program, "fifo.img", output)
+                        proc = self.start_with_signals(program, "fifo.img", output)
                         with open(self.path("fifo.img"), "wb") as fifo:
                             fifo.write(frame(data=noise(35))[:20000])
                             fifo.flush()
