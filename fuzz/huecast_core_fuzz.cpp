@@ -37,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(picture.width == kImageWidth && picture.height == kExpandedRows &&
               picture.channels == 3 && picture.samples.size() == 3u * kImageWidth * kExpandedRows,
           "picture of the wrong size");
-  require(result.low_i >= -1 && result.high_i >= -1, "levels out of range");
+  // Given points are used as they are; determined ones lie in 0..32767.
+  auto level_ok = [](int16_t given, int16_t used) {
+    return given == -1 ? used >= 0 && used <= huecast::kComponentMax : used == given;
+  };
+  require(level_ok(s.low_i, result.low_i) && level_ok(s.high_i, result.high_i),
+          "levels out of range");
   require(encode_bitmap(picture).size() == 541554u, "bitmap of the wrong size");
   return 0;
 }
