@@ -27,12 +27,14 @@ RSS_TARGET_KIB = 4 * MIB
 
 PASS_NAMES = {
     "BM_huecast_row_decoding": "huecast row decoding (243 rows)",
-    "BM_huecast_interpolation": "huecast interpolation with balance (work file written)",
-    "BM_huecast_levels": "huecast levels (work file read)",
-    "BM_huecast_output": "huecast output (work file read, bitmap written)",
-    "BM_greycast_full": "greycast full size",
-    "BM_greycast_small": "greycast small (-s)",
-    "BM_wrapcast_rewrap": "wrapcast re-wrap",
+    "BM_huecast_interpolation": "huecast interpolation with balance (records in memory)",
+    "BM_huecast_interpolation_work_file": "huecast interpolation with balance (work file written)",
+    "BM_huecast_levels": "huecast levels (records in memory)",
+    "BM_huecast_output": "huecast output pass (records in memory, picture made)",
+    "BM_colour_bitmap": "colour bitmap from the picture",
+    "BM_greycast_full": "greycast full size (picture and bitmap)",
+    "BM_greycast_small": "greycast small (-s, picture and bitmap)",
+    "BM_wrapcast_rewrap": "wrapcast re-wrap (in memory)",
 }
 
 

@@ -153,6 +153,13 @@ def short_frame_warning(program, input_name, held):
     return golden.fill(f"{WORDING[program]}-short-frame.txt", input=input_name, held=held)
 
 
+def without_waiting_notice(program_name, stderr):
+    """The messages of a run that may have waited more than a second for
+    the work file, without the one notice that says so."""
+    notice = golden.fill("huecast-waiting-notice.txt", program=program_name)
+    return stderr.replace(notice, b"", 1)
+
+
 # The assertion reports, for any line of the check.
 ASSERTION_LINE = rb"[1-9][0-9]*"
 ASSERT_WORK_FILE = golden.pattern("huecast-work-file-assertion.txt", line=ASSERTION_LINE)

@@ -32,7 +32,7 @@ from cli_expect import (  # noqa: E402
     GREY_SMALL_HEADER, INTERPOLATING, NVR_BYTES, OUTPUT_BYTES, OUTPUT_SUFFIX, WORK_FILE,
     WORK_FILE_BYTES, cant_open, cant_write, frame, greycast_report, huecast_bars,
     huecast_report, low16, noise, nvr_header, progress_bar, rows_from_top, same_file,
-    short_frame_warning, usage, wrapcast_report)
+    short_frame_warning, usage, without_waiting_notice, wrapcast_report)
 
 PROGRAMS = ("huecast", "greycast", "wrapcast")
 # A guard against a program that hangs, not a measure of speed.
@@ -974,6 +974,8 @@ class HuecastWorkFileTest(ProgramCase):
         results = communicate_all(procs)
         for i, (status, out, err) in enumerate(results):
             with self.subTest(run=i):
+                # A run that waits more than a second says so once.
+                err = without_waiting_notice(program_path("huecast"), err)
                 self.assertEqual((status, out, err), (0, b"", b""))
                 self.assertEqual(self.get(f"f{i:02}.BMP"), alone[i])
         self.assertNotIn(WORK_FILE, self.files(), "no work file remains")

@@ -24,6 +24,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import frame_model as model  # noqa: E402
+import golden  # noqa: E402
 from cli_expect import (  # noqa: E402
     ASSERT_READ_BACK, ASSERT_WORK_FILE, OUTPUT_SUFFIX, WORK_FILE, cant_write, frame, junk,
     noise)
@@ -39,7 +40,7 @@ OTHER_UID = 65534
 
 
 def waiting_notice(program):
-    return os.fsencode(program) + b": waiting for huecast.000, in use by another run\n"
+    return golden.fill("huecast-waiting-notice.txt", program=program)
 
 
 def child_setup(cap=None, closed=()):

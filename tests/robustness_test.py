@@ -30,7 +30,7 @@ from cli_expect import (  # noqa: E402
     ASSERT_READ_BACK, ASSERT_WORK_FILE, COLOUR_BMP_BYTES, COLOUR_HEADER, FRAME_DATA_BYTES,
     GREY_FULL_BYTES, GREY_SMALL_BYTES, NVR_BYTES, OUTPUT_SUFFIX, WORK_FILE, WORK_FILE_BYTES,
     cant_open, cant_write, data_start, frame, greycast_report, huecast_bars, huecast_report,
-    junk, noise, same_file, short_frame_warning, usage, wrapcast_report)
+    junk, noise, same_file, short_frame_warning, usage, without_waiting_notice, wrapcast_report)
 from cli_test import HANG_GUARD_SECONDS, ProgramCase, communicate_all, program_path  # noqa: E402
 
 PROGRAMS = ("huecast", "greycast", "wrapcast")
@@ -714,6 +714,8 @@ class ParallelRunTest(RobustCase):
                 FIGURES["parallel runs checked"] += len(results)
                 for i, ((status, out, err), (a_status, a_err, a_bitmap, output_name)) in \
                         enumerate(zip(results, alone)):
+                    # A run that waits more than a second says so once.
+                    err = without_waiting_notice(program_path("huecast"), err)
                     self.assertEqual((status, out, err), (a_status, b"", a_err), f"run {i}")
                     self.assertTrue(self.get(output_name) == a_bitmap,
                                     f"run {i} wrote the bitmap it writes alone")
