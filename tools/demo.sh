@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the suite, writes the built-in test chart as a raw frame and
-# converts it with every program. The results are left in sample/.
+# Installs what the machine lacks, builds the suite, writes the built-in
+# test chart as a raw frame and converts it with every program. The results
+# are left in sample/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/install_deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 bin=build/default

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Installs what the machine lacks, builds the suite and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install_deps.sh
+cmake --workflow --preset test
