@@ -19,7 +19,7 @@ constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 constexpr mode_t kPermissionBits = 07777;
 // An output's temporary name in its directory: this and six random characters.
 constexpr const char* kTemporaryPrefix = ".framecast-";
-constexpr size_t kReadAheadBytes = 128 * 1024;  // a whole frame in one or two reads
+constexpr size_t kReadAheadBytes = size_t{128} * 1024;  // a whole frame in one or two reads
 
 }  // namespace
 

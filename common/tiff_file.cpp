@@ -30,7 +30,7 @@ namespace {
 constexpr uint16_t kCompression = COMPRESSION_ADOBE_DEFLATE;
 constexpr uint16_t kPredictor = PREDICTOR_HORIZONTAL;
 constexpr int kDeflateLevel = 1;
-constexpr size_t kStripTargetBytes = 128 * 1024;  // rows per strip: as many as fit
+constexpr size_t kStripTargetBytes = size_t{128} * 1024;  // rows per strip: as many as fit
 
 constexpr int32_t kGreyChannels = 1;
 // Classic TIFF addresses its contents with 32-bit offsets.

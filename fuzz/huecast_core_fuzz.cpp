@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       huecast::convert_colour(frame_data_of_file(c.frame, s.frame), s, records, *state, picture);
   require(result.status == huecast::ColourStatus::ok, "gamma table not made");
   require(picture.width == kImageWidth && picture.height == kExpandedRows &&
-              picture.channels == 3 && picture.samples.size() == 3u * kImageWidth * kExpandedRows,
+              picture.channels == 3 &&
+              picture.samples.size() == size_t{3} * kImageWidth * kExpandedRows,
           "picture of the wrong size");
   require(result.low_i >= -1 && result.high_i >= -1, "levels out of range");
   require(encode_bitmap(picture).size() == 541554u, "bitmap of the wrong size");
