@@ -201,8 +201,9 @@ void close_output(File& file) {
   if (file.temporary.empty()) clear_cleanup(CleanupSlot::output);
   if (::close(fd) != 0) throw IoFailure{&file, errno};
   if (file.temporary.empty()) return;
-  if (::rename(file.temporary.c_str(), file.destination.c_str()) != 0)
+  if (::rename(file.temporary.c_str(), file.destination.c_str()) != 0) {
     throw IoFailure{&file, errno};
+  }
   clear_cleanup(CleanupSlot::output);
   file.temporary.clear();
 }

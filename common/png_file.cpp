@@ -194,8 +194,9 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
   bytes.clear();
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
-  if (WriteError error = check_provenance(provenance); error != WriteError::none)
+  if (WriteError error = check_provenance(provenance); error != WriteError::none) {
     return {error, {}};
+  }
 
   PngImage image{};
   image.samples = reinterpret_cast<const uint8_t*>(picture.samples.data());

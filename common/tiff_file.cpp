@@ -237,8 +237,9 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
   if (size.bytes > kLargestFile) return {WriteError::too_large, {}};
-  if (WriteError error = check_provenance(provenance); error != WriteError::none)
+  if (WriteError error = check_provenance(provenance); error != WriteError::none) {
     return {error, {}};
+  }
 
   TiffImage image{};
   image.samples = reinterpret_cast<const uint8_t*>(picture.samples.data());
