@@ -219,11 +219,12 @@ void discard_output(File& file) {
   if (!file.temporary.empty()) {
     ::unlink(file.temporary.c_str());
     file.temporary.clear();
-  } else if (file.fd >= 0 && ::fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    ::unlink(file.name.c_str());
-  } else if (file.fd < 0 && ::lstat(file.name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    // The close itself failed: the file is complete on disk but not to be trusted.
-    ::unlink(file.name.c_str());
+  } else {
+    // Written in place: removed if a regular file. With no descriptor the close
+    // itself failed: the file is complete on disk but not to be trusted.
+    const bool found =
+        file.fd >= 0 ? ::fstat(file.fd, &st) == 0 : ::lstat(file.name.c_str(), &st) == 0;
+    if (found && S_ISREG(st.st_mode)) ::unlink(file.name.c_str());
   }
   clear_cleanup(CleanupSlot::output);
   if (file.fd >= 0) {

@@ -177,6 +177,7 @@ int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* 
   args.push_back(input);
   if (!output.empty()) args.push_back(output);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
