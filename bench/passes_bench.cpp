@@ -178,7 +178,7 @@ void BM_greycast(benchmark::State& bench) {
   auto state = std::make_unique<greycast::GreyState>();
   Picture picture;
   for (auto _ : bench) {
-    greycast::convert_grey(frame_data(), settings, *state, picture, nullptr);
+    greycast::convert_grey(frame_data(), settings, *state, picture);
     ByteBuffer bitmap = encode_bitmap(picture);
     benchmark::DoNotOptimize(bitmap.data());
   }
