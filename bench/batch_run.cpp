@@ -139,6 +139,7 @@ bool run_batch(const std::vector<std::vector<std::string>>& batch, Command& comm
   std::vector<std::vector<char*>> pointers;
   for (const auto& args : batch) {
     std::vector<char*> p;
+    p.reserve(args.size() + 1);
     for (const std::string& a : args) p.push_back(const_cast<char*>(a.c_str()));
     p.push_back(nullptr);
     pointers.push_back(p);

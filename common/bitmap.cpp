@@ -1,5 +1,6 @@
 #include "common/bitmap.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "common/bytes.h"
@@ -22,7 +23,7 @@ constexpr uint32_t kInfoHeaderBytes = 40;
 // Colour pixels are stored blue, green, red.
 VECTOR_CLONES
 void reverse_channel_order(const uint8_t* __restrict rgb, uint8_t* __restrict bgr, int32_t pixels) {
-  for (int32_t i = 0; i < pixels; ++i) {
+  for (ptrdiff_t i = 0; i < pixels; ++i) {
     bgr[3 * i] = rgb[3 * i + 2];
     bgr[3 * i + 1] = rgb[3 * i + 1];
     bgr[3 * i + 2] = rgb[3 * i];
@@ -71,7 +72,7 @@ ByteBuffer encode_bitmap(const Picture& picture) {
   const BitmapLayout layout = bitmap_layout_of(picture);
   ByteBuffer file(static_cast<size_t>(bitmap_file_bytes(layout)));
   make_bitmap_header(layout, file.data());
-  for (int32_t i = 0; i < layout.colours; ++i) {
+  for (ptrdiff_t i = 0; i < layout.colours; ++i) {
     uint8_t* entry = file.data() + kBitmapHeaderBytes + kPaletteEntryBytes * i;
     entry[0] = entry[1] = entry[2] = static_cast<uint8_t>(i);  // blue, green, red
     entry[3] = 0;

@@ -50,6 +50,7 @@ struct Parsed {
 };
 Parsed parse(std::vector<std::string> args) {
   std::vector<char*> argv;
+  argv.reserve(args.size());
   for (std::string& a : args) argv.push_back(a.data());
   Parsed parsed{0, ""};
   parsed.first = parse_options(static_cast<int>(argv.size()), argv.data(),

@@ -49,7 +49,8 @@ testing_support::Bytes expand(int length, int32_t start, int rows, uint8_t (*row
 
 // Row m (1..361, from the top of the image) of an expanded file.
 uint8_t bitmap_row_value(const testing_support::Bytes& file, int length, int32_t start, int m) {
-  return file[static_cast<size_t>(start + (361 - m) * length)];
+  return file[static_cast<size_t>(start) +
+              static_cast<size_t>(361 - m) * static_cast<size_t>(length)];
 }
 
 TEST(RowExpander, FlatImageGivesTheRepeatingPattern) {

@@ -19,7 +19,7 @@ constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 constexpr mode_t kPermissionBits = 07777;
 // An output's temporary name in its directory: this and six random characters.
 constexpr const char* kTemporaryPrefix = ".framecast-";
-constexpr size_t kReadAheadBytes = 128 * 1024;  // a whole frame in one or two reads
+constexpr size_t kReadAheadBytes = size_t{128} * 1024;  // a whole frame in one or two reads
 
 }  // namespace
 
@@ -201,8 +201,9 @@ void close_output(File& file) {
   if (file.temporary.empty()) clear_cleanup(CleanupSlot::output);
   if (::close(fd) != 0) throw IoFailure{&file, errno};
   if (file.temporary.empty()) return;
-  if (::rename(file.temporary.c_str(), file.destination.c_str()) != 0)
+  if (::rename(file.temporary.c_str(), file.destination.c_str()) != 0) {
     throw IoFailure{&file, errno};
+  }
   clear_cleanup(CleanupSlot::output);
   file.temporary.clear();
 }
@@ -218,11 +219,12 @@ void discard_output(File& file) {
   if (!file.temporary.empty()) {
     ::unlink(file.temporary.c_str());
     file.temporary.clear();
-  } else if (file.fd >= 0 && ::fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    ::unlink(file.name.c_str());
-  } else if (file.fd < 0 && ::lstat(file.name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    // The close itself failed: the file is complete on disk but not to be trusted.
-    ::unlink(file.name.c_str());
+  } else {
+    // Written in place: removed if a regular file. With no descriptor the close
+    // itself failed: the file is complete on disk but not to be trusted.
+    const bool found =
+        file.fd >= 0 ? ::fstat(file.fd, &st) == 0 : ::lstat(file.name.c_str(), &st) == 0;
+    if (found && S_ISREG(st.st_mode)) ::unlink(file.name.c_str());
   }
   clear_cleanup(CleanupSlot::output);
   if (file.fd >= 0) {

@@ -34,8 +34,9 @@ TEST(ReadInput, ChunksOfAnySizeReadTheWholeFile) {
     Bytes got;
     Bytes buffer(chunk);
     size_t n;
-    while ((n = read_input(file, buffer.data(), chunk)) == chunk)
+    while ((n = read_input(file, buffer.data(), chunk)) == chunk) {
       got.insert(got.end(), buffer.begin(), buffer.end());
+    }
     got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
     EXPECT_EQ(got, content);
     EXPECT_EQ(read_input(file, buffer.data(), chunk), 0u);

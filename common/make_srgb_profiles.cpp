@@ -33,7 +33,7 @@ bool save(cmsHPROFILE profile, std::vector<uint8_t>& bytes) {
   if (!cmsSaveProfileToMem(profile, nullptr, &size) || size < kIccHeaderBytes) return false;
   bytes.resize(size);
   if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) return false;
-  for (int i = 0; i < 6; ++i) {
+  for (size_t i = 0; i < 6; ++i) {
     bytes[kIccDateOffset + 2 * i] = static_cast<uint8_t>(kFixedDate[i] >> 8);
     bytes[kIccDateOffset + 2 * i + 1] = static_cast<uint8_t>(kFixedDate[i]);
   }

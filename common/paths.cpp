@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 constexpr int kMaxLinkDepth = 40;  // as the system's own limit on link chains
@@ -18,9 +20,9 @@ std::string final_link_target(std::string path) {
     if (length <= 0 || static_cast<size_t>(length) >= target.size()) return path;
     target.resize(static_cast<size_t>(length));
     size_t slash = path.rfind('/');
-    path = (target.front() == '/' || slash == std::string::npos)
-               ? target
-               : path.substr(0, slash + 1) + target;
+    // A relative target is relative to the link's own directory.
+    if (target.front() != '/' && slash != std::string::npos) target.insert(0, path, 0, slash + 1);
+    path = std::move(target);
   }
   return path;
 }

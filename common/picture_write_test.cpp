@@ -46,7 +46,7 @@ TEST(CheckedPictureBytes, SizesChannelsAndSampleCount) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   const SizeCase cases[] = {
       {1, 1, 1, 1, 1, WriteError::none, 1},
-      {333, 7, 3, 333 * 7 * 3, 2, WriteError::none, 333 * 7 * 3 * 2},
+      {333, 7, 3, size_t{333} * 7 * 3, 2, WriteError::none, size_t{333} * 7 * 3 * 2},
       {0, 5, 1, 0, 1, WriteError::empty_picture, 0},
       {5, 0, 3, 0, 1, WriteError::empty_picture, 0},
       {-1, 5, 1, 0, 1, WriteError::empty_picture, 0},

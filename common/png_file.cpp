@@ -26,7 +26,7 @@ namespace {
 constexpr int kCompressionLevel = 4;
 constexpr int kFilters = PNG_FILTER_UP;
 constexpr int kStrategy = Z_FILTERED;
-constexpr size_t kCompressionBufferBytes = 64 * 1024;  // also the IDAT chunk size
+constexpr size_t kCompressionBufferBytes = size_t{64} * 1024;  // also the IDAT chunk size
 
 constexpr int32_t kGreyChannels = 1;
 constexpr int kRfc1123Bytes = 29;  // what png_convert_to_rfc1123_buffer writes
@@ -194,8 +194,9 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
   bytes.clear();
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
-  if (WriteError error = check_provenance(provenance); error != WriteError::none)
+  if (WriteError error = check_provenance(provenance); error != WriteError::none) {
     return {error, {}};
+  }
 
   PngImage image{};
   image.samples = reinterpret_cast<const uint8_t*>(picture.samples.data());

@@ -112,7 +112,7 @@ TEST(EncodePng, TaggedSrgbBeforeTheImageData) {
   const std::vector<uint8_t>& chrm = find(chunks, "cHRM")->body;
   ASSERT_EQ(chrm.size(), 32u);
   const uint32_t srgb[8] = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(get_be32(&chrm[4 * i]), srgb[i]) << i;
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(get_be32(&chrm[4 * i]), srgb[i]) << i;
 }
 
 TEST(EncodePng, TextChunksAndTime) {

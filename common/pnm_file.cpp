@@ -70,8 +70,9 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
   bytes.clear();
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
-  if (WriteError error = check_provenance(provenance); error != WriteError::none)
+  if (WriteError error = check_provenance(provenance); error != WriteError::none) {
     return {error, {}};
+  }
   try {
     unsigned maxval = sizeof(Sample) == 1 ? kMaxval8 : kMaxval16;
     std::string header =

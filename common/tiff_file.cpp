@@ -30,7 +30,7 @@ namespace {
 constexpr uint16_t kCompression = COMPRESSION_ADOBE_DEFLATE;
 constexpr uint16_t kPredictor = PREDICTOR_HORIZONTAL;
 constexpr int kDeflateLevel = 1;
-constexpr size_t kStripTargetBytes = 128 * 1024;  // rows per strip: as many as fit
+constexpr size_t kStripTargetBytes = size_t{128} * 1024;  // rows per strip: as many as fit
 
 constexpr int32_t kGreyChannels = 1;
 // Classic TIFF addresses its contents with 32-bit offsets.
@@ -237,8 +237,9 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
   if (size.bytes > kLargestFile) return {WriteError::too_large, {}};
-  if (WriteError error = check_provenance(provenance); error != WriteError::none)
+  if (WriteError error = check_provenance(provenance); error != WriteError::none) {
     return {error, {}};
+  }
 
   TiffImage image{};
   image.samples = reinterpret_cast<const uint8_t*>(picture.samples.data());

@@ -117,8 +117,9 @@ TEST(EncodeTiff, StructureForEachKind) {
     EXPECT_EQ(reader.number(entries[kWidth]), 333u);
     EXPECT_EQ(reader.number(entries[kLength]), 7u);
     ASSERT_EQ(entries[kBits].count, static_cast<uint32_t>(kind.channels));
-    for (int c = 0; c < kind.channels; ++c)
+    for (int c = 0; c < kind.channels; ++c) {
       EXPECT_EQ(reader.number(entries[kBits], c), kind.sixteen ? 16u : 8u);
+    }
     EXPECT_EQ(reader.number(entries[kSamplesPerPixel]), static_cast<uint32_t>(kind.channels));
     EXPECT_EQ(reader.number(entries[kPhotometric]), kind.photometric);
     EXPECT_EQ(reader.number(entries[kCompression]), 8u);  // Adobe Deflate

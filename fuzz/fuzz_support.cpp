@@ -177,6 +177,7 @@ int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* 
   args.push_back(input);
   if (!output.empty()) args.push_back(output);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
@@ -185,8 +186,9 @@ int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* 
   require(file_size(input) == static_cast<int64_t>(fuzz_case.frame.size()) &&
               read_whole_file(input) == fuzz_case.frame,
           "input changed");
-  if (status == 0)
+  if (status == 0) {
     require(count_files() == 2, "not exactly the input and the output after success");
+  }
   if (status == 1) require(count_files() == 1, "files besides the input after failure");
   return 0;
 }

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       huecast::convert_colour(frame_data_of_file(c.frame, s.frame), s, records, *state, picture);
   require(result.status == huecast::ColourStatus::ok, "gamma table not made");
   require(picture.width == kImageWidth && picture.height == kExpandedRows &&
-              picture.channels == 3 && picture.samples.size() == 3u * kImageWidth * kExpandedRows,
+              picture.channels == 3 &&
+              picture.samples.size() == size_t{3} * kImageWidth * kExpandedRows,
           "picture of the wrong size");
   // Given points are used as they are; determined ones lie in 0..32767.
   auto level_ok = [](int16_t given, int16_t used) {

@@ -1,5 +1,6 @@
 #include "greycast/grey_convert.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "common/bytes.h"
@@ -63,7 +64,7 @@ void average_pairs(const uint8_t* source, uint8_t* destination, int count, int16
 }
 
 void resample_row(const uint8_t* source, uint8_t* destination, int count) {
-  for (int g = 0; g < count / 3; ++g) {
+  for (ptrdiff_t g = 0; g < count / 3; ++g) {
     const uint8_t* s = source + 3 * g;
     destination[2 * g] = static_cast<uint8_t>((s[0] + s[1]) / 2);
     destination[2 * g + 1] = static_cast<uint8_t>(s[1] / 4 + s[2] / 2 + s[3] / 4);

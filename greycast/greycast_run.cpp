@@ -63,8 +63,9 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
-  if (!read_command_line(argc, argv, apply, settings.frame, input, output))
+  if (!read_command_line(argc, argv, apply, settings.frame, input, output)) {
     return usage(program, settings);
+  }
 
   JobPlan plan{Wording::posix, settings.frame, input, output, ".BMP", nullptr};
   GreyState state;

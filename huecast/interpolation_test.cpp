@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <random>
 
@@ -33,7 +34,8 @@ struct Result {
   int16_t peak;
   RgbTriple triple(int record, int k) const {
     RgbTriple t;
-    const uint8_t* p = work.data() + record * kRecordBytes + 6 * k;
+    const uint8_t* p =
+        work.data() + static_cast<ptrdiff_t>(record) * kRecordBytes + 6 * static_cast<ptrdiff_t>(k);
     t.R = static_cast<int16_t>(p[0] | (p[1] << 8));
     t.G = static_cast<int16_t>(p[2] | (p[3] << 8));
     t.B = static_cast<int16_t>(p[4] | (p[5] << 8));

@@ -1,6 +1,7 @@
 #include "huecast/rgb.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "common/bytes.h"
@@ -13,7 +14,7 @@ void record_from_row(const RgbRow& row, uint8_t record[kRecordBytes]) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(record, row.triples, kRecordBytes);
   } else {
-    for (int k = 0; k < kRowTriples; ++k) {
+    for (ptrdiff_t k = 0; k < kRowTriples; ++k) {
       const RgbTriple& t = row.triples[k];
       put_le16(record + 6 * k, static_cast<uint16_t>(t.R));
       put_le16(record + 6 * k + 2, static_cast<uint16_t>(t.G));
@@ -26,7 +27,7 @@ void row_from_record(const uint8_t record[kRecordBytes], RgbRow& row) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(row.triples, record, kRecordBytes);
   } else {
-    for (int k = 0; k < kRowTriples; ++k) {
+    for (ptrdiff_t k = 0; k < kRowTriples; ++k) {
       RgbTriple& t = row.triples[k];
       t.R = static_cast<int16_t>(get_le16(record + 6 * k));
       t.G = static_cast<int16_t>(get_le16(record + 6 * k + 2));

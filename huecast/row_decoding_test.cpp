@@ -129,8 +129,9 @@ TEST(DecodeSensorRow, MatchesTheFormulasOnRandomRows) {
     }
     PartnerRow expected = decode_by_formula(row);
     PartnerRow e = decode(row);
-    for (int k = 2; k <= 501; ++k)
+    for (int k = 2; k <= 501; ++k) {
       ASSERT_EQ(e.e[k], expected.e[k]) << "round " << round << " column " << k;
+    }
   }
 }
 

@@ -322,6 +322,7 @@ class Run : public testing::Test {
   int run_with(std::vector<std::string> args) {
     args.insert(args.begin(), "probecast");
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();

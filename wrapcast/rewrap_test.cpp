@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "common/frame_data.h"
@@ -50,7 +51,7 @@ TEST(CopyFrameData, ShortInputRepeatsWhatTheBufferHeld) {
   // built in the buffer followed by zeros.
   Bytes out = rewrap(Bytes(5120, 0x33), FrameSettings{});
   ASSERT_EQ(out.size(), 125056u);
-  for (int block = 0; block < 122; ++block) {
+  for (ptrdiff_t block = 0; block < 122; ++block) {
     const uint8_t* b = out.data() + 128 + 1024 * block;
     ASSERT_EQ(std::memcmp(b, out.data(), 128), 0) << block;
     for (int i = 128; i < 1024; ++i) ASSERT_EQ(b[i], 0) << block;
