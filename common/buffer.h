@@ -1,34 +1,53 @@
 // Byte and sample buffers that a conversion fills completely: their storage
-// is not zeroed first, which would otherwise cost as much as filling them.
+// is not set when made, which would otherwise cost as much as filling them,
+// and making or freeing one never visits its elements.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
-#include <new>
-#include <vector>
+#include <type_traits>
 
-// std::allocator, but elements made without a value are left uninitialised.
 template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <class U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+class Buffer {
+  static_assert(std::is_trivially_copyable_v<T>);
 
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
+ public:
+  Buffer() = default;
+  explicit Buffer(size_t size) : data_(std::make_unique_for_overwrite<T[]>(size)), size_(size) {}
+  Buffer(std::initializer_list<T> values) : Buffer(values.size()) {
+    std::copy(values.begin(), values.end(), data_.get());
   }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  Buffer(const Buffer& other) : Buffer(other.size_) {
+    if (size_ != 0) std::memcpy(data_.get(), other.data_.get(), size_ * sizeof(T));
   }
+  Buffer& operator=(const Buffer& other) {
+    if (this != &other) *this = Buffer(other);
+    return *this;
+  }
+  Buffer(Buffer&&) noexcept = default;
+  Buffer& operator=(Buffer&&) noexcept = default;
+
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  T* begin() { return data_.get(); }
+  T* end() { return data_.get() + size_; }
+  const T* begin() const { return data_.get(); }
+  const T* end() const { return data_.get() + size_; }
+
+  // Keeps the first `size` elements (never more than there are).
+  void shrink_to(size_t size) { size_ = std::min(size, size_); }
+
+ private:
+  std::unique_ptr<T[]> data_;
+  size_t size_ = 0;
 };
-
-template <class T>
-using Buffer = std::vector<T, UninitialisedAllocator<T>>;
 
 using ByteBuffer = Buffer<uint8_t>;

@@ -68,11 +68,11 @@ void refuse_same_file(Job& job) {
 
 const FrameData& read_frame_input(Job& job) {
   const size_t wanted = static_cast<size_t>(frame_data_start(job.frame)) + kFrameReadBytes;
-  job.input_bytes.resize(wanted);
+  job.input_bytes = ByteBuffer(wanted);
   int error = 0;
   const size_t got = read_fully(job.input.fd, job.input_bytes.data(), wanted, error);
   if (error != 0) throw IoFailure{&job.input, error};
-  job.input_bytes.resize(got);
+  job.input_bytes.shrink_to(got);
   job.frame_data = frame_data_of_file(job.input_bytes, job.frame);
   return job.frame_data;
 }

@@ -114,7 +114,7 @@ TEST(PictureWriters, RefuseBadPicturesAndProvenance) {
   Picture no_rows(4, 0, 3);
   Picture two_channels(2, 2, 2);
   Picture short_samples(3, 3, 1);
-  short_samples.samples.pop_back();
+  short_samples.samples.shrink_to(short_samples.samples.size() - 1);
   Picture16 four_channels(2, 2, 4);
   Picture good(2, 2, 3);
   Provenance bad_date{"x", "y", "z", CreationTime{2023, 2, 29, 0, 0, 0}};

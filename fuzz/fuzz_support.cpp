@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,10 +82,14 @@ FuzzCase parse_case(const uint8_t* data, size_t size) {
     for (char c : length_word) {
       length = std::min(kMaxFrameBytes, length * 10 + static_cast<size_t>(c - '0'));
     }
-    size_t period = fuzz_case.frame.size();
+    const size_t period = fuzz_case.frame.size();
     fuzz_case.frame.resize(length);
-    for (size_t i = period; period != 0 && i < length; ++i) {
-      fuzz_case.frame[i] = fuzz_case.frame[i - period];
+    // Repeats the pattern by copying what is already filled, a whole number
+    // of periods, so the frame fills in a few copies instead of byte by byte.
+    for (size_t filled = period; period != 0 && filled < length;) {
+      const size_t n = std::min(filled, length - filled);
+      std::memcpy(fuzz_case.frame.data() + filled, fuzz_case.frame.data(), n);
+      filled += n;
     }
   }
   return fuzz_case;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/bytes.h"
+#include "common/vector_clones.h"
 
 namespace greycast {
 
@@ -56,6 +57,7 @@ void run_grey_window(const FrameData& frame, const Settings& settings, GreyState
 
 }  // namespace
 
+VECTOR_CLONES
 void average_pairs(const uint8_t* source, uint8_t* destination, int count, int16_t brightness) {
   for (int k = 0; k < count; ++k) {
     int32_t v = (source[k] + source[k + 1]) / 2;
@@ -63,6 +65,7 @@ void average_pairs(const uint8_t* source, uint8_t* destination, int count, int16
   }
 }
 
+VECTOR_CLONES
 void resample_row(const uint8_t* source, uint8_t* destination, int count) {
   for (ptrdiff_t g = 0; g < count / 3; ++g) {
     const uint8_t* s = source + 3 * g;
@@ -71,6 +74,7 @@ void resample_row(const uint8_t* source, uint8_t* destination, int count) {
   }
 }
 
+VECTOR_CLONES
 void sharpen_row(const uint8_t* previous, const uint8_t* centre, const uint8_t* next,
                  uint8_t* output, int width) {
   output[0] = centre[0];
