@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/texts.h"
+
 namespace {
 
 bool is_space(char c) {
@@ -71,4 +73,14 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return true;
+}
+
+void print_long_options(std::FILE* stream, const char* line_end) {
+  std::fprintf(stream, kLongOptionsHeading, line_end, line_end);
+  std::fprintf(stream, kLongOptionHelp, line_end);
+  std::fprintf(stream, kLongOptionVersion, line_end);
+}
+
+void print_version(const char* program_name) {
+  std::printf(kVersionLine, program_name, FRAMECAST_VERSION);
 }

@@ -72,6 +72,47 @@ TEST(ParseOptions, StopsAtFirstNameOrUnknownLetter) {
   EXPECT_EQ(parse({"p", "-v"}).first, 2);
 }
 
+// Long options come among the letters: their names and values, "--help"
+// and "--version" ending the parsing, and a lone "--" that is the letter "-".
+TEST(ParseOptions, LongOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int first;
+    std::string applied;
+  };
+  const Case cases[] = {
+      {{"p", "--format=png", "-v", "f.img"}, 3, "format=png;v;"},
+      {{"p", "--plain", "f.img"}, 2, "plain;"},
+      {{"p", "--empty=", "f.img"}, 2, "empty=;"},
+      {{"p", "--a=b=c", "f.img"}, 2, "a=b=c;"},
+      {{"p", "--unknown", "f.img"}, kUsageError, ""},
+      {{"p", "-v", "--help", "--bad"}, kHelpAsked, "v;"},
+      {{"p", "--version", "f.img"}, kVersionAsked, ""},
+      {{"p", "--", "f.img"}, kUsageError, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage = c.args;
+    std::vector<char*> argv;
+    argv.reserve(storage.size());
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    std::string applied;
+    auto letter = [&](char l, const char*) {
+      if (l != 'v') return false;
+      applied += "v;";
+      return true;
+    };
+    auto long_option = [&](const std::string& name, const char* value) {
+      if (name == "unknown") return false;
+      applied += name + (value ? std::string("=") + value : std::string()) + ";";
+      return true;
+    };
+    const int first =
+        parse_options(static_cast<int>(argv.size()), argv.data(), letter, long_option);
+    EXPECT_EQ(first, c.first) << c.args[1];
+    EXPECT_EQ(applied, c.applied) << c.args[1];
+  }
+}
+
 TEST(FileCount, OneOrTwoNames) {
   EXPECT_FALSE(file_count_ok(1, 1));
   EXPECT_TRUE(file_count_ok(2, 1));

@@ -114,21 +114,24 @@ struct JobPlan {
   bool (*same_file_by_name)(const std::string& input, const std::string& output);
 };
 
+inline constexpr int kCommandLineRead = 0;
+
 // Reads a command line: the options with `apply` (as parse_options), then
 // one or two file names, the first of a frame kind, which goes into
-// `frame`. False for a usage error; otherwise `input` and `output` (null
-// when not given) point into argv.
+// `frame`. Returns kCommandLineRead, with `input` and `output` (null when
+// not given) pointing into argv; or kUsageError, kHelpAsked, kVersionAsked.
 template <class Apply>
-bool read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame, const char*& input,
-                       const char*& output) {
+int read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame, const char*& input,
+                      const char*& output) {
   const int first = parse_options(argc, argv, apply);
-  if (!file_count_ok(argc, first)) return false;
+  if (first == kHelpAsked || first == kVersionAsked) return first;
+  if (!file_count_ok(argc, first)) return kUsageError;
   std::optional<FrameKind> kind = frame_kind_from_name(argv[first]);
-  if (!kind) return false;
+  if (!kind) return kUsageError;
   frame.frame_kind = *kind;
   input = argv[first];
   output = argc - first == 2 ? argv[first + 1] : nullptr;
-  return true;
+  return kCommandLineRead;
 }
 
 // Runs the job: opens the input (a directory cannot be opened), derives the

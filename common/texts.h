@@ -27,6 +27,15 @@ inline constexpr char kSameFileMessage[] = "%s, %s -- can't specify same file%s"
 // wording's line end.
 inline constexpr char kShortFrameWarning[] = "%s: warning: frame data holds %lld of %d bytes%s";
 
+// After a program's usage text, for --help: the long options every program
+// has, each line ended by the program's line end.
+inline constexpr char kLongOptionsHeading[] = "%sLong options:%s";
+inline constexpr char kLongOptionHelp[] = "\t --help \t print this text and stop%s";
+inline constexpr char kLongOptionVersion[] = "\t --version \t print the version and stop%s";
+
+// --version: the program's name, the suite's version.
+inline constexpr char kVersionLine[] = "%s (framecast) %s\n";
+
 // A failed check: its expression, its source file, its line; then the last
 // line of the report.
 inline constexpr char kAssertionFailed[] = "Assertion failed: %s, file %s, line %d\n";

@@ -4,6 +4,7 @@
 
 #include "common/bitmap.h"
 #include "common/command_line.h"
+#include "common/texts.h"
 #include "common/frame_job.h"
 #include "greycast/grey_convert.h"
 #include "greycast/texts.h"
@@ -12,14 +13,14 @@ namespace greycast {
 
 namespace {
 
-int usage(const char* program, const Settings& settings) {
-  std::fprintf(stderr, kUsageSynopsis, program);
-  std::fputs(kUsageOptionsHeading, stderr);
-  std::fputs(kUsageVerbose, stderr);
-  std::fputs(kUsageSmallImage, stderr);
-  std::fprintf(stderr, kUsageBrightness, settings.brightness);
-  std::fputs(kUsageSharpen, stderr);
-  std::fputs(kUsageMacBinary, stderr);
+int usage(const char* program, const Settings& settings, std::FILE* out = stderr) {
+  std::fprintf(out, kUsageSynopsis, program);
+  std::fputs(kUsageOptionsHeading, out);
+  std::fputs(kUsageVerbose, out);
+  std::fputs(kUsageSmallImage, out);
+  std::fprintf(out, kUsageBrightness, settings.brightness);
+  std::fputs(kUsageSharpen, out);
+  std::fputs(kUsageMacBinary, out);
   return kExitFailure;
 }
 
@@ -63,7 +64,17 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
-  if (!read_command_line(argc, argv, apply, settings.frame, input, output)) {
+  const int command_line = read_command_line(argc, argv, apply, settings.frame, input, output);
+  if (command_line == kHelpAsked) {
+    usage(program, settings, stdout);
+    print_long_options(stdout, kPosixLineEnd);
+    return kExitSuccess;
+  }
+  if (command_line == kVersionAsked) {
+    print_version(kProgramName);
+    return kExitSuccess;
+  }
+  if (command_line != kCommandLineRead) {
     return usage(program, settings);
   }
 

@@ -7,6 +7,7 @@
 #include "common/bitmap.h"
 #include "common/check.h"
 #include "common/command_line.h"
+#include "common/texts.h"
 #include "common/frame_job.h"
 #include "common/zeroed.h"
 #include "huecast/colour_convert.h"
@@ -18,20 +19,20 @@ namespace huecast {
 
 namespace {
 
-int usage(const char* program, const Settings& s) {
-  std::fprintf(stderr, kUsageSynopsis, program);
-  std::fputs(kUsageOptionsHeading, stderr);
-  std::fputs(kUsageVerbose, stderr);
-  std::fprintf(stderr, kUsageRedFactor, s.rfactor);
-  std::fprintf(stderr, kUsageGreenFactor, s.gfactor);
-  std::fprintf(stderr, kUsageBlueFactor, s.bfactor);
-  std::fprintf(stderr, kUsageSaturation, s.saturation);
-  std::fprintf(stderr, kUsageGamma, s.gamma_value);
-  std::fprintf(stderr, kUsageNormPercentage, s.norm_percentage);
-  std::fprintf(stderr, kUsageLowIntensity, s.low_i);
-  std::fprintf(stderr, kUsageHighIntensity, s.high_i);
-  std::fprintf(stderr, kUsageBrightness, s.brightness);
-  std::fputs(kUsageMacBinary, stderr);
+int usage(const char* program, const Settings& s, std::FILE* out = stderr) {
+  std::fprintf(out, kUsageSynopsis, program);
+  std::fputs(kUsageOptionsHeading, out);
+  std::fputs(kUsageVerbose, out);
+  std::fprintf(out, kUsageRedFactor, s.rfactor);
+  std::fprintf(out, kUsageGreenFactor, s.gfactor);
+  std::fprintf(out, kUsageBlueFactor, s.bfactor);
+  std::fprintf(out, kUsageSaturation, s.saturation);
+  std::fprintf(out, kUsageGamma, s.gamma_value);
+  std::fprintf(out, kUsageNormPercentage, s.norm_percentage);
+  std::fprintf(out, kUsageLowIntensity, s.low_i);
+  std::fprintf(out, kUsageHighIntensity, s.high_i);
+  std::fprintf(out, kUsageBrightness, s.brightness);
+  std::fputs(kUsageMacBinary, out);
   return kExitFailure;
 }
 
@@ -157,7 +158,17 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
-  if (!read_command_line(argc, argv, apply, settings.frame, input, output)) {
+  const int command_line = read_command_line(argc, argv, apply, settings.frame, input, output);
+  if (command_line == kHelpAsked) {
+    usage(program, settings, stdout);
+    print_long_options(stdout, kPosixLineEnd);
+    return kExitSuccess;
+  }
+  if (command_line == kVersionAsked) {
+    print_version(kProgramName);
+    return kExitSuccess;
+  }
+  if (command_line != kCommandLineRead) {
     return usage(program, settings);
   }
 

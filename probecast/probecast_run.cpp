@@ -27,10 +27,10 @@ struct Settings {
   int16_t verbose = 0;
 };
 
-int usage(const char* program) {
-  std::fprintf(stderr, kUsageSynopsis, program);
-  std::fputs(kUsageOptionsHeading, stderr);
-  std::fputs(kUsageVerbose, stderr);
+int usage(const char* program, std::FILE* out = stderr) {
+  std::fprintf(out, kUsageSynopsis, program);
+  std::fputs(kUsageOptionsHeading, out);
+  std::fputs(kUsageVerbose, out);
   return kExitFailure;
 }
 
@@ -124,6 +124,15 @@ int run(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : kProgramName;
   int first = parse_options(
       argc, argv, [&](char letter, const char*) { return apply_option(settings, letter); });
+  if (first == kHelpAsked) {
+    usage(program, stdout);
+    print_long_options(stdout, kPosixLineEnd);
+    return kExitSuccess;
+  }
+  if (first == kVersionAsked) {
+    print_version(kProgramName);
+    return kExitSuccess;
+  }
   if (first < 0 || first >= argc) return usage(program);
 
   bool failed = false;

@@ -17,14 +17,14 @@ namespace {
 
 constexpr int kDigitZero = 48;
 
-int usage(const char* program) {
-  std::fputs(kUsageStart, stderr);
-  std::fputs(program, stderr);
-  std::fputs(kUsageSynopsisEnd, stderr);
-  std::fputs(kUsageOptionsHeading, stderr);
-  std::fputs(kUsageVerbose, stderr);
-  std::fputs(kUsageMacBinary, stderr);
-  std::fputs(kUsageHeaderMode, stderr);
+int usage(const char* program, std::FILE* out = stderr) {
+  std::fputs(kUsageStart, out);
+  std::fputs(program, out);
+  std::fputs(kUsageSynopsisEnd, out);
+  std::fputs(kUsageOptionsHeading, out);
+  std::fputs(kUsageVerbose, out);
+  std::fputs(kUsageMacBinary, out);
+  std::fputs(kUsageHeaderMode, out);
   return kExitFailure;
 }
 
@@ -74,7 +74,17 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
-  if (!read_command_line(argc, argv, apply, settings.frame, input, output)) return usage(program);
+  const int command_line = read_command_line(argc, argv, apply, settings.frame, input, output);
+  if (command_line == kHelpAsked) {
+    usage(program, stdout);
+    print_long_options(stdout, kDosLineEnd);
+    return kExitSuccess;
+  }
+  if (command_line == kVersionAsked) {
+    print_version(kProgramName);
+    return kExitSuccess;
+  }
+  if (command_line != kCommandLineRead) return usage(program);
 
   JobPlan plan{Wording::dos, settings.frame, input, output, ".NVR", same_name};
   CopyBuffer buffer;

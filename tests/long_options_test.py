@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The long options every program has: --help and --version.
+
+--help prints the usage text, then the long options, on the standard
+output, status 0; --version the program's name and the suite's version.
+Any other long option is a usage error, as an unknown letter is, and so
+are a lone "--" and a lone "-" among the options.
+
+The programs come from the environment variables HUECAST, GREYCAST,
+WRAPCAST and PROBECAST; the suite's version from FRAMECAST_VERSION.
+"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import golden  # noqa: E402
+from cli_expect import WORDING, usage  # noqa: E402
+
+PROGRAMS = ("huecast", "greycast", "wrapcast", "probecast")
+
+
+def program_path(program):
+    path = os.environ.get(program.upper())
+    return path if path and os.access(path, os.X_OK) else None
+
+
+def usage_text(program, invoked):
+    if program == "probecast":
+        return golden.fill("probecast-usage.txt", program=invoked)
+    return usage(program, invoked)
+
+
+def long_options_text(program):
+    wording = "posix" if program == "probecast" else WORDING[program]
+    return golden.fill(f"{wording}-long-options.txt")
+
+
+class LongOptionsTest(unittest.TestCase):
+    def run_program(self, program, *args):
+        path = program_path(program)
+        if path is None:
+            self.skipTest(f"{program} is not built")
+        return subprocess.run([path, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60)
+
+    def test_help_on_the_standard_output(self):
+        # Before and after letters: all options come before the file names.
+        for program in PROGRAMS:
+            for args in (["--help"], ["-v", "--help"], ["--help", "frame.img"],
+                         ["--help=x"]):
+                with self.subTest(program=program, args=args):
+                    proc = self.run_program(program, *args)
+                    if args == ["--help=x"]:
+                        self.assertEqual(proc.returncode, 1)
+                        self.assertEqual(proc.stdout, b"")
+                        continue
+                    path = program_path(program)
+                    self.assertEqual(proc.returncode, 0)
+                    self.assertEqual(proc.stderr, b"")
+                    self.assertEqual(proc.stdout,
+                                     usage_text(program, path) + long_options_text(program))
+
+    def test_version(self):
+        version = os.environ.get("FRAMECAST_VERSION", "")
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                proc = self.run_program(program, "--version")
+                self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+                self.assertEqual(proc.stdout,
+                                 golden.fill("version.txt", program=program, version=version))
+
+    def test_usage_errors(self):
+        for program in PROGRAMS:
+            for args in (["--unknown", "frame.img"], ["--", "frame.img"], ["-", "frame.img"],
+                         ["--format=png", "frame.img"], ["-v", "--nope"]):
+                with self.subTest(program=program, args=args):
+                    proc = self.run_program(program, *args)
+                    self.assertEqual(proc.returncode, 1)
+                    self.assertEqual(proc.stdout, b"")
+                    self.assertEqual(proc.stderr, usage_text(program, program_path(program)))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
