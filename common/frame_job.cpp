@@ -61,6 +61,11 @@ int fail_io(Job& job, const IoFailure& failure) {
 
 }  // namespace
 
+void fail_output(Job& job, const std::string& text) {
+  std::fprintf(stderr, kSystemErrorMessage, job.output_name.c_str(), text.c_str());
+  throw RunStop{kExitFailure};
+}
+
 void refuse_same_file(Job& job) {
   report_same_file(job.wording, job.input_name, job.output_name);
   throw RunStop{kExitFailure};

@@ -120,10 +120,10 @@ inline constexpr int kCommandLineRead = 0;
 // one or two file names, the first of a frame kind, which goes into
 // `frame`. Returns kCommandLineRead, with `input` and `output` (null when
 // not given) pointing into argv; or kUsageError, kHelpAsked, kVersionAsked.
-template <class Apply>
-int read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame, const char*& input,
-                      const char*& output) {
-  const int first = parse_options(argc, argv, apply);
+template <class Apply, class ApplyLong>
+int read_command_line(int argc, char** argv, Apply apply, ApplyLong apply_long,
+                      FrameSettings& frame, const char*& input, const char*& output) {
+  const int first = parse_options(argc, argv, apply, apply_long);
   if (first == kHelpAsked || first == kVersionAsked) return first;
   if (!file_count_ok(argc, first)) return kUsageError;
   std::optional<FrameKind> kind = frame_kind_from_name(argv[first]);
@@ -145,8 +145,21 @@ int read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame, 
 // the input (status 1).
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert);
 
+// The same for a program whose only long options are --help and --version.
+template <class Apply>
+int read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame, const char*& input,
+                      const char*& output) {
+  return read_command_line(
+      argc, argv, apply, [](const std::string&, const char*) { return false; }, frame, input,
+      output);
+}
+
 // Reports the input and output as the same file and stops the run (status 1).
 [[noreturn]] void refuse_same_file(Job& job);
+
+// Reports that the output's file can't be made, "<output>: <text>", and
+// stops the run (status 1; the incomplete output is removed).
+[[noreturn]] void fail_output(Job& job, const std::string& text);
 
 // Reads the input from its first byte up to the end of what a conversion
 // reads (see frame_data.h), or to its end, into the job; throws IoFailure

@@ -1,11 +1,15 @@
 #include "greycast/greycast_run.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/bitmap.h"
 #include "common/command_line.h"
-#include "common/texts.h"
 #include "common/frame_job.h"
+#include "common/paths.h"
+#include "common/picture_format.h"
+#include "common/texts.h"
 #include "greycast/grey_convert.h"
 #include "greycast/texts.h"
 
@@ -54,6 +58,42 @@ void report_settings(const Job& job, const Settings& settings) {
   std::fprintf(stderr, kReportMacBinary, true_false(settings.frame.mac_binary));
 }
 
+constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
+                                   {"png", PictureFormat::png},
+                                   {"pgm", PictureFormat::pnm},
+                                   {"tiff", PictureFormat::tiff}};
+
+bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
+  return name == kFormatOptionName && value != nullptr &&
+         find_format(kFormats, value, settings.format);
+}
+
+// The options that make the picture, as a command line on the input's name.
+std::string reproducing_command(const Settings& settings, const std::string& source) {
+  std::string command = kProgramName;
+  if (settings.small_image) command += " -s";
+  if (settings.sharpen) command += " -S";
+  if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
+  if (settings.frame.mac_binary) command += " -m";
+  return command + " " + source;
+}
+
+void write_picture(Job& job, const Settings& settings, const Picture& picture) {
+  if (settings.format == PictureFormat::bmp) {
+    const ByteBuffer bitmap = encode_bitmap(picture);
+    write_output(job.output, bitmap.data(), bitmap.size());
+    return;
+  }
+  Provenance provenance;
+  provenance.software = kSoftware;
+  provenance.source = base_name_of(job.input_name);
+  provenance.command = reproducing_command(settings, provenance.source);
+  std::vector<uint8_t> bytes;
+  const WriteStatus status = encode_picture(picture, settings.format, provenance, bytes);
+  if (!status.ok()) fail_output(job, write_status_text(status));
+  write_output(job.output, bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -64,10 +104,15 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
-  const int command_line = read_command_line(argc, argv, apply, settings.frame, input, output);
+  auto apply_long = [&](const std::string& name, const char* value) {
+    return apply_long_option(settings, name, value);
+  };
+  const int command_line =
+      read_command_line(argc, argv, apply, apply_long, settings.frame, input, output);
   if (command_line == kHelpAsked) {
     usage(program, settings, stdout);
     print_long_options(stdout, kPosixLineEnd);
+    std::fputs(kLongOptionFormat, stdout);
     return kExitSuccess;
   }
   if (command_line == kVersionAsked) {
@@ -78,14 +123,14 @@ int run(int argc, char** argv) {
     return usage(program, settings);
   }
 
-  JobPlan plan{Wording::posix, settings.frame, input, output, ".BMP", nullptr};
+  const std::string suffix(format_extension(settings.format, 1));
+  JobPlan plan{Wording::posix, settings.frame, input, output, suffix, nullptr};
   GreyState state;
   return run_job(plan, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);
     Picture picture;
     convert_grey(read_frame_input(job), settings, state, picture);
-    const ByteBuffer bitmap = encode_bitmap(picture);
-    write_output(job.output, bitmap.data(), bitmap.size());
+    write_picture(job, settings, picture);
   });
 }
 

@@ -3,15 +3,17 @@
 #include <cstdint>
 
 #include "common/frame_file.h"
+#include "common/picture_format.h"
 
 namespace greycast {
 
 struct Settings {
-  FrameSettings frame;      // FrameKind from the name, mac_binary from -m
-  int16_t verbose = 0;      // -v: print the settings report
-  int16_t brightness = 0;   // -Bn: offset added to every full-size grey value
-  int16_t small_image = 0;  // -s: write the 332 x 241 image
-  int16_t sharpen = 0;      // -S: apply the sharpening filter
+  FrameSettings frame;                        // FrameKind from the name, mac_binary from -m
+  int16_t verbose = 0;                        // -v: print the settings report
+  int16_t brightness = 0;                     // -Bn: offset added to every full-size grey value
+  int16_t small_image = 0;                    // -s: write the 332 x 241 image
+  int16_t sharpen = 0;                        // -S: apply the sharpening filter
+  PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
 };
 
 }  // namespace greycast

@@ -20,6 +20,13 @@ inline constexpr char kUsageBrightness[] = "\t -B??? \t Brightness(-255..255 def
 inline constexpr char kUsageSharpen[] = "\t -S \t (S)harpen image\n";
 inline constexpr char kUsageMacBinary[] = "\t -m \t use (m)ac-Binary for input\n";
 
+// The long option of greycast, after those of every program in --help.
+inline constexpr char kLongOptionFormat[] =
+    "\t --format=F \t file format: bmp (default), png, pgm, tiff\n";
+
+// What a picture file records as its maker: the name and the suite version.
+inline constexpr char kSoftware[] = "greycast " FRAMECAST_VERSION;
+
 // The settings report, line by line.
 inline constexpr char kReportConverting[] = "Convering from %s to %s.\n";
 inline constexpr char kReportSmallImage[] = "  (s)mall image=%s\n";

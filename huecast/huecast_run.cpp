@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/bitmap.h"
 #include "common/check.h"
 #include "common/command_line.h"
-#include "common/texts.h"
 #include "common/frame_job.h"
+#include "common/paths.h"
+#include "common/picture_format.h"
+#include "common/texts.h"
 #include "common/zeroed.h"
 #include "huecast/colour_convert.h"
 #include "huecast/texts.h"
@@ -119,8 +122,42 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
+constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
+                                   {"png", PictureFormat::png},
+                                   {"ppm", PictureFormat::pnm},
+                                   {"tiff", PictureFormat::tiff}};
+
+bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
+  return name == kFormatOptionName && value != nullptr &&
+         find_format(kFormats, value, settings.format);
+}
+
+// Every setting that makes the picture, the levels as used, as a command
+// line on the input's name.
+std::string reproducing_command(const Settings& s, const ColourResult& result,
+                                const std::string& source) {
+  char options[kReproducingOptionsBytes];
+  std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
+                s.saturation, s.gamma_value, s.norm_percentage, result.low_i, result.high_i,
+                s.brightness);
+  return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
+}
+
+// Writes the picture in a format other than the bitmap, once it is made.
+void write_picture(Job& job, const Settings& settings, const ColourResult& result,
+                   const Picture& picture) {
+  Provenance provenance;
+  provenance.software = kSoftware;
+  provenance.source = base_name_of(job.input_name);
+  provenance.command = reproducing_command(settings, result, provenance.source);
+  std::vector<uint8_t> bytes;
+  const WriteStatus status = encode_picture(picture, settings.format, provenance, bytes);
+  if (!status.ok()) fail_output(job, write_status_text(status));
+  write_output(job.output, bytes.data(), bytes.size());
+}
+
 // The conversion through the work file, which exists from before the frame
-// is read until the bitmap is written.
+// is read until the picture is written.
 void convert_through_work_file(Job& job, const Settings& settings, HueState& state,
                                const char* program) {
   WorkFile work;
@@ -136,7 +173,9 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
-    result = convert_colour(read_frame_input(job), settings, records, state, picture, &writer);
+    const bool bitmap = settings.format == PictureFormat::bmp;
+    result = convert_colour(read_frame_input(job), settings, records, state, picture,
+                            bitmap ? &writer : nullptr);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -146,6 +185,7 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     std::fprintf(stderr, kNoGammaMemory, program);
     throw RunStop{kExitFailure};
   }
+  if (settings.format != PictureFormat::bmp) write_picture(job, settings, result, picture);
 }
 
 }  // namespace
@@ -158,10 +198,15 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
-  const int command_line = read_command_line(argc, argv, apply, settings.frame, input, output);
+  auto apply_long = [&](const std::string& name, const char* value) {
+    return apply_long_option(settings, name, value);
+  };
+  const int command_line =
+      read_command_line(argc, argv, apply, apply_long, settings.frame, input, output);
   if (command_line == kHelpAsked) {
     usage(program, settings, stdout);
     print_long_options(stdout, kPosixLineEnd);
+    std::fputs(kLongOptionFormat, stdout);
     return kExitSuccess;
   }
   if (command_line == kVersionAsked) {
@@ -172,7 +217,8 @@ int run(int argc, char** argv) {
     return usage(program, settings);
   }
 
-  JobPlan plan{Wording::posix, settings.frame, input, output, ".BMP", names_input_or_work_file};
+  const std::string suffix(format_extension(settings.format, 3));
+  JobPlan plan{Wording::posix, settings.frame, input, output, suffix, names_input_or_work_file};
   Zeroed<HueState> state = make_zeroed<HueState>();
   return run_job(plan, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);

@@ -3,22 +3,24 @@
 #include <cstdint>
 
 #include "common/frame_file.h"
+#include "common/picture_format.h"
 
 namespace huecast {
 
 struct Settings {
-  FrameSettings frame;          // FrameKind from the name, mac_binary from -m
-  int16_t verbose = 0;          // -v: settings report and progress bars
-  int16_t low_i = -1;           // -lN: black point; -1 finds it from the frame
-  int16_t high_i = -1;          // -hN: white point; -1 finds it from the frame
-  int16_t norm_percentage = 3;  // -nN: per cent of pixels beyond each automatic level
-  int16_t rfactor = 64;         // -rN: red factor in per cent
-  int16_t gfactor = 58;         // -gN: green factor in per cent
-  int16_t bfactor = 100;        // -bN: blue factor in per cent
-  int16_t saturation = 150;     // -sN: stretch of the largest component, per cent
-  int16_t sat_root = 122;       // from -s: integer part of sqrt(100 * saturation)
-  double gamma_value = 0.5;     // -GX: exponent of the gamma curve
-  int16_t brightness = 10;      // -BN: brightness in tenths
+  FrameSettings frame;                        // FrameKind from the name, mac_binary from -m
+  int16_t verbose = 0;                        // -v: settings report and progress bars
+  int16_t low_i = -1;                         // -lN: black point; -1 finds it from the frame
+  int16_t high_i = -1;                        // -hN: white point; -1 finds it from the frame
+  int16_t norm_percentage = 3;                // -nN: per cent of pixels beyond each automatic level
+  int16_t rfactor = 64;                       // -rN: red factor in per cent
+  int16_t gfactor = 58;                       // -gN: green factor in per cent
+  int16_t bfactor = 100;                      // -bN: blue factor in per cent
+  int16_t saturation = 150;                   // -sN: stretch of the largest component, per cent
+  int16_t sat_root = 122;                     // from -s: integer part of sqrt(100 * saturation)
+  double gamma_value = 0.5;                   // -GX: exponent of the gamma curve
+  int16_t brightness = 10;                    // -BN: brightness in tenths
+  PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
 };
 
 // sat_root for a saturation: the integer part of sqrt(100.0 * saturation),

@@ -27,6 +27,16 @@ inline constexpr char kUsageHighIntensity[] = "\t -h??? \t High intensity  (defa
 inline constexpr char kUsageBrightness[] = "\t -B??? \t Brightness  (default=%d)\n";
 inline constexpr char kUsageMacBinary[] = "\t -m \t use (m)ac-Binary for input\n";
 
+// The long option of huecast, after those of every program in --help.
+inline constexpr char kLongOptionFormat[] =
+    "\t --format=F \t file format: bmp (default), png, ppm, tiff\n";
+
+// What a picture file records as its maker: the name and the suite version;
+// and the options that reproduce its picture, the levels as used.
+inline constexpr char kSoftware[] = "huecast " FRAMECAST_VERSION;
+inline constexpr char kReproducingOptions[] = " -r%d -g%d -b%d -s%d -G%.17g -n%d -l%d -h%d -B%d";
+inline constexpr int kReproducingOptionsBytes = 160;
+
 // The settings report, line by line.
 inline constexpr char kReportConverting[] = "Convering from %s to %s.\n";
 inline constexpr char kReportFactors[] = "  (r)factor=%d/100, (g)factor=%d/100, (b)factor=%d/100\n";

@@ -35,8 +35,12 @@ def usage_text(program, invoked):
 
 
 def long_options_text(program):
+    """Those of every program, then the program's own."""
     wording = "posix" if program == "probecast" else WORDING[program]
-    return golden.fill(f"{wording}-long-options.txt")
+    own = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden",
+                       f"{program}-long-options.txt")
+    text = golden.fill(f"{wording}-long-options.txt")
+    return text + (golden.fill(f"{program}-long-options.txt") if os.path.exists(own) else b"")
 
 
 class LongOptionsTest(unittest.TestCase):
@@ -76,7 +80,8 @@ class LongOptionsTest(unittest.TestCase):
     def test_usage_errors(self):
         for program in PROGRAMS:
             for args in (["--unknown", "frame.img"], ["--", "frame.img"], ["-", "frame.img"],
-                         ["--format=png", "frame.img"], ["-v", "--nope"]):
+                         ["--format=gif", "frame.img"], ["--format", "frame.img"],
+                         ["-v", "--nope"]):
                 with self.subTest(program=program, args=args):
                     proc = self.run_program(program, *args)
                     self.assertEqual(proc.returncode, 1)

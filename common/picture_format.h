@@ -1,0 +1,35 @@
+// The picture file formats a converter can write, chosen with --format=F.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "common/picture_write.h"
+#include "common/provenance.h"
+#include "common/raster.h"
+
+enum class PictureFormat : int16_t { bmp = 0, png, pnm, tiff };
+
+// The long option that chooses it.
+inline constexpr std::string_view kFormatOptionName = "format";
+
+// A name of --format=F and the format it selects; each program has its own
+// table (the PNM name says grey or colour: "pgm", "ppm").
+struct FormatName {
+  std::string_view name;
+  PictureFormat format;
+};
+
+// The format `name` selects in `table`; false for a name not in it.
+bool find_format(std::span<const FormatName> table, std::string_view name, PictureFormat& format);
+
+// The extension a derived output name takes: ".BMP", ".PNG", ".PGM" or
+// ".PPM" (by the picture's channels), ".TIF".
+std::string_view format_extension(PictureFormat format, int32_t channels);
+
+// The file of `picture` in `format`, with `provenance` where the format
+// carries it (not in BMP, whose bytes are the programs' classic output).
+WriteStatus encode_picture(const Picture& picture, PictureFormat format,
+                           const Provenance& provenance, std::vector<uint8_t>& bytes);

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Picture files in other formats: --format=F of greycast and huecast.
+
+Each file is read back by an independent reader (Pillow) and must hold
+exactly the pixels of the bitmap the same options give, under the derived
+name with the format's extension; PNG, TIFF and PNM carry the program and
+suite version, the input's name and a command line that reproduces the
+picture, which is run to check it does.
+
+The programs come from the environment variables HUECAST and GREYCAST, the
+suite's version from FRAMECAST_VERSION.
+"""
+
+import os
+import shlex
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from cli_expect import frame, noise  # noqa: E402
+from cli_test import ProgramCase, program_path  # noqa: E402
+
+try:
+    from PIL import Image
+except ImportError:  # the test then skips
+    Image = None
+
+EXTENSIONS = {"png": ".PNG", "pgm": ".PGM", "ppm": ".PPM", "tiff": ".TIF"}
+CASES = [
+    ("greycast", [], "pgm"), ("greycast", ["-s", "-S"], "pgm"), ("greycast", ["-B-30"], "pgm"),
+    ("huecast", [], "ppm"), ("huecast", ["-r52", "-b60", "-G0.45", "-n1"], "ppm"),
+    ("huecast", ["-l100", "-h9000", "-m"], "ppm"),
+]
+TIFF_SOFTWARE, TIFF_DOCUMENT_NAME, TIFF_DESCRIPTION = 305, 269, 270
+
+
+class FormatTest(ProgramCase):
+    def setUp(self):
+        super().setUp()
+        if Image is None:
+            self.skipTest("Pillow is not installed")
+
+    def pixels(self, name):
+        with Image.open(self.path(name)) as image:
+            return image.mode, image.size, image.tobytes()
+
+    def provenance(self, name):
+        """(software, source, command) as the file records them."""
+        with Image.open(self.path(name)) as image:
+            if name.endswith(".PNG"):
+                return image.info.get("Software"), image.info.get("Title"), image.info.get("Comment")
+            if name.endswith(".TIF"):
+                tags = image.tag_v2
+                return (tags.get(TIFF_SOFTWARE), tags.get(TIFF_DOCUMENT_NAME),
+                        tags.get(TIFF_DESCRIPTION))
+        with open(self.path(name), "rb") as f:
+            head = f.read(1000).split(b"\n")
+        comments = [line[2:].decode() for line in head if line.startswith(b"# ")]
+        return tuple(next((c.split(": ", 1)[1] for c in comments if c.startswith(key)), None)
+                     for key in ("Software", "Source", "Command"))
+
+    def test_pixels_names_and_provenance(self):
+        version = os.environ.get("FRAMECAST_VERSION", "")
+        for program, options, pnm in CASES:
+            for form in ("png", pnm, "tiff"):
+                with self.subTest(program=program, options=options, format=form):
+                    self.new_dir()
+                    mac = "-m" in options
+                    self.put("frame.img", frame(data=noise(51), mac=mac))
+                    self.assertRun(self.run_program(program, *options, "frame.img", "ref.bmp"),
+                                   0, b"")
+                    self.assertRun(self.run_program(program, f"--format={form}", *options,
+                                                    "frame.img"), 0, b"")
+                    name = "frame" + EXTENSIONS[form]
+                    self.assertEqual(sorted(self.files()), sorted(["frame.img", "ref.bmp", name]))
+                    mode, size, data = self.pixels(name)
+                    ref_mode, ref_size, _ = self.pixels("ref.bmp")
+                    with Image.open(self.path("ref.bmp")) as ref:
+                        expected = ref.convert("L" if program == "greycast" else "RGB").tobytes()
+                    self.assertEqual((mode, size), ("L" if program == "greycast" else "RGB",
+                                                    ref_size))
+                    self.assertTrue(data == expected, "the bitmap's pixels")
+                    software, source, command = self.provenance(name)
+                    self.assertEqual(software, f"{program} {version}")
+                    self.assertEqual(source, "frame.img")
+                    # The command line gives the same picture, as a bitmap.
+                    words = shlex.split(command)
+                    self.assertEqual((words[0], words[-1]), (program, "frame.img"))
+                    again = self.run_program(program, *words[1:], "again.bmp")
+                    self.assertRun(again, 0, b"")
+                    self.assertEqual(self.get("again.bmp"), self.get("ref.bmp"))
+
+    def test_unknown_or_missing_format_is_a_usage_error(self):
+        for program in ("greycast", "huecast"):
+            for option in ("--format=gif", "--format=", "--format", "--format=PNG"):
+                with self.subTest(program=program, option=option):
+                    proc = self.run_program(program, option, "frame.img")
+                    self.assertEqual(proc.returncode, 1)
+                    self.assertTrue(proc.stderr.startswith(b"usage: "))
+                    self.assertEqual(self.files(), [])
+
+    def test_bmp_format_is_the_classic_bitmap(self):
+        for program in ("greycast", "huecast"):
+            with self.subTest(program=program):
+                self.new_dir()
+                self.put("frame.img", frame(data=noise(52)))
+                self.assertRun(self.run_program(program, "frame.img", "plain.bmp"), 0, b"")
+                self.assertRun(self.run_program(program, "--format=bmp", "frame.img"), 0, b"")
+                self.assertEqual(self.get("frame.BMP"), self.get("plain.bmp"))
+
+
+if __name__ == "__main__":
+    if not (program_path("huecast") or program_path("greycast")):
+        sys.exit("format_test.py: set HUECAST and GREYCAST to the built programs")
+    unittest.main(verbosity=2)
