@@ -68,15 +68,19 @@ int64_t stored_rows_offset(const BitmapLayout& layout, int32_t first, int32_t co
          static_cast<int64_t>(layout.row_bytes) * (layout.height - first - count);
 }
 
-ByteBuffer encode_bitmap(const Picture& picture) {
-  const BitmapLayout layout = bitmap_layout_of(picture);
-  ByteBuffer file(static_cast<size_t>(bitmap_file_bytes(layout)));
-  make_bitmap_header(layout, file.data());
+void make_bitmap_head(const BitmapLayout& layout, uint8_t* head) {
+  make_bitmap_header(layout, head);
   for (ptrdiff_t i = 0; i < layout.colours; ++i) {
-    uint8_t* entry = file.data() + kBitmapHeaderBytes + kPaletteEntryBytes * i;
+    uint8_t* entry = head + kBitmapHeaderBytes + kPaletteEntryBytes * i;
     entry[0] = entry[1] = entry[2] = static_cast<uint8_t>(i);  // blue, green, red
     entry[3] = 0;
   }
+}
+
+ByteBuffer encode_bitmap(const Picture& picture) {
+  const BitmapLayout layout = bitmap_layout_of(picture);
+  ByteBuffer file(static_cast<size_t>(bitmap_file_bytes(layout)));
+  make_bitmap_head(layout, file.data());
   store_bitmap_rows(picture, 0, picture.height, file.data() + layout.pixel_data_start);
   return file;
 }

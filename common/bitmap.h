@@ -75,3 +75,7 @@ int64_t stored_rows_offset(const BitmapLayout& layout, int32_t first, int32_t co
 
 // The bitmap file of a grey or colour picture (at most 65535 x 65535).
 ByteBuffer encode_bitmap(const Picture& picture);
+
+// What a bitmap of `layout` holds before its pixel rows: the headers and,
+// for grey, the palette (layout.pixel_data_start bytes at `head`).
+void make_bitmap_head(const BitmapLayout& layout, uint8_t* head);

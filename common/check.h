@@ -35,6 +35,13 @@ struct IoFailure {
     if (!(condition)) fail_check(expression, file, __LINE__); \
   } while (0)
 
+// The same, reporting the fixed line `line`: the line a report has always
+// named, wherever the check now stands.
+#define CHECK_AT(condition, expression, file, line)       \
+  do {                                                    \
+    if (!(condition)) fail_check(expression, file, line); \
+  } while (0)
+
 // The base name of a source path, at compile time, for CHECK_AS.
 constexpr const char* source_base_name(const char* path) {
   const char* base = path;

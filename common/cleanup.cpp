@@ -30,21 +30,6 @@ sigset_t termination_set() {
   return set;
 }
 
-// Blocks the termination signals for its lifetime.
-class TerminationBlocked {
- public:
-  TerminationBlocked() {
-    sigset_t set = termination_set();
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~TerminationBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  TerminationBlocked(const TerminationBlocked&) = delete;
-  TerminationBlocked& operator=(const TerminationBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 Slot& slot_of(CleanupSlot slot) {
   return slots[static_cast<size_t>(slot)];
 }
@@ -80,6 +65,15 @@ void on_termination_signal(int signal_number) {
 
 }  // namespace
 
+TerminationSignalsBlocked::TerminationSignalsBlocked() {
+  sigset_t set = termination_set();
+  sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+TerminationSignalsBlocked::~TerminationSignalsBlocked() {
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 bool install_cleanup_handlers() {
   for (int signal_number : kTerminationSignals) {
     struct sigaction current {};
@@ -94,7 +88,7 @@ bool install_cleanup_handlers() {
 }
 
 bool register_cleanup(CleanupSlot which, const std::string& path, int fd) {
-  TerminationBlocked blocked;
+  TerminationSignalsBlocked blocked;
   Slot& slot = slot_of(which);
   slot.filled = 0;
   if (path.size() >= kCleanupPathBytes) return false;
@@ -106,6 +100,6 @@ bool register_cleanup(CleanupSlot which, const std::string& path, int fd) {
 }
 
 void clear_cleanup(CleanupSlot which) {
-  TerminationBlocked blocked;
+  TerminationSignalsBlocked blocked;
   slot_of(which).filled = 0;
 }

@@ -9,8 +9,23 @@
 // status the signal conventionally gives.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <string>
+
+// Holds the termination signals back for its lifetime, so that a file made
+// and registered in that time is never left unregistered by a signal.
+class TerminationSignalsBlocked {
+ public:
+  TerminationSignalsBlocked();
+  ~TerminationSignalsBlocked();
+  TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
+  TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 enum class CleanupSlot : int {
   output = 0,     // an output being written

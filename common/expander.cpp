@@ -50,7 +50,8 @@ void put_expanded_row(Expander& expander, const uint8_t* row) {
     expander.phase = 2;
     expander.write_position -= 2 * n;
     // A block wholly inside the picture; with 241 rows for 361 it always is.
-    CHECK_AS(expander.write_position >= 0, kBlockInPictureExpression, kThisFile);
+    CHECK_AT(expander.write_position >= 0, kBlockInPictureExpression, kThisFile,
+             kBlockAfterPairLine);
     uint8_t* upper = block_at_write_position(expander, 2 * n);
     uint8_t* lower = upper + n;
     for (int j = 0; j < n; ++j) {
@@ -62,7 +63,8 @@ void put_expanded_row(Expander& expander, const uint8_t* row) {
   } else {
     expander.phase = 1;
     expander.write_position -= n;
-    CHECK_AS(expander.write_position >= 0, kBlockInPictureExpression, kThisFile);
+    CHECK_AT(expander.write_position >= 0, kBlockInPictureExpression, kThisFile,
+             kBlockAfterHalfLine);
     uint8_t* average = block_at_write_position(expander, n);
     for (int j = 0; j < n; ++j) average[j] = half_blend(held[j], row[j]);
     rows_written = 1;

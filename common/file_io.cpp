@@ -52,6 +52,7 @@ mode_t new_file_mode() {
 }
 
 int create_in_place(File& file, const std::string& name) {
+  TerminationSignalsBlocked blocked;
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
   if (fd < 0) return errno;
   file.fd = fd;
@@ -61,13 +62,37 @@ int create_in_place(File& file, const std::string& name) {
   return 0;
 }
 
+// Whether the output may be written under a temporary name and renamed onto
+// `destination`, the end of the links `name` starts: the name must lead to
+// that very file, or both to no file, and a file there must be a regular
+// file of the user's under this one name, which a rename leaves with its
+// owner and without other names still showing the old contents. Anything
+// else (a link chain that does not end, a link the system resolves in its
+// own way such as /dev/fd/N, a file of another user or with more links) is
+// written in place, as the programs always did. Fills `existing`.
+bool replaceable_whole(const std::string& name, const std::string& destination,
+                       struct stat& existing, bool& exists) {
+  struct stat at_end {
+  }, named{};
+  if (base_name_of(destination).empty()) return false;
+  if (::lstat(destination.c_str(), &at_end) == 0 && S_ISLNK(at_end.st_mode)) return false;
+  const bool name_leads = ::stat(name.c_str(), &named) == 0;
+  if (!name_leads && errno != ENOENT) return false;
+  exists = ::stat(destination.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (name_leads != exists) return false;
+  if (!exists) return true;
+  return named.st_dev == existing.st_dev && named.st_ino == existing.st_ino &&
+         S_ISREG(existing.st_mode) && existing.st_nlink == 1 && existing.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 int create_output(File& file, const std::string& name) {
   const std::string destination = final_link_target(name);
   struct stat existing {};
-  const bool exists = ::stat(destination.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) return create_in_place(file, name);
+  bool exists = false;
+  if (!replaceable_whole(name, destination, existing, exists)) return create_in_place(file, name);
   // Replacing a file the run may not write would go around its permissions.
   if (exists && ::access(destination.c_str(), W_OK) != 0) return errno;
   // A name the directory can't hold fails now, as opening it in place would.
@@ -78,6 +103,7 @@ int create_output(File& file, const std::string& name) {
     return ENAMETOOLONG;
   }
   std::string temporary = directory + "/" + kTemporaryPrefix + "XXXXXX";
+  TerminationSignalsBlocked blocked;
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return create_in_place(file, name);
   const mode_t mode = exists ? (existing.st_mode & kPermissionBits) : new_file_mode();

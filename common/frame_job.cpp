@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "common/check.h"
 #include "common/command_line.h"
@@ -112,6 +113,10 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
   } catch (const RunStop& stop) {
     discard_output(job.output);
     return stop.status;
+  } catch (const std::bad_alloc&) {
+    report_cant_write(job.wording, job.output_name, ENOMEM);
+    discard_output(job.output);
+    return kExitFailure;
   }
   const bool input_closed = close_input(job.input);
   const int close_error = input_closed ? 0 : errno;  // as the failed close left it

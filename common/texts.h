@@ -44,3 +44,6 @@ inline constexpr char kAbnormalTermination[] = "Abnormal program termination\n";
 // The expression of the row expander's check that a block of rows lies
 // inside the picture.
 inline constexpr char kBlockInPictureExpression[] = "BmpPos > 0L";
+// The lines its two checks name, after a pair of rows and after a half blend.
+inline constexpr int kBlockAfterPairLine = 45;
+inline constexpr int kBlockAfterHalfLine = 53;

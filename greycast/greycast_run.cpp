@@ -78,10 +78,21 @@ std::string reproducing_command(const Settings& settings, const std::string& sou
   return command + " " + source;
 }
 
+// A bitmap's headers and palette go out before the frame is read, as they
+// always have: a failing output is reported before a failing input.
+void write_bitmap_head(Job& job, const Settings& settings) {
+  const BitmapLayout layout = settings.small_image ? bitmap_layout(kSmallWidth, kImageRows, 1)
+                                                   : bitmap_layout(kFullWidth, kExpandedRows, 1);
+  uint8_t head[kBitmapHeaderBytes + kPaletteEntryBytes * kGreyPaletteEntries];
+  make_bitmap_head(layout, head);
+  write_output(job.output, head, static_cast<size_t>(layout.pixel_data_start));
+}
+
 void write_picture(Job& job, const Settings& settings, const Picture& picture) {
   if (settings.format == PictureFormat::bmp) {
     const ByteBuffer bitmap = encode_bitmap(picture);
-    write_output(job.output, bitmap.data(), bitmap.size());
+    const size_t head = static_cast<size_t>(bitmap_layout_of(picture).pixel_data_start);
+    write_output(job.output, bitmap.data() + head, bitmap.size() - head);
     return;
   }
   Provenance provenance;
@@ -128,6 +139,7 @@ int run(int argc, char** argv) {
   GreyState state;
   return run_job(plan, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);
+    if (settings.format == PictureFormat::bmp) write_bitmap_head(job, settings);
     Picture picture;
     convert_grey(read_frame_input(job), settings, state, picture);
     write_picture(job, settings, picture);

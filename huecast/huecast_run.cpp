@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,8 @@ void write_picture(Job& job, const Settings& settings, const ColourResult& resul
 void convert_through_work_file(Job& job, const Settings& settings, HueState& state,
                                const char* program) {
   WorkFile work;
-  CHECK_AS(create_work_file(work, program), kWorkFileCreatedExpression, kCheckSourceName);
+  CHECK_AT(create_work_file(work, program), kWorkFileCreatedExpression, kCheckSourceName,
+           kWorkFileCreatedLine);
   // An output that is the work file by a way no name shows (another mount
   // of this directory, say) would become it.
   if (output_is_open_file(job.output, work.fd)) {
@@ -179,12 +181,16 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
+  } catch (const std::bad_alloc&) {
+    remove_work_file(work);
+    throw;
   }
-  remove_work_file(work);
   if (result.status == ColourStatus::no_gamma_memory) {
+    // The work file stays, as after an internal check.
     std::fprintf(stderr, kNoGammaMemory, program);
     throw RunStop{kExitFailure};
   }
+  remove_work_file(work);
   if (settings.format != PictureFormat::bmp) write_picture(job, settings, result, picture);
 }
 

@@ -6,7 +6,7 @@
 namespace huecast {
 
 void fail_record_read() {
-  fail_check(kRecordReadBackExpression, kCheckSourceName, __LINE__);
+  fail_check(kRecordReadBackExpression, kCheckSourceName, kRecordReadBackLine);
 }
 
 MemoryRecords::MemoryRecords() : rows_(std::make_unique<RgbRow[]>(kImageRows)) {}

@@ -188,6 +188,33 @@ class ReplacedOutputTest(WholeOutputCase):
                 self.assertEqual(self.get("elsewhere/target" + suffix), self.get("plain" + suffix))
                 self.assertEqual(self.files("elsewhere"), ["target" + suffix])
 
+    def test_names_written_in_place_as_before(self):
+        # A rename would change what these names lead to; they are written
+        # in place, as they always were: a second name of the file sees the
+        # new picture, a link chain that never ends fails as it did.
+        for program in PROGRAMS:
+            with self.subTest(program=program, case="hard link"):
+                self.new_dir()
+                self.put("frame.img", frame(data=noise(40)))
+                suffix = OUTPUT_SUFFIX[program]
+                self.assertRun(self.run_program(program, "frame.img", "plain" + suffix), 0, b"")
+                self.put("one" + suffix, OLD_CONTENT)
+                os.link(self.path("one" + suffix), self.path("two" + suffix))
+                self.assertRun(self.run_program(program, "frame.img", "one" + suffix), 0, b"")
+                self.assertEqual(self.get("two" + suffix), self.get("plain" + suffix))
+                self.assertEqual(self.leftovers(), [])
+            with self.subTest(program=program, case="link loop"):
+                self.new_dir()
+                self.put("frame.img", frame(data=noise(40)))
+                os.symlink("loop", self.path("loop.out"))
+                os.symlink("loop.out", self.path("loop"))
+                proc = self.run_program(program, "frame.img", "loop.out")
+                self.assertEqual(proc.returncode, 1)
+                if program != "wrapcast":
+                    self.assertEqual(proc.stderr, b"loop.out: Too many levels of symbolic links\n")
+                self.assertTrue(os.path.islink(self.path("loop.out")))
+                self.assertEqual(self.leftovers(), [])
+
     def test_permission_bits(self):
         old_mask = os.umask(0o027)
         self.addCleanup(os.umask, old_mask)

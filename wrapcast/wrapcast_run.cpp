@@ -90,9 +90,14 @@ int run(int argc, char** argv) {
   CopyBuffer buffer;
   return run_job(plan, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);
+    // The header goes out before the frame is read, as it always has: a
+    // failing output is reported before a failing input.
+    uint8_t header[kNvrHeaderBytes];
+    make_nvr_header(settings.header_mode != 0, header);
+    write_output(job.output, header, sizeof header);
     ByteBuffer nvr(kNvrFileBytes);
     rewrap_frame(read_frame_input(job), settings.header_mode, buffer, nvr.data());
-    write_output(job.output, nvr.data(), nvr.size());
+    write_output(job.output, nvr.data() + kNvrHeaderBytes, nvr.size() - kNvrHeaderBytes);
   });
 }
 
