@@ -192,7 +192,13 @@ int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* 
               read_whole_file(input) == fuzz_case.frame,
           "input changed");
   if (status == 0) {
-    require(count_files() == 2, "not exactly the input and the output after success");
+    // --help and --version succeed without an output (as the program sees
+    // an argument: up to its first NUL byte).
+    const bool asked = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+      return std::strcmp(arg.c_str(), "--help") == 0 || std::strcmp(arg.c_str(), "--version") == 0;
+    });
+    require(count_files() == 2 || (asked && count_files() == 1),
+            "not exactly the input and the output after success");
   }
   if (status == 1) require(count_files() == 1, "files besides the input after failure");
   return 0;
