@@ -73,10 +73,7 @@ Bytes patterned_frame(const FrameSettings& frame, size_t frame_bytes) {
 const size_t kWhole = kFrameDataBytes;
 const size_t kShort = 90000;
 
-fc_status colour_defaults(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
-  fc_colour_settings s;
-  fc_colour_settings_default(&s);
-  s.frame = frame;
+fc_status colour_with(const Bytes& file, const fc_colour_settings& s, Bytes& out, int32_t& held) {
   fc_colour_result result{};
   out.resize(fc_colour_bmp_bytes());
   const fc_status status =
@@ -85,10 +82,19 @@ fc_status colour_defaults(const Bytes& file, fc_frame_settings frame, Bytes& out
   return status;
 }
 
-fc_status colour_changed(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+fc_colour_settings colour_settings(fc_frame_settings frame) {
   fc_colour_settings s;
   fc_colour_settings_default(&s);
   s.frame = frame;
+  return s;
+}
+
+fc_status colour_defaults(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  return colour_with(file, colour_settings(frame), out, held);
+}
+
+fc_status colour_changed(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_colour_settings s = colour_settings(frame);
   s.rfactor = 80;
   s.gfactor = 50;
   s.bfactor = 120;
@@ -96,26 +102,14 @@ fc_status colour_changed(const Bytes& file, fc_frame_settings frame, Bytes& out,
   s.gamma = 0.7;
   s.norm_percentage = 5;
   s.brightness = 12;
-  fc_colour_result result{};
-  out.resize(fc_colour_bmp_bytes());
-  const fc_status status =
-      fc_colour_bmp(file.data(), file.size(), &s, out.data(), out.size(), &result);
-  held = result.frame_bytes_held;
-  return status;
+  return colour_with(file, s, out, held);
 }
 
 fc_status colour_levels(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
-  fc_colour_settings s;
-  fc_colour_settings_default(&s);
-  s.frame = frame;
+  fc_colour_settings s = colour_settings(frame);
   s.low = 15;
   s.high = 170;
-  fc_colour_result result{};
-  out.resize(fc_colour_bmp_bytes());
-  const fc_status status =
-      fc_colour_bmp(file.data(), file.size(), &s, out.data(), out.size(), &result);
-  held = result.frame_bytes_held;
-  return status;
+  return colour_with(file, s, out, held);
 }
 
 fc_status grey_with(const Bytes& file, fc_grey_settings s, Bytes& out, int32_t& held) {
@@ -123,26 +117,26 @@ fc_status grey_with(const Bytes& file, fc_grey_settings s, Bytes& out, int32_t& 
   return fc_grey_bmp(file.data(), file.size(), &s, out.data(), out.size(), &held);
 }
 
-fc_status grey_defaults(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+fc_grey_settings grey_settings(fc_frame_settings frame) {
   fc_grey_settings s;
   fc_grey_settings_default(&s);
   s.frame = frame;
-  return grey_with(file, s, out, held);
+  return s;
+}
+
+fc_status grey_defaults(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  return grey_with(file, grey_settings(frame), out, held);
 }
 
 fc_status grey_small_sharp(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
-  fc_grey_settings s;
-  fc_grey_settings_default(&s);
-  s.frame = frame;
+  fc_grey_settings s = grey_settings(frame);
   s.small_image = 1;
   s.sharpen = 1;
   return grey_with(file, s, out, held);
 }
 
 fc_status grey_bright_sharp(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
-  fc_grey_settings s;
-  fc_grey_settings_default(&s);
-  s.frame = frame;
+  fc_grey_settings s = grey_settings(frame);
   s.sharpen = 1;
   s.brightness = -40;
   return grey_with(file, s, out, held);

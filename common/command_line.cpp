@@ -75,10 +75,11 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-void print_long_options(std::FILE* stream, const char* line_end) {
+void print_long_options(std::FILE* stream, const char* line_end, const char* own) {
   std::fprintf(stream, kLongOptionsHeading, line_end, line_end);
   std::fprintf(stream, kLongOptionHelp, line_end);
   std::fprintf(stream, kLongOptionVersion, line_end);
+  std::fputs(own, stream);
 }
 
 void print_version(const char* program_name) {

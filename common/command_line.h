@@ -65,9 +65,28 @@ int parse_options(int argc, char* const* argv, Apply apply) {
 }
 
 // Prints the long options every program has, after its usage text, in the
-// program's line ends; and the program's name and the suite's version.
-void print_long_options(std::FILE* stream, const char* line_end);
+// program's line ends, then the program's own (`own`, already ended); and
+// the program's name and the suite's version.
+void print_long_options(std::FILE* stream, const char* line_end, const char* own = "");
 void print_version(const char* program_name);
+
+// Answers --help (`print_usage(stdout)`, then the long options) and
+// --version when `parsed` asks for one; true then, and the run ends with
+// status 0.
+template <typename PrintUsage>
+bool answer_help_or_version(int parsed, const char* program_name, const char* line_end,
+                            const char* own_options, PrintUsage print_usage) {
+  if (parsed == kHelpAsked) {
+    print_usage(stdout);
+    print_long_options(stdout, line_end, own_options);
+    return true;
+  }
+  if (parsed == kVersionAsked) {
+    print_version(program_name);
+    return true;
+  }
+  return false;
+}
 
 // True when the arguments from `first` on are one or two file names.
 inline bool file_count_ok(int argc, int first) {

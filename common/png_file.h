@@ -1,6 +1,6 @@
 // PNG files, written with libpng: 8- or 16-bit samples, grey or RGB, not
 // interlaced. The picture is tagged sRGB (an sRGB chunk with the gAMA and
-// cHRM chunks that the PNG specification recommends beside it). Text
+// cHRM chunks that PNG readers expect beside it). Text
 // chunks: "Software", "Title" (the source file's name), "Comment" (the
 // command line), and when the creation time is known "Creation Time" in
 // RFC 1123 form plus a tIME chunk. A text all ASCII goes in a tEXt chunk,

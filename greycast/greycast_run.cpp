@@ -120,14 +120,9 @@ int run(int argc, char** argv) {
   };
   const int command_line =
       read_command_line(argc, argv, apply, apply_long, settings.frame, input, output);
-  if (command_line == kHelpAsked) {
-    usage(program, settings, stdout);
-    print_long_options(stdout, kPosixLineEnd);
-    std::fputs(kLongOptionFormat, stdout);
-    return kExitSuccess;
-  }
-  if (command_line == kVersionAsked) {
-    print_version(kProgramName);
+  auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
+  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, kLongOptionFormat,
+                             print_usage)) {
     return kExitSuccess;
   }
   if (command_line != kCommandLineRead) {

@@ -124,13 +124,8 @@ int run(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : kProgramName;
   int first = parse_options(
       argc, argv, [&](char letter, const char*) { return apply_option(settings, letter); });
-  if (first == kHelpAsked) {
-    usage(program, stdout);
-    print_long_options(stdout, kPosixLineEnd);
-    return kExitSuccess;
-  }
-  if (first == kVersionAsked) {
-    print_version(kProgramName);
+  auto print_usage = [&](std::FILE* out) { usage(program, out); };
+  if (answer_help_or_version(first, kProgramName, kPosixLineEnd, "", print_usage)) {
     return kExitSuccess;
   }
   if (first < 0 || first >= argc) return usage(program);

@@ -75,13 +75,8 @@ int run(int argc, char** argv) {
     return apply_option(settings, letter, value);
   };
   const int command_line = read_command_line(argc, argv, apply, settings.frame, input, output);
-  if (command_line == kHelpAsked) {
-    usage(program, stdout);
-    print_long_options(stdout, kDosLineEnd);
-    return kExitSuccess;
-  }
-  if (command_line == kVersionAsked) {
-    print_version(kProgramName);
+  auto print_usage = [&](std::FILE* out) { usage(program, out); };
+  if (answer_help_or_version(command_line, kProgramName, kDosLineEnd, "", print_usage)) {
     return kExitSuccess;
   }
   if (command_line != kCommandLineRead) return usage(program);
