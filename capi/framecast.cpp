@@ -4,6 +4,8 @@
 // exception ends at the guard of the call and becomes a status.
 #include "capi/framecast.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,12 +19,15 @@
 #include "common/frame_data.h"
 #include "common/frame_file.h"
 #include "common/raster.h"
+#include "common/texts.h"
 #include "common/zeroed.h"
 #include "greycast/grey_convert.h"
 #include "greycast/settings.h"
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
+#include "probecast/probe.h"
+#include "probecast/report.h"
 #include "wrapcast/rewrap.h"
 #include "wrapcast/settings.h"
 
@@ -328,4 +333,39 @@ fc_status fc_rewrap(const uint8_t* file, size_t file_bytes, const fc_rewrap_sett
     report_held(data.held, frame_bytes_held);
     return FC_OK;
   });
+}
+
+fc_status fc_probe(const uint8_t* file, size_t file_bytes, const char* name,
+                   fc_probe_result* result, char* line, size_t capacity, size_t* line_bytes) {
+  if (file == nullptr && file_bytes != 0) return FC_BAD_ARGUMENT;
+  if (name == nullptr || result == nullptr || line == nullptr) return FC_BAD_ARGUMENT;
+  return guarded([&] {
+    const size_t head_bytes = std::min(file_bytes, static_cast<size_t>(probecast::kHeadBytes));
+    const std::span<const uint8_t> head =
+        file == nullptr ? std::span<const uint8_t>() : std::span<const uint8_t>(file, head_bytes);
+    const probecast::Verdict v = probecast::probe(head, static_cast<int64_t>(file_bytes), name);
+    const std::string text = probecast::verdict_line(v, name);
+    if (line_bytes != nullptr) *line_bytes = text.size();
+    if (capacity <= text.size()) return FC_BUFFER_TOO_SMALL;
+    std::memcpy(line, text.c_str(), text.size() + 1);
+    result->kind = static_cast<int16_t>(
+        !v.known() ? kNoFrameKind
+                   : static_cast<int>(v.container == probecast::Container::img ? FrameKind::img
+                                                                               : FrameKind::nvr));
+    result->mac_binary = static_cast<int16_t>(v.needs_m());
+    result->truncated = static_cast<int16_t>(v.truncated());
+    result->name_agrees = static_cast<int16_t>(v.known() && v.name_agrees);
+    result->needs_attention = static_cast<int16_t>(v.needs_attention);
+    result->frame_bytes_held = static_cast<int32_t>(v.frame_bytes);
+    return FC_OK;
+  });
+}
+
+size_t fc_short_frame_warning(const char* name, int32_t held, char* text, size_t capacity) {
+  if (name == nullptr || held >= FC_FRAME_DATA_BYTES) return 0;
+  if (text == nullptr) capacity = 0;
+  // The warning as the converters print it, without their line end.
+  const int n = std::snprintf(text, capacity, kShortFrameWarning, name,
+                              static_cast<long long>(held), FC_FRAME_DATA_BYTES, "");
+  return n < 0 ? 0 : static_cast<size_t>(n);
 }

@@ -9,6 +9,11 @@
  *   fc_grey_bmp         its BMP file, byte for byte as greycast writes it
  *   fc_rewrap           the frame as an NVR file           (as wrapcast)
  *
+ * and two calls tell a caller what the programs would say about a file:
+ *
+ *   fc_probe            what the file is, in probecast's words
+ *   fc_short_frame_warning  the converters' warning for a short frame
+ *
  * A frame file is, from its first byte: the 128-byte MacBinary prefix (only
  * when the settings say so), the header (5120 bytes for IMG, 128 for NVR),
  * then FC_FRAME_DATA_BYTES of frame data. Nothing in the file is checked:
@@ -160,6 +165,39 @@ size_t fc_nvr_bytes(void); /* 128-byte header and the frame data: 125056 */
  * `frame_bytes_held` (may be NULL) as in fc_colour_result. */
 fc_status fc_rewrap(const uint8_t* file, size_t file_bytes, const fc_rewrap_settings* settings,
                     uint8_t* nvr, size_t capacity, int32_t* frame_bytes_held);
+
+/* ---- Examining a file (probecast) ---- */
+
+typedef struct fc_probe_result {
+  int16_t kind;             /* FC_FRAME_IMG or FC_FRAME_NVR as found; -1 for no frame file */
+  int16_t mac_binary;       /* nonzero when the converters must be told -m */
+  int16_t truncated;        /* nonzero when the frame data ends early */
+  int16_t name_agrees;      /* nonzero when the name's extension gives the kind found */
+  int16_t needs_attention;  /* nonzero where probecast ends with status 2 */
+  int32_t frame_bytes_held; /* frame data bytes present; 0 for no frame file */
+} fc_probe_result;
+
+/* Examines the whole file `file` of `file_bytes` bytes, named `name` (as the
+ * line shows it; the extension counts as for the programs), as probecast
+ * does. Writes probecast's line for it, without a line end, as a
+ * NUL-terminated text into `line`, for example
+ *   "frame.img: IMG, MacBinary prefix, complete, name agrees; use -m: huecast -m frame.img"
+ * `line_bytes` (may be NULL) receives the length of the line without its
+ * NUL whenever the arguments are valid, also with FC_BUFFER_TOO_SMALL (when
+ * `capacity` is not above that length), so that a caller can size its
+ * buffer as for snprintf. `file` may be NULL only when `file_bytes` is 0;
+ * `name`, `result` and `line` must not be NULL. */
+fc_status fc_probe(const uint8_t* file, size_t file_bytes, const char* name,
+                   fc_probe_result* result, char* line, size_t capacity, size_t* line_bytes);
+
+/* The converters' warning for a frame whose data holds `held` bytes (from
+ * a result's frame_bytes_held), about the input `name`, without a line
+ * end: "<name>: warning: frame data holds <held> of 124928 bytes". As
+ * snprintf: writes at most `capacity` bytes including the NUL (nothing for
+ * capacity 0; `text` may then be NULL) and returns the length of the whole
+ * warning; 0 for a NULL name and for a whole frame (held not below
+ * FC_FRAME_DATA_BYTES), which has no warning. */
+size_t fc_short_frame_warning(const char* name, int32_t held, char* text, size_t capacity);
 
 #ifdef __cplusplus
 }

@@ -350,6 +350,26 @@ static void test_rewrap(const uint8_t* file, size_t file_bytes) {
   free(nvr);
 }
 
+/* The verdict and the warning as a C caller sizes and reads them. */
+static void test_probe_texts(const uint8_t* file, size_t file_bytes) {
+  fc_probe_result result;
+  char line[256];
+  size_t length = 0;
+  char warning[80];
+  const char* expected = "cut.IMG: warning: frame data holds 7 of 124928 bytes";
+  CHECK(fc_probe(file, file_bytes, "FRAME.IMG", &result, line, sizeof line, &length) == FC_OK);
+  CHECK(result.kind == FC_FRAME_IMG && result.mac_binary == 0 && result.needs_attention == 0);
+  CHECK(result.frame_bytes_held == FC_FRAME_DATA_BYTES);
+  CHECK(length == strlen(line));
+  CHECK(strncmp(line, "FRAME.IMG: IMG, no prefix, complete, name agrees", 48) == 0);
+  CHECK(fc_probe(file, 10, "short.IMG", &result, line, 4, &length) == FC_BUFFER_TOO_SMALL);
+  CHECK(length > 4);
+
+  CHECK(fc_short_frame_warning("cut.IMG", 7, warning, sizeof warning) == strlen(expected));
+  CHECK(strcmp(warning, expected) == 0);
+  CHECK(fc_short_frame_warning("FRAME.IMG", FC_FRAME_DATA_BYTES, warning, sizeof warning) == 0);
+}
+
 int main(void) {
   size_t file_bytes = 0;
   uint8_t* file = make_img(&file_bytes, 0);
@@ -364,6 +384,7 @@ int main(void) {
   test_colour(file, file_bytes);
   test_grey(flat, file_bytes);
   test_rewrap(file, file_bytes);
+  test_probe_texts(file, file_bytes);
   free(file);
   free(flat);
   if (failures != 0) {

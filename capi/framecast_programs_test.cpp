@@ -22,9 +22,11 @@ constexpr int kCannotRun = -1;
 constexpr int kExecFailed = 127;
 constexpr const char* kOutputName = "out.bin";
 constexpr const char* kStderrName = "stderr.txt";
+constexpr const char* kStdoutName = "stdout.txt";
 
-// Runs `program` with `args` in `dir`, its standard error into the file
-// kStderrName there; its exit status, or kCannotRun.
+// Runs `program` with `args` in `dir`, its standard output and error into
+// the files kStdoutName and kStderrName there; its exit status, or
+// kCannotRun.
 int run_program(const std::string& program, const std::vector<std::string>& args,
                 const std::string& dir) {
   // Everything the child needs is made before the fork.
@@ -35,12 +37,17 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const std::string stderr_path = dir + "/" + kStderrName;
+  const std::string stdout_path = dir + "/" + kStdoutName;
 
   const pid_t pid = fork();
   if (pid < 0) return kCannotRun;
   if (pid == 0) {
     const int fd = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(kExecFailed);
+    const int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || out < 0 || dup2(fd, STDERR_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+        chdir(dir.c_str()) != 0) {
+      _exit(kExecFailed);
+    }
     execv(argv[0], argv.data());
     _exit(kExecFailed);
   }
@@ -154,6 +161,7 @@ fc_status rewrap_mac_header(const Bytes& file, fc_frame_settings frame, Bytes& o
 const char* const kHuecast = HUECAST_PROGRAM;
 const char* const kGreycast = GREYCAST_PROGRAM;
 const char* const kWrapcast = WRAPCAST_PROGRAM;
+const char* const kProbecast = PROBECAST_PROGRAM;
 
 const ProgramCase kCases[] = {
     {"huecast defaults", kHuecast, {}, "frame.IMG", 0, kWhole, colour_defaults},
@@ -219,16 +227,46 @@ TEST(CapiPrograms, WriteTheSameFiles) {
     ASSERT_EQ(run_program(c.program, args, dir.path("")), 0);
     EXPECT_EQ(testing_support::read_file(dir.path(kOutputName)), ours);
 
-    // The program warns of a short frame with the count the call gave.
+    // The program warns of a short frame with the count the call gave, in
+    // the words of fc_short_frame_warning and its own line end (wrapcast's
+    // is DOS's).
     const Bytes err = testing_support::read_file(dir.path(kStderrName));
-    const std::string warning = "frame data holds " + std::to_string(held) + " of " +
-                                std::to_string(FC_FRAME_DATA_BYTES) + " bytes";
     const std::string text(err.begin(), err.end());
-    if (held < FC_FRAME_DATA_BYTES) {
-      EXPECT_NE(text.find(warning), std::string::npos) << text;
-    } else {
-      EXPECT_EQ(text, "");
-    }
+    std::string warning(fc_short_frame_warning(c.input_name, held, nullptr, 0), '\0');
+    fc_short_frame_warning(c.input_name, held, warning.data(), warning.size() + 1);
+    const char* line_end = c.program == kWrapcast ? "\r\n" : "\n";
+    EXPECT_EQ(text, warning.empty() ? "" : warning + line_end);
+  }
+}
+
+// fc_probe's line against probecast's, for frames whose verdicts differ.
+TEST(CapiPrograms, ProbeSaysWhatProbecastSays) {
+  struct Case {
+    const char* input_name;
+    FrameSettings frame;  // as written
+    size_t frame_bytes;
+  };
+  const Case cases[] = {
+      {"a.IMG", {FrameKind::img, 0}, kWhole},
+      {"b.img", {FrameKind::img, 1}, kShort},
+      {"c.nvr", {FrameKind::img, 0}, kWhole},
+      {"d.raw", {FrameKind::img, 0}, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input_name);
+    const Bytes file = patterned_frame(c.frame, c.frame_bytes);
+    testing_support::TempDir dir;
+    testing_support::write_file(dir.path(c.input_name), file);
+    const int status = run_program(kProbecast, {c.input_name}, dir.path(""));
+    ASSERT_TRUE(status == 0 || status == 2) << status;
+
+    fc_probe_result result{};
+    char line[512];
+    ASSERT_EQ(fc_probe(file.data(), file.size(), c.input_name, &result, line, sizeof line, nullptr),
+              FC_OK);
+    const Bytes out = testing_support::read_file(dir.path(kStdoutName));
+    EXPECT_EQ(std::string(out.begin(), out.end()), std::string(line) + "\n");
+    EXPECT_EQ(result.needs_attention != 0, status == 2);
   }
 }
 

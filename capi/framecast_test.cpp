@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
+#include "probecast/probe.h"
+#include "probecast/report.h"
+#include "probecast/test_frames.h"
 #include "wrapcast/rewrap.h"
 #include "wrapcast/settings.h"
 
@@ -279,6 +284,106 @@ TEST(CapiSettings, DefaultsAreThePrograms) {
   fc_colour_settings_default(nullptr);
   fc_grey_settings_default(nullptr);
   fc_rewrap_settings_default(nullptr);
+}
+
+// ---- Examining files ----
+
+struct ProbeCase {
+  const char* name;
+  Bytes file;
+  int16_t kind;
+  int16_t mac_binary;
+  int16_t truncated;
+  int16_t name_agrees;
+  int16_t needs_attention;
+  int32_t held;
+};
+
+std::vector<ProbeCase> probe_cases() {
+  using probecast::test::frame_file;
+  using probecast::test::mac_frame_file;
+  Bytes cut = frame_file(FrameKind::nvr);
+  cut.resize(kNvrHeaderBytes + 5000);
+  const Bytes text = {'n', 'o', 't', 'e', 's', '\n'};
+  return {
+      {"frame.IMG", frame_file(FrameKind::img), FC_FRAME_IMG, 0, 0, 1, 0, kFrameDataBytes},
+      {"frame.img", mac_frame_file(FrameKind::nvr), FC_FRAME_NVR, 1, 0, 0, 1, kFrameDataBytes},
+      {"cut.nvr", cut, FC_FRAME_NVR, 0, 1, 1, 1, 5000},
+      {"notes.txt", text, -1, 0, 0, 0, 1, 0},
+      {"empty.IMG", Bytes(), -1, 0, 0, 0, 1, 0},
+  };
+}
+
+TEST(CapiProbe, GivesProbecastsVerdictAndLine) {
+  for (const ProbeCase& c : probe_cases()) {
+    SCOPED_TRACE(c.name);
+    fc_probe_result result{};
+    char line[512];
+    size_t line_bytes = 0;
+    ASSERT_EQ(fc_probe(c.file.empty() ? nullptr : c.file.data(), c.file.size(), c.name, &result,
+                       line, sizeof line, &line_bytes),
+              FC_OK);
+    EXPECT_EQ(result.kind, c.kind);
+    EXPECT_EQ(result.mac_binary, c.mac_binary);
+    EXPECT_EQ(result.truncated, c.truncated);
+    EXPECT_EQ(result.name_agrees, c.name_agrees);
+    EXPECT_EQ(result.needs_attention, c.needs_attention);
+    EXPECT_EQ(result.frame_bytes_held, c.held);
+
+    const size_t head = std::min(c.file.size(), static_cast<size_t>(probecast::kHeadBytes));
+    const std::string expected =
+        probecast::verdict_line(probecast::probe(std::span<const uint8_t>(c.file.data(), head),
+                                                 static_cast<int64_t>(c.file.size()), c.name),
+                                c.name);
+    EXPECT_EQ(std::string(line), expected);
+    EXPECT_EQ(line_bytes, expected.size());
+  }
+}
+
+TEST(CapiProbe, TellsTheLengthOfALineThatDoesNotFit) {
+  const Bytes file = probecast::test::frame_file(FrameKind::img);
+  const char* name = "frame.IMG";
+  fc_probe_result whole{};
+  char line[512];
+  size_t length = 0;
+  ASSERT_EQ(fc_probe(file.data(), file.size(), name, &whole, line, sizeof line, &length), FC_OK);
+
+  // One byte short of the NUL: refused, the length told, nothing written.
+  std::vector<char> small(length, 'x');
+  fc_probe_result result{};
+  result.kind = 77;
+  size_t told = 0;
+  EXPECT_EQ(fc_probe(file.data(), file.size(), name, &result, small.data(), small.size(), &told),
+            FC_BUFFER_TOO_SMALL);
+  EXPECT_EQ(told, length);
+  EXPECT_EQ(result.kind, 77);
+  EXPECT_EQ(std::string(small.begin(), small.end()), std::string(length, 'x'));
+
+  EXPECT_EQ(fc_probe(nullptr, 1, name, &result, line, sizeof line, nullptr), FC_BAD_ARGUMENT);
+  EXPECT_EQ(fc_probe(file.data(), file.size(), nullptr, &result, line, sizeof line, nullptr),
+            FC_BAD_ARGUMENT);
+  EXPECT_EQ(fc_probe(file.data(), file.size(), name, nullptr, line, sizeof line, nullptr),
+            FC_BAD_ARGUMENT);
+  EXPECT_EQ(fc_probe(file.data(), file.size(), name, &result, nullptr, 0, nullptr),
+            FC_BAD_ARGUMENT);
+}
+
+TEST(CapiShortFrameWarning, IsTheConvertersTextWithoutLineEnd) {
+  const std::string expected = "cut.nvr: warning: frame data holds 5000 of 124928 bytes";
+  char text[128];
+  EXPECT_EQ(fc_short_frame_warning("cut.nvr", 5000, text, sizeof text), expected.size());
+  EXPECT_EQ(std::string(text), expected);
+
+  // Cut to the capacity as snprintf cuts, the whole length still told.
+  char cut[8];
+  EXPECT_EQ(fc_short_frame_warning("cut.nvr", 5000, cut, sizeof cut), expected.size());
+  EXPECT_EQ(std::string(cut), expected.substr(0, 7));
+  EXPECT_EQ(fc_short_frame_warning("cut.nvr", 0, nullptr, 0),
+            std::string("cut.nvr: warning: frame data holds 0 of 124928 bytes").size());
+
+  // A whole frame has no warning.
+  EXPECT_EQ(fc_short_frame_warning("f.img", FC_FRAME_DATA_BYTES, text, sizeof text), 0u);
+  EXPECT_EQ(fc_short_frame_warning(nullptr, 10, text, sizeof text), 0u);
 }
 
 }  // namespace

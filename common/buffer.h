@@ -11,13 +11,25 @@
 #include <memory>
 #include <type_traits>
 
+// Storage for `size` elements, left unset. Libraries without
+// make_unique_for_overwrite (emscripten's) get the same default-initialising
+// new.
+template <class T>
+std::unique_ptr<T[]> unset_storage(size_t size) {
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
+  return std::make_unique_for_overwrite<T[]>(size);
+#else
+  return std::unique_ptr<T[]>(new T[size]);
+#endif
+}
+
 template <class T>
 class Buffer {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
   Buffer() = default;
-  explicit Buffer(size_t size) : data_(std::make_unique_for_overwrite<T[]>(size)), size_(size) {}
+  explicit Buffer(size_t size) : data_(unset_storage<T>(size)), size_(size) {}
   Buffer(std::initializer_list<T> values) : Buffer(values.size()) {
     std::copy(values.begin(), values.end(), data_.get());
   }
