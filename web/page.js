@@ -1,0 +1,558 @@
+// The page: opens frame files, shows the verdict on each, previews the
+// selected frame with the current settings, and saves outputs. All the
+// work is the worker's (worker.js, started from the source that
+// worker_source.js holds, so that it starts from a folder as well as from a
+// server); the page only asks and draws.
+'use strict';
+
+const KIND_NAMES = ['IMG', 'NVR'];
+const NO_KIND = -1;
+
+// huecast's colour settings: key, option letter, label, limits. The
+// defaults come from the core.
+const COLOUR_CONTROLS = [
+  {key: 'red', option: 'r', label: 'Red factor (per cent)', min: 0, max: 1000, step: 1},
+  {key: 'green', option: 'g', label: 'Green factor (per cent)', min: 0, max: 1000, step: 1},
+  {key: 'blue', option: 'b', label: 'Blue factor (per cent)', min: 0, max: 1000, step: 1},
+  {key: 'saturation', option: 's', label: 'Saturation (per cent)', min: 0, max: 1000, step: 1},
+  {key: 'gamma', option: 'G', label: 'Gamma', min: 0.05, max: 3, step: 0.01},
+  {key: 'brightness', option: 'B', label: 'Brightness (tenths)', min: 0, max: 100, step: 1},
+];
+const AUTO_LEVEL_CONTROLS = [
+  {key: 'norm', option: 'n', label: 'Pixels beyond each level (per cent)', min: 0, max: 49,
+   step: 1},
+];
+const GIVEN_LEVEL_CONTROLS = [
+  {key: 'low', option: 'l', label: 'Black point', min: 0, max: 32767, step: 1},
+  {key: 'high', option: 'h', label: 'White point', min: 0, max: 32767, step: 1},
+];
+// The options in the order the command line gives them.
+const OPTION_ORDER = ['red', 'green', 'blue', 'saturation', 'gamma', 'norm', 'low', 'high',
+                      'brightness'];
+const RECTANGLE_CONTROLS = [
+  {key: 'x', label: 'Rectangle left', min: 0, max: 499, step: 1, value: 0},
+  {key: 'y', label: 'Rectangle top', min: 0, max: 360, step: 1, value: 0},
+  {key: 'width', label: 'Rectangle width', min: 1, max: 500, step: 1, value: 500},
+  {key: 'height', label: 'Rectangle height', min: 1, max: 361, step: 1, value: 361},
+];
+const PICTURE_WIDTH = 500;
+const PICTURE_HEIGHT = 361;
+
+const $ = (id) => document.getElementById(id);
+
+// ---- The worker ----
+
+const worker = new Worker(URL.createObjectURL(
+    new Blob([FRAMECAST_WORKER_SOURCE], {type: 'text/javascript'})));
+const waiting = new Map(); // request -> {resolve, reject, progress}
+let nextRequest = 1;
+
+worker.onmessage = (event) => {
+  const m = event.data;
+  const w = waiting.get(m.request);
+  if (!w) return;
+  if (m.progress) {
+    if (w.progress) w.progress(m.progress);
+    return;
+  }
+  waiting.delete(m.request);
+  if (m.error !== undefined) {
+    w.reject(new Error(m.error));
+  } else {
+    w.resolve(m.answer);
+  }
+};
+worker.onerror = (event) => {
+  showOpenMessage('The converter could not start: ' + (event.message || 'unknown error'));
+};
+
+// Sends `op` with `fields` to the worker; the promise of its answer.
+function ask(op, fields, progress, transfer) {
+  const request = nextRequest++;
+  return new Promise((resolve, reject) => {
+    waiting.set(request, {resolve, reject, progress});
+    worker.postMessage(Object.assign({request, op}, fields), transfer || []);
+  });
+}
+
+// ---- State ----
+
+const files = []; // {id, name, verdict, frame: {kind, macBinary}, readable, row}
+let nextFile = 1;
+let selected = null;
+let defaults = null;
+let settings = null;
+let levelsUsed = null;
+
+// Pending previews, counted so that the page (and its tests) can tell when
+// the view shows the settings.
+let previewRunning = false;
+let previewAgain = false;
+
+function setPending() {
+  document.body.dataset.pending = previewRunning || previewAgain ? '1' : '0';
+}
+
+function showOpenMessage(text) {
+  $('open-message').textContent = text;
+}
+
+// ---- Controls ----
+
+// A labelled number field with a slider beside it, both for one setting;
+// `changed(key, value)` is told of every valid change.
+function addControl(parent, c, value, changed) {
+  const row = document.createElement('div');
+  row.className = 'control';
+  const label = document.createElement('label');
+  label.htmlFor = c.key;
+  label.textContent = c.label + (c.option ? ' (-' + c.option + ')' : '');
+  const number = document.createElement('input');
+  number.type = 'number';
+  number.id = c.key;
+  const range = document.createElement('input');
+  range.type = 'range';
+  range.id = c.key + '-range';
+  range.setAttribute('aria-label', c.label + ', slider');
+  for (const input of [number, range]) {
+    input.min = c.min;
+    input.max = c.max;
+    input.step = c.step;
+    input.value = value;
+  }
+  const take = (from, to) => {
+    const v = Number(from.value);
+    const valid = from.value !== '' && Number.isFinite(v) && v >= c.min && v <= c.max &&
+                  (c.step !== 1 || Number.isInteger(v));
+    number.setAttribute('aria-invalid', valid ? 'false' : 'true');
+    if (!valid) return;
+    if (to.value !== from.value) to.value = from.value;
+    changed(c.key, v);
+  };
+  number.addEventListener('input', () => take(number, range));
+  range.addEventListener('input', () => take(range, number));
+  row.append(label, number, range);
+  parent.append(row);
+}
+
+function setControl(key, value) {
+  $(key).value = value;
+  $(key + '-range').value = value;
+  $(key).setAttribute('aria-invalid', 'false');
+}
+
+function levelsGiven() {
+  return $('levels-given').checked;
+}
+
+// The settings the core is given: automatic levels are -1.
+function effectiveSettings() {
+  const s = Object.assign({}, settings);
+  if (!levelsGiven()) {
+    s.low = defaults.low;
+    s.high = defaults.high;
+  }
+  return s;
+}
+
+function settingChanged(key, value) {
+  settings[key] = value;
+  update();
+}
+
+function buildControls() {
+  for (const c of COLOUR_CONTROLS) addControl($('colour-fields'), c, settings[c.key], settingChanged);
+  for (const c of AUTO_LEVEL_CONTROLS) {
+    addControl($('levels-auto-fields'), c, settings[c.key], settingChanged);
+  }
+  for (const c of GIVEN_LEVEL_CONTROLS) {
+    addControl($('levels-given-fields'), c, Math.max(settings[c.key], 0), settingChanged);
+  }
+  for (const c of RECTANGLE_CONTROLS) {
+    addControl($('rectangle-fields'), c, c.value, () => showRectangle());
+  }
+  for (const id of ['levels-auto', 'levels-given']) {
+    $(id).addEventListener('change', () => {
+      if (levelsGiven() && levelsUsed) {
+        // Given points start from those the automatic levels found.
+        for (const key of ['low', 'high']) {
+          settings[key] = levelsUsed[key];
+          setControl(key, levelsUsed[key]);
+        }
+      }
+      showLevelFields();
+      update();
+    });
+  }
+  showLevelFields();
+}
+
+function showLevelFields() {
+  $('levels-auto-fields').hidden = levelsGiven();
+  $('levels-given-fields').hidden = !levelsGiven();
+}
+
+function resetSettings() {
+  settings = Object.assign({}, defaults);
+  for (const c of COLOUR_CONTROLS.concat(AUTO_LEVEL_CONTROLS)) setControl(c.key, settings[c.key]);
+  $('levels-auto').checked = true;
+  showLevelFields();
+  update();
+}
+
+// ---- The command line ----
+
+// huecast's command line for the selected file and the settings.
+function commandLine(file) {
+  const s = effectiveSettings();
+  const words = ['huecast'];
+  for (const key of OPTION_ORDER) {
+    if (s[key] !== defaults[key]) {
+      const control = COLOUR_CONTROLS.concat(AUTO_LEVEL_CONTROLS, GIVEN_LEVEL_CONTROLS)
+                          .find((c) => c.key === key);
+      words.push('-' + control.option + String(s[key]));
+    }
+  }
+  if (file.frame.macBinary) words.push('-m');
+  const input = file.names.kinds[file.frame.kind];
+  words.push(input.shell, file.names.output);
+  let text = words.join(' ');
+  if (input.name !== file.name) {
+    text = '# huecast takes the kind from the name: rename ' + file.names.shell + ' to ' +
+           input.shell + ' first\n' + text;
+  }
+  return text;
+}
+
+// ---- Files ----
+
+function frameOf(verdict) {
+  if (verdict.kind !== NO_KIND) return {kind: verdict.kind, macBinary: verdict.macBinary};
+  return {kind: verdict.nameKind !== NO_KIND ? verdict.nameKind : 0, macBinary: false};
+}
+
+function foundText(verdict) {
+  if (verdict.kind === NO_KIND) {
+    return 'Not a frame file as far as its contents show. Choose a kind to read it anyway.';
+  }
+  return 'Found: ' + KIND_NAMES[verdict.kind] +
+         (verdict.macBinary ? ' behind a MacBinary prefix' : ' without a prefix') + '.';
+}
+
+function readBytes(file) {
+  if (file.arrayBuffer) return file.arrayBuffer();
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result);
+    reader.onerror = () => reject(reader.error);
+    reader.readAsArrayBuffer(file);
+  });
+}
+
+async function openFiles(list) {
+  const opened = Array.from(list);
+  if (opened.length === 0) return;
+  showOpenMessage('');
+  const problems = [];
+  for (const f of opened) {
+    const id = nextFile++;
+    try {
+      const bytes = await readBytes(f);
+      const verdict = await ask('add', {file: id, name: f.name, bytes}, null, [bytes]);
+      const entry = {
+        id,
+        name: f.name,
+        verdict,
+        names: verdict.names,
+        frame: frameOf(verdict),
+        readable: verdict.kind !== NO_KIND,
+      };
+      files.push(entry);
+      addRow(entry);
+      if (!entry.readable) problems.push(f.name + ' is not a frame file: ' + verdict.line);
+      if (selected === null || (!selected.readable && entry.readable)) select(entry);
+    } catch (error) {
+      problems.push(f.name + ' could not be opened: ' + error.message);
+    }
+  }
+  showOpenMessage(problems.join('\n'));
+  $('file-table').hidden = files.length === 0;
+  $('save-section').hidden = files.length === 0;
+}
+
+function addRow(entry) {
+  const row = document.createElement('tr');
+  const nameCell = document.createElement('td');
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = entry.name;
+  button.addEventListener('click', () => select(entry));
+  nameCell.append(button);
+  const verdictCell = document.createElement('td');
+  verdictCell.textContent = entry.verdict.line;
+  if (entry.verdict.needsAttention) verdictCell.className = 'attention';
+  row.append(nameCell, verdictCell);
+  entry.row = row;
+  entry.button = button;
+  $('file-list').append(row);
+}
+
+function select(entry) {
+  selected = entry;
+  for (const f of files) {
+    if (f.button) f.button.setAttribute('aria-pressed', f === entry ? 'true' : 'false');
+  }
+  $('frame-section').hidden = false;
+  $('tune-section').hidden = false;
+  $('frame-name').textContent = entry.name;
+  $('verdict').textContent = entry.verdict.line;
+  $('found').textContent = foundText(entry.verdict);
+  $('kind').value = String(entry.frame.kind);
+  $('mac-binary').checked = entry.frame.macBinary;
+  update();
+}
+
+function frameChanged() {
+  if (!selected) return;
+  selected.frame = {kind: Number($('kind').value), macBinary: $('mac-binary').checked};
+  selected.readable = true;
+  update();
+}
+
+// ---- The view ----
+
+function clearCanvas(canvas) {
+  canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+}
+
+function draw(canvas, pixels) {
+  canvas.getContext('2d').putImageData(
+      new ImageData(new Uint8ClampedArray(pixels.buffer), canvas.width, canvas.height), 0, 0);
+}
+
+// Shows the settings' command line and previews the selected frame with
+// them, one preview at a time, the last settings winning.
+function update() {
+  if (!selected || !settings) return;
+  $('command').textContent = commandLine(selected);
+  previewAgain = true;
+  setPending();
+  if (!previewRunning) runPreview();
+}
+
+async function runPreview() {
+  previewRunning = true;
+  while (previewAgain) {
+    previewAgain = false;
+    setPending();
+    const file = selected;
+    if (!file.readable) {
+      clearCanvas($('colour-canvas'));
+      clearCanvas($('grey-canvas'));
+      $('warning').textContent = '';
+      continue;
+    }
+    try {
+      const shown = await ask('preview',
+                              {file: file.id, frame: file.frame, settings: effectiveSettings()});
+      if (file !== selected) continue;
+      draw($('colour-canvas'), shown.colour);
+      draw($('grey-canvas'), shown.grey);
+      $('warning').textContent = shown.warning;
+      levelsUsed = {low: shown.low, high: shown.high};
+      $('levels-used').textContent =
+          'Levels used: black point ' + shown.low + ', white point ' + shown.high + '.';
+    } catch (error) {
+      $('warning').textContent = 'The preview failed: ' + error.message;
+    }
+  }
+  previewRunning = false;
+  setPending();
+}
+
+// ---- The rectangle ----
+
+function rectangle() {
+  const r = {};
+  for (const c of RECTANGLE_CONTROLS) r[c.key] = Number($(c.key).value);
+  r.width = Math.min(r.width, PICTURE_WIDTH - r.x);
+  r.height = Math.min(r.height, PICTURE_HEIGHT - r.y);
+  return r;
+}
+
+// Outlines the rectangle on the colour picture, at the picture's scale.
+function showRectangle() {
+  const canvas = $('colour-canvas');
+  const scale = canvas.clientWidth / PICTURE_WIDTH;
+  const r = rectangle();
+  const outline = $('rectangle-outline');
+  outline.hidden = false;
+  outline.style.left = r.x * scale + 'px';
+  outline.style.top = r.y * scale + 'px';
+  outline.style.width = r.width * scale + 'px';
+  outline.style.height = r.height * scale + 'px';
+}
+
+// The picture pixel under a pointer event.
+function picturePoint(event) {
+  const box = $('colour-canvas').getBoundingClientRect();
+  const x = Math.floor((event.clientX - box.left) * PICTURE_WIDTH / box.width);
+  const y = Math.floor((event.clientY - box.top) * PICTURE_HEIGHT / box.height);
+  return {
+    x: Math.min(Math.max(x, 0), PICTURE_WIDTH - 1),
+    y: Math.min(Math.max(y, 0), PICTURE_HEIGHT - 1),
+  };
+}
+
+function pickRectangle() {
+  const canvas = $('colour-canvas');
+  let start = null;
+  const setFrom = (a, b) => {
+    setControl('x', Math.min(a.x, b.x));
+    setControl('y', Math.min(a.y, b.y));
+    setControl('width', Math.abs(a.x - b.x) + 1);
+    setControl('height', Math.abs(a.y - b.y) + 1);
+    showRectangle();
+  };
+  canvas.addEventListener('pointerdown', (event) => {
+    start = picturePoint(event);
+    canvas.setPointerCapture(event.pointerId);
+    setFrom(start, start);
+  });
+  canvas.addEventListener('pointermove', (event) => {
+    if (start) setFrom(start, picturePoint(event));
+  });
+  canvas.addEventListener('pointerup', (event) => {
+    if (start) setFrom(start, picturePoint(event));
+    start = null;
+  });
+}
+
+// ---- Balance ----
+
+async function balance(area) {
+  if (!selected || !selected.readable) return;
+  $('balance-message').textContent = '';
+  try {
+    const chosen = await ask('balance', {
+      file: selected.id,
+      frame: selected.frame,
+      settings: effectiveSettings(),
+      area,
+    });
+    settings.red = chosen.red;
+    settings.blue = chosen.blue;
+    setControl('red', chosen.red);
+    setControl('blue', chosen.blue);
+    $('balance-message').textContent =
+        'Chose red ' + chosen.red + ' and blue ' + chosen.blue + ' per cent.';
+    update();
+  } catch (error) {
+    $('balance-message').textContent = 'No balance: ' + error.message;
+  }
+}
+
+// ---- Saving ----
+
+function saveBytes(bytes, name, type) {
+  const url = URL.createObjectURL(new Blob([bytes], {type}));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+async function saveOne(key) {
+  if (!selected || !selected.readable) {
+    $('progress-text').textContent = 'Choose a frame that can be read first.';
+    return;
+  }
+  try {
+    const made = await ask('output', {
+      file: selected.id,
+      frame: selected.frame,
+      settings: effectiveSettings(),
+      key,
+    });
+    saveBytes(made.bytes, made.name, 'application/octet-stream');
+  } catch (error) {
+    $('progress-text').textContent = 'Not saved: ' + error.message;
+  }
+}
+
+async function saveAll() {
+  const frames = files.filter((f) => f.readable).map((f) => ({file: f.id, frame: f.frame}));
+  if (frames.length === 0) {
+    $('progress-text').textContent = 'No frame can be read.';
+    return;
+  }
+  const progress = $('progress');
+  const button = $('save-all');
+  button.disabled = true;
+  progress.hidden = false;
+  progress.max = frames.length;
+  progress.value = 0;
+  $('progress-text').textContent = 'Converting ' + frames.length + ' frames…';
+  try {
+    const made = await ask('zip', {frames, settings: effectiveSettings()}, (p) => {
+      progress.value = p.done;
+      $('progress-text').textContent = p.done + ' of ' + p.of + ' frames converted';
+    });
+    saveBytes(made.bytes, 'frames.zip', 'application/zip');
+    $('progress-text').textContent = frames.length + ' frames saved in frames.zip';
+  } catch (error) {
+    $('progress-text').textContent = 'Not saved: ' + error.message;
+  } finally {
+    button.disabled = false;
+    progress.hidden = true;
+  }
+}
+
+// ---- Start ----
+
+function preventDefault(event) {
+  event.preventDefault();
+}
+
+async function start() {
+  $('file-input').addEventListener('change', (event) => {
+    openFiles(event.target.files).finally(() => {
+      event.target.value = '';
+    });
+  });
+  document.addEventListener('dragover', preventDefault);
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    if (event.dataTransfer) openFiles(event.dataTransfer.files);
+  });
+  $('kind').addEventListener('change', frameChanged);
+  $('mac-binary').addEventListener('change', frameChanged);
+  $('reset').addEventListener('click', resetSettings);
+  $('balance-auto').addEventListener('click', () => balance(null));
+  $('balance-rectangle').addEventListener('click', () => balance(rectangle()));
+  $('save-all').addEventListener('click', saveAll);
+  for (const button of $('save-buttons').querySelectorAll('button')) {
+    button.addEventListener('click', () => saveOne(button.dataset.output));
+  }
+  pickRectangle();
+  setPending();
+  try {
+    defaults = await ask('defaults', {});
+    settings = Object.assign({}, defaults);
+    buildControls();
+    document.body.dataset.ready = 'true';
+  } catch (error) {
+    showOpenMessage('The converter could not start: ' + error.message);
+  }
+}
+
+// For measurements: `samples` timed colour BMP conversions of the selected
+// frame with the current settings, in milliseconds.
+window.framecastTimes = (samples) =>
+  ask('time', {file: selected.id, frame: selected.frame, settings: effectiveSettings(), samples})
+      .then((answer) => answer.times);
+
+start();

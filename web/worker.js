@@ -1,0 +1,367 @@
+// The page's worker: holds the opened files and runs every examination and
+// conversion through the WebAssembly core, so that the page stays responsive
+// while a batch runs. The build puts emscripten's module (createFramecast)
+// and fflate before this script in one worker source.
+//
+// Messages in: {request, op, file, ...}, `file` naming a file the page
+// added; the answer is {request, answer}, a failure {request, error}, and a
+// batch sends {request, progress} on the way.
+'use strict';
+
+const FC_OK = 0;
+const COLOUR_WIDTH = 500;
+const COLOUR_HEIGHT = 361;
+const GREY_WIDTH = 500;
+const GREY_HEIGHT = 361;
+const SMALL_WIDTH = 332;
+const SMALL_HEIGHT = 241;
+
+const files = new Map(); // file id -> {name, bytes}
+const modulePromise = createFramecast();
+
+// A block of the module's memory, freed by free().
+function allocate(M, bytes) {
+  const at = M._malloc(Math.max(bytes, 1));
+  if (at === 0) throw new Error('out of memory');
+  return at;
+}
+
+// Runs `work(M, at)` with the file's bytes copied into the module's memory.
+function withFile(M, file, work) {
+  const at = allocate(M, file.bytes.length);
+  try {
+    M.HEAPU8.set(file.bytes, at);
+    return work(at, file.bytes.length);
+  } finally {
+    M._free(at);
+  }
+}
+
+function statusError(M, status) {
+  return new Error('conversion failed: ' + M.UTF8ToString(M._fc_status_text(status)));
+}
+
+function cString(M, text) {
+  const bytes = M.lengthBytesUTF8(text) + 1;
+  const at = allocate(M, bytes);
+  M.stringToUTF8(text, at, bytes);
+  return at;
+}
+
+// probecast's verdict on a file, and the converters' warning for it.
+function probe(M, file) {
+  return withFile(M, file, (at, size) => {
+    const name = cString(M, file.name);
+    const result = allocate(M, 6 * 4);
+    const lengthAt = allocate(M, 4);
+    let capacity = 256;
+    try {
+      for (;;) {
+        const line = allocate(M, capacity);
+        try {
+          const status = M._web_probe(at, size, name, result, line, capacity, lengthAt);
+          const length = M.HEAPU32[lengthAt >> 2];
+          if (status === 2 && length >= capacity) {
+            capacity = length + 1;
+            continue;
+          }
+          if (status !== FC_OK) throw statusError(M, status);
+          const r = M.HEAP32.subarray(result >> 2, (result >> 2) + 6);
+          return {
+            line: M.UTF8ToString(line),
+            kind: r[0],
+            macBinary: r[1] !== 0,
+            truncated: r[2] !== 0,
+            nameAgrees: r[3] !== 0,
+            needsAttention: r[4] !== 0,
+            held: r[5],
+            nameKind: M._fc_frame_kind_from_name(name),
+          };
+        } finally {
+          M._free(line);
+        }
+      }
+    } finally {
+      M._free(name);
+      M._free(result);
+      M._free(lengthAt);
+    }
+  });
+}
+
+// The converters' warning for a frame whose data holds `held` bytes; '' for
+// a whole frame.
+function shortFrameWarning(M, name, held) {
+  const nameAt = cString(M, name);
+  try {
+    const length = M._fc_short_frame_warning(nameAt, held, 0, 0);
+    if (length === 0) return '';
+    const text = allocate(M, length + 1);
+    try {
+      M._fc_short_frame_warning(nameAt, held, text, length + 1);
+      return M.UTF8ToString(text);
+    } finally {
+      M._free(text);
+    }
+  } finally {
+    M._free(nameAt);
+  }
+}
+
+// The colour settings as the module takes them: the eight whole numbers in
+// web_colour's order, and the gamma.
+function colourValues(s) {
+  return [s.red, s.green, s.blue, s.saturation, s.norm, s.low, s.high, s.brightness];
+}
+
+// huecast's conversion: `bmp` false for the RGB picture, true for the BMP
+// file. Returns {bytes, held, low, high}.
+function colour(M, file, frame, settings, bmp) {
+  return withFile(M, file, (at, size) => {
+    const capacity = bmp ? M._fc_colour_bmp_bytes() : M._fc_colour_picture_bytes();
+    const out = allocate(M, capacity);
+    const values = allocate(M, 8 * 4);
+    const result = allocate(M, 3 * 4);
+    try {
+      M.HEAP32.set(colourValues(settings), values >> 2);
+      const status = M._web_colour(at, size, frame.kind, frame.macBinary ? 1 : 0, values,
+                                   settings.gamma, bmp ? 1 : 0, out, capacity, result);
+      if (status !== FC_OK) throw statusError(M, status);
+      const r = M.HEAP32.subarray(result >> 2, (result >> 2) + 3);
+      return {bytes: M.HEAPU8.slice(out, out + capacity), held: r[0], low: r[1], high: r[2]};
+    } finally {
+      M._free(out);
+      M._free(values);
+      M._free(result);
+    }
+  });
+}
+
+// greycast's default conversion, full size or small, as picture or BMP.
+function grey(M, file, frame, small, bmp) {
+  return withFile(M, file, (at, size) => {
+    const capacity = M._web_grey_bytes(small ? 1 : 0, bmp ? 1 : 0);
+    const out = allocate(M, capacity);
+    const held = allocate(M, 4);
+    try {
+      const status = M._web_grey(at, size, frame.kind, frame.macBinary ? 1 : 0, small ? 1 : 0,
+                                 bmp ? 1 : 0, out, capacity, held);
+      if (status !== FC_OK) throw statusError(M, status);
+      return {bytes: M.HEAPU8.slice(out, out + capacity), held: M.HEAP32[held >> 2]};
+    } finally {
+      M._free(out);
+      M._free(held);
+    }
+  });
+}
+
+// wrapcast's default re-wrap.
+function rewrap(M, file, frame) {
+  return withFile(M, file, (at, size) => {
+    const capacity = M._fc_nvr_bytes();
+    const out = allocate(M, capacity);
+    const held = allocate(M, 4);
+    try {
+      const status = M._web_rewrap(at, size, frame.kind, frame.macBinary ? 1 : 0, out, capacity,
+                                   held);
+      if (status !== FC_OK) throw statusError(M, status);
+      return {bytes: M.HEAPU8.slice(out, out + capacity), held: M.HEAP32[held >> 2]};
+    } finally {
+      M._free(out);
+      M._free(held);
+    }
+  });
+}
+
+// The text that `write(nameAt, text, capacity)` makes from `name`: it
+// returns the text's length and writes the text when it fits.
+function textOf(M, name, write) {
+  const nameAt = cString(M, name);
+  try {
+    const length = write(nameAt, 0, 0);
+    const text = allocate(M, length + 1);
+    try {
+      write(nameAt, text, length + 1);
+      return M.UTF8ToString(text);
+    } finally {
+      M._free(text);
+    }
+  } finally {
+    M._free(nameAt);
+  }
+}
+
+function shellWord(M, name) {
+  return textOf(M, name, (n, t, c) => M._web_shell_word(n, t, c));
+}
+
+// The names the command line shows for a file: the file as it is, the
+// output, and the file as the converters take it for each kind.
+function commandNames(M, name) {
+  const kinds = [0, 1].map((kind) => {
+    const renamed = textOf(M, name, (n, t, c) => M._web_name_for_kind(n, kind, t, c));
+    return {name: renamed, shell: shellWord(M, renamed)};
+  });
+  return {shell: shellWord(M, name), output: shellWord(M, stem(name) + '.BMP'), kinds};
+}
+
+// RGBA pixels of a packed RGB (channels 3) or grey (channels 1) picture.
+function rgba(samples, channels) {
+  const pixels = samples.length / channels;
+  const out = new Uint8ClampedArray(pixels * 4);
+  for (let i = 0; i < pixels; ++i) {
+    const s = i * channels;
+    out[i * 4] = samples[s];
+    out[i * 4 + 1] = samples[s + (channels === 3 ? 1 : 0)];
+    out[i * 4 + 2] = samples[s + (channels === 3 ? 2 : 0)];
+    out[i * 4 + 3] = 255;
+  }
+  return out;
+}
+
+// A PNG file of the picture's pixels, by the browser's own encoder.
+async function png(samples, channels, width, height) {
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d');
+  context.putImageData(new ImageData(rgba(samples, channels), width, height), 0, 0);
+  const blob = await canvas.convertToBlob({type: 'image/png'});
+  return new Uint8Array(await blob.arrayBuffer());
+}
+
+// The name of a frame without its extension.
+function stem(name) {
+  const dot = name.lastIndexOf('.');
+  return dot > 0 ? name.slice(0, dot) : name;
+}
+
+// The files that Save offers, in order: the suffix after the frame's stem,
+// and how it is made.
+const OUTPUTS = [
+  {key: 'colour-bmp', suffix: '.BMP', make: (M, f, fr, s) => colour(M, f, fr, s, true).bytes},
+  {
+    key: 'colour-png',
+    suffix: '.PNG',
+    make: (M, f, fr, s) =>
+      png(colour(M, f, fr, s, false).bytes, 3, COLOUR_WIDTH, COLOUR_HEIGHT),
+  },
+  {key: 'grey-bmp', suffix: '-grey.BMP', make: (M, f, fr) => grey(M, f, fr, false, true).bytes},
+  {
+    key: 'grey-png',
+    suffix: '-grey.PNG',
+    make: (M, f, fr) => png(grey(M, f, fr, false, false).bytes, 1, GREY_WIDTH, GREY_HEIGHT),
+  },
+  {key: 'small-bmp', suffix: '-small.BMP', make: (M, f, fr) => grey(M, f, fr, true, true).bytes},
+  {key: 'nvr', suffix: '-rewrapped.NVR', make: (M, f, fr) => rewrap(M, f, fr).bytes},
+];
+
+function fileOf(id) {
+  const file = files.get(id);
+  if (!file) throw new Error('no such file');
+  return file;
+}
+
+// huecast's defaults, from the core.
+function colourDefaults(M) {
+  const values = allocate(M, 8 * 4);
+  const gamma = allocate(M, 8);
+  try {
+    M._web_colour_defaults(values, gamma);
+    const v = M.HEAP32.subarray(values >> 2, (values >> 2) + 8);
+    return {
+      red: v[0], green: v[1], blue: v[2], saturation: v[3], norm: v[4], low: v[5], high: v[6],
+      brightness: v[7], gamma: M.HEAPF64[gamma >> 3],
+    };
+  } finally {
+    M._free(values);
+    M._free(gamma);
+  }
+}
+
+const handlers = {
+  async defaults(M) {
+    return colourDefaults(M);
+  },
+  // {file, name, bytes}: keeps the file and answers with the verdict.
+  async add(M, m) {
+    const file = {name: m.name, bytes: new Uint8Array(m.bytes)};
+    files.set(m.file, file);
+    const verdict = probe(M, file);
+    verdict.names = commandNames(M, file.name);
+    return verdict;
+  },
+  async remove(M, m) {
+    files.delete(m.file);
+    return {};
+  },
+  // {file, frame, settings}: the colour and grey pictures, RGBA, for the view.
+  async preview(M, m) {
+    const file = fileOf(m.file);
+    const started = performance.now();
+    const c = colour(M, file, m.frame, m.settings, false);
+    const colourMs = performance.now() - started;
+    const g = grey(M, file, m.frame, false, false);
+    const colourPixels = rgba(c.bytes, 3);
+    const greyPixels = rgba(g.bytes, 1);
+    return {
+      transfer: [colourPixels.buffer, greyPixels.buffer],
+      colour: colourPixels,
+      grey: greyPixels,
+      low: c.low,
+      high: c.high,
+      held: c.held,
+      warning: shortFrameWarning(M, file.name, c.held),
+      colourMs,
+    };
+  },
+  // {file, frame, settings, key}: one output file.
+  async output(M, m) {
+    const file = fileOf(m.file);
+    const output = OUTPUTS.find((o) => o.key === m.key);
+    if (!output) throw new Error('no such output');
+    const bytes = await output.make(M, file, m.frame, m.settings);
+    return {transfer: [bytes.buffer], bytes, name: stem(file.name) + output.suffix};
+  },
+  // {frames: [{file, frame}], settings}: every output of every frame in
+  // one zip archive, with progress messages on the way.
+  async zip(M, m) {
+    const entries = {};
+    for (let i = 0; i < m.frames.length; ++i) {
+      const {file: id, frame} = m.frames[i];
+      const file = fileOf(id);
+      for (const output of OUTPUTS) {
+        const name = stem(file.name) + output.suffix;
+        entries[name] = [await output.make(M, file, frame, m.settings), {level: 6}];
+      }
+      self.postMessage({request: m.request, progress: {done: i + 1, of: m.frames.length}});
+    }
+    const bytes = fflate.zipSync(entries);
+    return {transfer: [bytes.buffer], bytes};
+  },
+  // {file, frame, settings, samples}: the time of `samples` colour conversions of the file with
+  // the settings, each in milliseconds.
+  async time(M, m) {
+    const file = fileOf(m.file);
+    const times = [];
+    for (let i = 0; i < m.samples; ++i) {
+      const started = performance.now();
+      colour(M, file, m.frame, m.settings, true);
+      times.push(performance.now() - started);
+    }
+    return {times};
+  },
+};
+
+self.onmessage = async (event) => {
+  const m = event.data;
+  try {
+    const M = await modulePromise;
+    const handler = handlers[m.op];
+    if (!handler) throw new Error('unknown request ' + m.op);
+    const answer = await handler(M, m);
+    const transfer = answer.transfer || [];
+    delete answer.transfer;
+    self.postMessage({request: m.request, answer}, transfer);
+  } catch (error) {
+    self.postMessage({request: m.request, error: String(error && error.message ? error.message : error)});
+  }
+};
