@@ -5,12 +5,16 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev
           libbenchmark-dev libclang-rt-14-dev pkg-config libpng-dev libtiff-dev liblcms2-dev
-          python3 python3-pil imagemagick netpbm groff-base man-db valgrind util-linux)
+          python3 python3-pil imagemagick netpbm groff-base man-db valgrind util-linux
+          emscripten nodejs chromium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
+# npm comes as a package of its own with Debian's Node.js, inside other
+# builds of the nodejs package.
+command -v npm >/dev/null || missing+=(npm)
 [ "${#missing[@]}" -eq 0 ] && exit 0
 
 as_root=()
