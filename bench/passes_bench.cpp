@@ -1,6 +1,9 @@
 // Each pass of the programs on its own, on one natural frame: huecast's row
 // decoding, interpolation with balance, levels and output; greycast's full
-// and small conversions; wrapcast's re-wrap. One iteration is one frame.
+// and small conversions; wrapcast's re-wrap; and the whole default colour
+// conversion to a bitmap through the C interface, the call the web page
+// makes (its browser test times the same call in WebAssembly). One
+// iteration is one frame.
 //
 //   passes_bench --frame=FRAME.IMG [benchmark options]
 //
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/framecast.h"
 #include "common/bitmap.h"
 #include "common/frame_data.h"
 #include "common/frame_file.h"
@@ -195,6 +199,22 @@ void BM_wrapcast_rewrap(benchmark::State& bench) {
   bench.SetBytesProcessed(bench.iterations() * int64_t{kNvrFileBytes});
 }
 
+void BM_capi_colour_bmp(benchmark::State& bench) {
+  fc_colour_settings settings;
+  fc_colour_settings_default(&settings);
+  std::vector<uint8_t> bmp(fc_colour_bmp_bytes());
+  const std::vector<uint8_t>& file = workspace.frame_bytes;
+  for (auto _ : bench) {
+    if (fc_colour_bmp(file.data(), file.size(), &settings, bmp.data(), bmp.size(), nullptr) !=
+        FC_OK) {
+      bench.SkipWithError("fc_colour_bmp failed");
+      break;
+    }
+    benchmark::DoNotOptimize(bmp.data());
+  }
+  bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(bmp.size()));
+}
+
 BENCHMARK(BM_huecast_row_decoding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_huecast_interpolation<false>)
     ->Name("BM_huecast_interpolation")
@@ -208,6 +228,7 @@ BENCHMARK(BM_colour_bitmap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_greycast<false>)->Name("BM_greycast_full")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_greycast<true>)->Name("BM_greycast_small")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_wrapcast_rewrap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_capi_colour_bmp)->Unit(benchmark::kMicrosecond);
 
 // Takes --frame=FILE out of the arguments; copies the frame into a new
 // temporary directory. False, with a message, when that can't be done.

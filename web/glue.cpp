@@ -60,13 +60,12 @@ EMSCRIPTEN_KEEPALIVE void web_colour_defaults(int32_t* values, double* gamma) {
 
 // `what`: 0 the RGB picture, 1 its BMP file.
 EMSCRIPTEN_KEEPALIVE int web_colour(const uint8_t* file, size_t file_bytes, int kind,
-                                    int mac_binary, const int32_t* values, double gamma,
-                                    int what, uint8_t* out, size_t capacity, int32_t* result) {
+                                    int mac_binary, const int32_t* values, double gamma, int what,
+                                    uint8_t* out, size_t capacity, int32_t* result) {
   const fc_colour_settings s = colour_of(kind, mac_binary, values, gamma);
   fc_colour_result r{};
-  const fc_status status =
-      what == 0 ? fc_colour_picture(file, file_bytes, &s, out, capacity, &r)
-                : fc_colour_bmp(file, file_bytes, &s, out, capacity, &r);
+  const fc_status status = what == 0 ? fc_colour_picture(file, file_bytes, &s, out, capacity, &r)
+                                     : fc_colour_bmp(file, file_bytes, &s, out, capacity, &r);
   if (status == FC_OK) put_colour_result(r, result);
   return status;
 }

@@ -346,6 +346,68 @@ for (const mode of ['folder', 'server']) {
   });
 }
 
+describe('keyboard and dropping', () => {
+  test('every control is reached and worked by the keyboard', async () => {
+    const {page, context} = await openPage(ORIGINS.server);
+    await openFrames(page, ['chart.IMG', 'cut.IMG']);
+
+    // The order Tab takes, from the top.
+    await page.locator('body').focus();
+    const order = [];
+    for (let i = 0; i < 60; ++i) {
+      await page.keyboard.press('Tab');
+      order.push(await page.evaluate(() => {
+        const e = document.activeElement;
+        return e.id || e.dataset.output || e.textContent.trim();
+      }));
+    }
+    const expected = ['file-input', 'chart.IMG', 'cut.IMG', 'kind', 'mac-binary', 'red',
+                      'red-range', 'gamma', 'brightness-range', 'levels-auto', 'norm',
+                      'balance-auto', 'x', 'balance-rectangle', 'reset', 'colour-bmp', 'nvr',
+                      'save-all'];
+    let at = -1;
+    for (const id of expected) {
+      const found = order.indexOf(id, at + 1);
+      assert.ok(found > at, id + ' after ' + order.slice(0, at + 1).join(' ') + ' in ' + order);
+      at = found;
+    }
+
+    // Choose a frame, change two settings and save, by keys alone.
+    await page.getByRole('button', {name: 'cut.IMG', exact: true}).focus();
+    await page.keyboard.press('Enter');
+    await settled(page);
+    assert.equal(await page.locator('#frame-name').innerText(), 'cut.IMG');
+    await page.locator('#red').focus();
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('90');
+    await page.locator('#blue-range').focus();
+    await page.keyboard.press('ArrowRight');
+    await settled(page);
+    assert.match(await page.locator('#command').innerText(), /^huecast -r90 -b101 cut\.IMG cut\.BMP$/);
+    await page.locator('#save-buttons button[data-output="colour-bmp"]').focus();
+    const saved = await download(page, () => page.keyboard.press('Enter'));
+    assert.ok(saved.bytes.equals(await nativeFromCommand(page, 'cut.IMG')));
+    await context.close();
+  });
+
+  test('opens files dropped on the page', async () => {
+    const {page, context} = await openPage(ORIGINS.folder);
+    const bytes = fs.readFileSync(framePath('prefixed.nvr')).toString('base64');
+    const dropped = await page.evaluateHandle(({name, data}) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+      return transfer;
+    }, {name: 'prefixed.nvr', data: bytes});
+    await page.dispatchEvent('body', 'drop', {dataTransfer: dropped});
+    await page.waitForFunction(() => document.querySelectorAll('#file-list tr').length === 1);
+    await settled(page);
+    assert.equal(await page.locator('#frame-name').innerText(), 'prefixed.nvr');
+    const saved = await saveOutput(page, 'colour-bmp');
+    assert.ok(saved.bytes.equals(await nativeFromCommand(page, 'prefixed.nvr')));
+    await context.close();
+  });
+});
+
 describe('many frames', () => {
   test('20 frames at once end in one zip with every output', async () => {
     const names = [];
