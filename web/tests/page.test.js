@@ -442,7 +442,7 @@ describe('many frames', () => {
 describe('figures', () => {
   test('times a default colour conversion and takes the screenshot', async () => {
     const {page, context} = await openPage(ORIGINS.server);
-    await page.setViewportSize({width: 1280, height: 900});
+    await page.setViewportSize({width: 1400, height: 1000});
     await openFrames(page, ['chart.IMG', 'prefixed.nvr', 'cut.IMG']);
     await choose(page, 'chart.IMG');
     const times = await page.evaluate(() => window.framecastTimes(50));
@@ -451,7 +451,7 @@ describe('figures', () => {
     const line = `page: default colour BMP conversion of chart.IMG, median of 50: ${median.toFixed(2)} ms\n`;
     fs.writeFileSync(path.join(OUT, 'page_times.txt'), line);
     process.stdout.write(line);
-    await page.screenshot({path: path.join(OUT, 'page.png'), fullPage: false});
+    await page.screenshot({path: path.join(OUT, 'page.png'), fullPage: true});
     await context.close();
   });
 });
