@@ -325,11 +325,16 @@ const handlers = {
   // one zip archive, with progress messages on the way.
   async zip(M, m) {
     const entries = {};
+    const stems = new Set();
     for (let i = 0; i < m.frames.length; ++i) {
       const {file: id, frame} = m.frames[i];
       const file = fileOf(id);
+      // Frames of the same stem ("a.IMG", "a.NVR") get numbered stems.
+      let unique = stem(file.name);
+      for (let n = 2; stems.has(unique.toUpperCase()); ++n) unique = stem(file.name) + '-' + n;
+      stems.add(unique.toUpperCase());
       for (const output of OUTPUTS) {
-        const name = stem(file.name) + output.suffix;
+        const name = unique + output.suffix;
         entries[name] = [await output.make(M, file, frame, m.settings), {level: 6}];
       }
       self.postMessage({request: m.request, progress: {done: i + 1, of: m.frames.length}});

@@ -410,9 +410,10 @@ describe('keyboard and dropping', () => {
 
 describe('many frames', () => {
   test('20 frames at once end in one zip with every output', async () => {
+    // Two of them share a stem, which the archive numbers.
     const names = [];
     for (let i = 0; i < 20; ++i) {
-      const name = `batch${String(i).padStart(2, '0')}.${i % 2 ? 'NVR' : 'IMG'}`;
+      const name = i === 19 ? 'batch00.NVR' : `batch${String(i).padStart(2, '0')}.${i % 2 ? 'NVR' : 'IMG'}`;
       execFileSync(program.makeframe, [...(i % 2 ? ['--nvr'] : []), framePath(name)]);
       names.push(name);
     }
@@ -428,13 +429,14 @@ describe('many frames', () => {
       'import json, sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); ' +
       'assert z.testzip() is None; print(json.dumps(z.namelist()))', zip], {encoding: 'utf8'}));
     const suffixes = ['.BMP', '.PNG', '-grey.BMP', '-grey.PNG', '-small.BMP', '-rewrapped.NVR'];
-    const expected = names.flatMap((n) => suffixes.map((s) => n.slice(0, -4) + s));
+    const stems = names.map((n, i) => (i === 19 ? 'batch00-2' : n.slice(0, -4)));
+    const expected = stems.flatMap((n) => suffixes.map((s) => n + s));
     assert.deepEqual([...listed].sort(), [...expected].sort());
 
     const member = execFileSync(env('PYTHON'), ['-c',
       'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))',
-      zip, 'batch07.BMP']);
-    assert.ok(member.equals(nativeOutput(program.huecast, [], 'batch07.NVR')));
+      zip, 'batch00-2.BMP']);
+    assert.ok(member.equals(nativeOutput(program.huecast, [], 'batch00.NVR')));
     await context.close();
   });
 });
