@@ -338,10 +338,17 @@ for (const mode of ['folder', 'server']) {
       assert.deepEqual(errors, []);
     });
 
-    test('asks for nothing but its own files', () => {
+    test('asks for nothing but its own files, and may not connect anywhere', async () => {
       const own = (url) => url.startsWith(ORIGINS[mode]) || url.startsWith('blob:') ||
                            url.startsWith('data:');
       assert.deepEqual(session.requests.filter((url) => !own(url)), []);
+      const refused = await session.page.evaluate(() => new Promise((resolve) => {
+        document.addEventListener('securitypolicyviolation', (e) => resolve(e.effectiveDirective),
+                                  {once: true});
+        fetch(location.protocol === 'file:' ? 'http://127.0.0.1:9/' : '/index.html')
+            .catch(() => {});
+      }));
+      assert.equal(refused, 'connect-src');
     });
   });
 }
