@@ -1,9 +1,11 @@
 #include "huecast/huecast_run.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/bitmap.h"
@@ -15,6 +17,7 @@
 #include "common/texts.h"
 #include "common/zeroed.h"
 #include "huecast/colour_convert.h"
+#include "huecast/record_store.h"
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
@@ -144,9 +147,14 @@ std::string reproducing_command(const Settings& s, const ColourResult& result,
   return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
 }
 
-// Writes the picture in a format other than the bitmap, once it is made.
+// Writes the whole picture, once it is made, in the settings' format.
 void write_picture(Job& job, const Settings& settings, const ColourResult& result,
                    const Picture& picture) {
+  if (settings.format == PictureFormat::bmp) {
+    const ByteBuffer bitmap = encode_bitmap(picture);
+    write_output(job.output, bitmap.data(), bitmap.size());
+    return;
+  }
   Provenance provenance;
   provenance.software = kSoftware;
   provenance.source = base_name_of(job.input_name);
@@ -157,8 +165,15 @@ void write_picture(Job& job, const Settings& settings, const ColourResult& resul
   write_output(job.output, bytes.data(), bytes.size());
 }
 
+[[noreturn]] void fail_gamma_table(const char* program) {
+  std::fprintf(stderr, kNoGammaMemory, program);
+  throw RunStop{kExitFailure};
+}
+
 // The conversion through the work file, which exists from before the frame
-// is read until the picture is written.
+// is read until the picture is written. A bitmap written to a file goes out
+// as the output pass makes it; the standard output, which can't be written
+// at a position, takes it whole.
 void convert_through_work_file(Job& job, const Settings& settings, HueState& state,
                                const char* program) {
   WorkFile work;
@@ -170,14 +185,14 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     remove_work_file(work);
     refuse_same_file(job);
   }
+  const bool follow = settings.format == PictureFormat::bmp && !job.output.standard;
   Picture picture;
   ColourResult result;
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
-    const bool bitmap = settings.format == PictureFormat::bmp;
     result = convert_colour(read_frame_input(job), settings, records, state, picture,
-                            bitmap ? &writer : nullptr);
+                            follow ? &writer : nullptr);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -185,13 +200,21 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     remove_work_file(work);
     throw;
   }
-  if (result.status == ColourStatus::no_gamma_memory) {
-    // The work file stays, as after an internal check.
-    std::fprintf(stderr, kNoGammaMemory, program);
-    throw RunStop{kExitFailure};
-  }
+  // The work file stays, as after an internal check.
+  if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
   remove_work_file(work);
-  if (settings.format != PictureFormat::bmp) write_picture(job, settings, result, picture);
+  if (!follow) write_picture(job, settings, result, picture);
+}
+
+// The conversion of one frame of several, its records in memory: runs side
+// by side in one folder then share no work file.
+void convert_in_memory(Job& job, const Settings& settings, HueState& state, const char* program) {
+  MemoryRecords records;
+  Picture picture;
+  const ColourResult result =
+      convert_colour(read_frame_input(job), settings, records, state, picture);
+  if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
+  write_picture(job, settings, result, picture);
 }
 
 }  // namespace
@@ -199,19 +222,17 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
 int run(int argc, char** argv) {
   Settings settings;
   const char* program = argc > 0 ? argv[0] : kProgramName;
-  const char* input = nullptr;
-  const char* output = nullptr;
+  FileNames names;
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
   auto apply_long = [&](const std::string& name, const char* value) {
     return apply_long_option(settings, name, value);
   };
-  const int command_line =
-      read_command_line(argc, argv, apply, apply_long, settings.frame, input, output);
+  const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
-  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, kLongOptionFormat,
-                             print_usage)) {
+  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
+                             kLongOptionFormat, print_usage)) {
     return kExitSuccess;
   }
   if (command_line != kCommandLineRead) {
@@ -219,11 +240,20 @@ int run(int argc, char** argv) {
   }
 
   const std::string suffix(format_extension(settings.format, 3));
-  JobPlan plan{Wording::posix, settings.frame, input, output, suffix, names_input_or_work_file};
+  const bool several = names.output_dir != nullptr;
+  JobPlan plan{
+      Wording::posix, settings.frame,           nullptr,
+      nullptr,        std::string_view(suffix), several ? nullptr : names_input_or_work_file};
   Zeroed<HueState> state = make_zeroed<HueState>();
-  return run_job(plan, [&](Job& job) {
+  int frames_begun = 0;
+  return run_jobs(plan, names, [&](Job& job) {
     if (settings.verbose) report_settings(job, settings);
-    convert_through_work_file(job, settings, *state, program);
+    if (several) {
+      if (frames_begun++ > 0) state = make_zeroed<HueState>();  // as at a run's start
+      convert_in_memory(job, settings, *state, program);
+    } else {
+      convert_through_work_file(job, settings, *state, program);
+    }
   });
 }
 

@@ -125,7 +125,8 @@ int run(int argc, char** argv) {
   int first = parse_options(
       argc, argv, [&](char letter, const char*) { return apply_option(settings, letter); });
   auto print_usage = [&](std::FILE* out) { usage(program, out); };
-  if (answer_help_or_version(first, kProgramName, kPosixLineEnd, "", print_usage)) {
+  if (answer_help_or_version(first, kProgramName, kPosixLineEnd, LongOptions::every_program, "",
+                             print_usage)) {
     return kExitSuccess;
   }
   if (first < 0 || first >= argc) return usage(program);
