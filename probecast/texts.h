@@ -1,6 +1,7 @@
-// probecast's fixed texts: the usage text, its own message, and the words of
+// probecast's fixed texts: the usage text, its own message, the words of
 // the verdict line and of the -v details, which report.cpp puts together
-// around names and numbers. Its message about a file is the shared
+// around names and numbers, and the member names and words of --json, which
+// json.cpp writes. Its message about a file is the shared
 // "<name>: <system's text>" of common/texts.h.
 //
 // These bytes are the program's output, which users and their scripts read
