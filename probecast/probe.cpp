@@ -36,6 +36,9 @@ MacBinaryFields read_mac_fields(const Head& head) {
   f.resource_fork_length = get_be32(head.bytes.data() + macbinary::kResourceForkLength);
   f.stored_crc = head.be16(macbinary::kCrc);
   f.computed_crc = macbinary::header_crc(head.bytes);
+  const macbinary::Header header = head.bytes.first<macbinary::Header::extent>();
+  f.created = macbinary::creation_time(header);
+  f.modified = macbinary::modification_time(header);
   return f;
 }
 

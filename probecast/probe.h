@@ -62,6 +62,7 @@
 #include <string_view>
 
 #include "common/frame_file.h"
+#include "common/provenance.h"
 
 namespace probecast {
 
@@ -111,6 +112,8 @@ struct MacBinaryFields {
   uint32_t resource_fork_length = 0;  // bytes 87..90
   uint16_t stored_crc = 0;            // bytes 124..125
   uint16_t computed_crc = 0;          // of bytes 0..123
+  CreationTime created;               // bytes 91..94
+  CreationTime modified;              // bytes 95..98
 };
 
 struct Verdict {
