@@ -9,6 +9,7 @@
 
 #include "common/check.h"
 #include "common/command_line.h"
+#include "common/macbinary.h"
 #include "common/paths.h"
 #include "common/texts.h"
 
@@ -92,6 +93,14 @@ const FrameData& read_frame_input(Job& job) {
   job.input_bytes.shrink_to(got);
   job.frame_data = frame_data_of_file(job.input_bytes, job.frame);
   return job.frame_data;
+}
+
+std::optional<CreationTime> prefix_creation_time(const Job& job) {
+  const std::span<const uint8_t> head(job.input_bytes.data(), job.input_bytes.size());
+  if (!job.frame.mac_binary || macbinary::check_header(head) != macbinary::HeaderCheck::ok) {
+    return std::nullopt;
+  }
+  return macbinary::creation_time(head.first<kMacBinaryPrefixBytes>());
 }
 
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {

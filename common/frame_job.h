@@ -87,6 +87,7 @@
 #include "common/file_io.h"
 #include "common/frame_data.h"
 #include "common/frame_file.h"
+#include "common/provenance.h"
 
 // How a program words its messages: "name: text\n" with the system's text
 // for the error, or its own texts ending in CR LF.
@@ -192,6 +193,11 @@ int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&
 // Reports that the output's file can't be made, "<output>: <text>", and
 // stops the run (status 1; the incomplete output is removed).
 [[noreturn]] void fail_output(Job& job, const std::string& text);
+
+// The creation date that the input's MacBinary prefix records, when the
+// frame settings say there is one and it is a valid header (as probecast
+// judges); none otherwise. After read_frame_input.
+std::optional<CreationTime> prefix_creation_time(const Job& job);
 
 // Reads the input from its first byte up to the end of what a conversion
 // reads (see frame_data.h), or to its end, into the job; throws IoFailure

@@ -133,6 +133,37 @@ inline uint16_t header_crc(std::span<const uint8_t> header) {
   return crc16_xmodem(header.first(kCrcCoveredBytes));
 }
 
+// The first rule of a MacBinary header that the bytes before a frame file's
+// data break, or ok.
+enum class HeaderCheck {
+  ok,
+  too_short,         // fewer than 128 bytes
+  byte_0,            // byte 0 is not zero
+  byte_74,           // byte 74 is not zero
+  byte_82,           // byte 82 is not zero
+  name_length,       // byte 1 is not 1 to 63
+  data_fork_length,  // not the size of a frame file
+  crc,               // a non-zero CRC that does not match
+};
+
+// Checks the MacBinary header at the start of `head` (any length) of a frame
+// file: its data fork must be a whole IMG or NVR file.
+inline HeaderCheck check_header(std::span<const uint8_t> head) {
+  if (head.size() < size_t{kMacBinaryPrefixBytes}) return HeaderCheck::too_short;
+  if (head[kOldVersion] != 0) return HeaderCheck::byte_0;
+  if (head[kZeroFill1] != 0) return HeaderCheck::byte_74;
+  if (head[kZeroFill2] != 0) return HeaderCheck::byte_82;
+  if (head[kNameLength] < 1 || head[kNameLength] > kMaxNameLength) return HeaderCheck::name_length;
+  const uint32_t data_fork = get_be32(&head[kDataForkLength]);
+  if (data_fork != static_cast<uint32_t>(kImgFileBytes) &&
+      data_fork != static_cast<uint32_t>(kNvrFileBytes)) {
+    return HeaderCheck::data_fork_length;
+  }
+  const uint16_t stored_crc = get_be16(&head[kCrc]);
+  if (stored_crc != 0 && stored_crc != header_crc(head)) return HeaderCheck::crc;
+  return HeaderCheck::ok;
+}
+
 // Writes a MacBinary II header into `header` (kMacBinaryPrefixBytes): the
 // name (1 to kMaxNameLength bytes, cut there), four-character type and
 // creator, the fork lengths and the version bytes; every other byte is 0 and

@@ -98,6 +98,7 @@ void write_picture(Job& job, const Settings& settings, const Picture& picture) {
   Provenance provenance;
   provenance.software = kSoftware;
   provenance.source = base_name_of(job.input_name);
+  provenance.created = prefix_creation_time(job);
   provenance.command = reproducing_command(settings, provenance.source);
   std::vector<uint8_t> bytes;
   const WriteStatus status = encode_picture(picture, settings.format, provenance, bytes);

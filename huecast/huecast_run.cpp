@@ -158,6 +158,7 @@ void write_picture(Job& job, const Settings& settings, const ColourResult& resul
   Provenance provenance;
   provenance.software = kSoftware;
   provenance.source = base_name_of(job.input_name);
+  provenance.created = prefix_creation_time(job);
   provenance.command = reproducing_command(settings, result, provenance.source);
   std::vector<uint8_t> bytes;
   const WriteStatus status = encode_picture(picture, settings.format, provenance, bytes);

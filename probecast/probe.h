@@ -62,6 +62,7 @@
 #include <string_view>
 
 #include "common/frame_file.h"
+#include "common/macbinary.h"
 #include "common/provenance.h"
 
 namespace probecast {
@@ -83,16 +84,7 @@ enum class Prefix {
 };
 
 // The first rule of the MacBinary header that the file breaks.
-enum class PrefixCheck {
-  ok,
-  too_short,         // fewer than 128 bytes
-  byte_0,            // byte 0 is not zero
-  byte_74,           // byte 74 is not zero
-  byte_82,           // byte 82 is not zero
-  name_length,       // byte 1 is not 1 to 63
-  data_fork_length,  // not the size of a frame file
-  crc,               // a non-zero CRC that does not match
-};
+using PrefixCheck = macbinary::HeaderCheck;
 
 // Which header block an NVR header holds.
 enum class NvrBlock {
