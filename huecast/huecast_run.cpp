@@ -14,6 +14,7 @@
 #include "common/picture_format.h"
 #include "common/texts.h"
 #include "common/zeroed.h"
+#include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
@@ -129,6 +130,9 @@ constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
                                    {"tiff", PictureFormat::tiff}};
 
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
+  if (name == kBalanceOptionName) {
+    return value != nullptr && parse_balance_choice(value, settings.balance);
+  }
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
 }
@@ -157,6 +161,22 @@ void write_picture(Job& job, const Settings& settings, const ColourResult& resul
   write_output(job.output, bytes.data(), bytes.size());
 }
 
+// The settings the frame is converted with: with --balance the factors
+// chosen from it, told as options to reuse and then, with -v, in the
+// settings report, which waits for them.
+Settings settings_for_frame(const Job& job, const Settings& settings, const FrameData& frame) {
+  if (settings.balance.source == BalanceSource::given) return settings;
+  const ChosenBalance chosen = choose_balance(frame, settings);
+  Settings used = settings;
+  used.rfactor = chosen.rfactor;
+  used.gfactor = chosen.gfactor;
+  used.bfactor = chosen.bfactor;
+  used.balance = BalanceChoice{};
+  std::fprintf(stderr, kBalanceChosen, used.rfactor, used.gfactor, used.bfactor);
+  if (settings.verbose) report_settings(job, used);
+  return used;
+}
+
 // The conversion through the work file, which exists from before the frame
 // is read until the picture is written.
 void convert_through_work_file(Job& job, const Settings& settings, HueState& state,
@@ -172,12 +192,14 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   }
   Picture picture;
   ColourResult result;
+  Settings used = settings;
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
     const bool bitmap = settings.format == PictureFormat::bmp;
-    result = convert_colour(read_frame_input(job), settings, records, state, picture,
-                            bitmap ? &writer : nullptr);
+    const FrameData& frame = read_frame_input(job);
+    used = settings_for_frame(job, settings, frame);
+    result = convert_colour(frame, used, records, state, picture, bitmap ? &writer : nullptr);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -191,7 +213,7 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     throw RunStop{kExitFailure};
   }
   remove_work_file(work);
-  if (settings.format != PictureFormat::bmp) write_picture(job, settings, result, picture);
+  if (settings.format != PictureFormat::bmp) write_picture(job, used, result, picture);
 }
 
 }  // namespace
@@ -210,7 +232,8 @@ int run(int argc, char** argv) {
   const int command_line =
       read_command_line(argc, argv, apply, apply_long, settings.frame, input, output);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
-  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, kLongOptionFormat,
+  const std::string long_options = std::string(kLongOptionFormat) + kLongOptionBalance;
+  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, long_options.c_str(),
                              print_usage)) {
     return kExitSuccess;
   }
@@ -222,7 +245,9 @@ int run(int argc, char** argv) {
   JobPlan plan{Wording::posix, settings.frame, input, output, suffix, names_input_or_work_file};
   Zeroed<HueState> state = make_zeroed<HueState>();
   return run_job(plan, [&](Job& job) {
-    if (settings.verbose) report_settings(job, settings);
+    if (settings.verbose && settings.balance.source == BalanceSource::given) {
+      report_settings(job, settings);
+    }
     convert_through_work_file(job, settings, *state, program);
   });
 }
