@@ -5,8 +5,8 @@
 // factor g stays as given. With the sums of the counted pixels' components
 // before balance (the interpolation's own, 0..32767 each):
 //   r = round(g * sumG / sumR),  b = round(g * sumG / sumB)
-// in exact 64-bit integers, rounded half up, then limited to 1..1000 (so the
-// vectorised balance still applies). A zero sum counts as a quotient beyond
+// in exact 64-bit integers, rounded half up, then limited to 1..1000, the
+// range of the vectorised balance (balance_fits_fast_form). A zero sum counts as a quotient beyond
 // either end: 1000 for a positive g, 1 otherwise. When no pixel counts, the
 // given red and blue factors stay.
 //
