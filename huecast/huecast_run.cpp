@@ -16,6 +16,7 @@
 #include "common/picture_format.h"
 #include "common/texts.h"
 #include "common/zeroed.h"
+#include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
 #include "huecast/texts.h"
@@ -132,6 +133,9 @@ constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
                                    {"tiff", PictureFormat::tiff}};
 
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
+  if (name == kBalanceOptionName) {
+    return value != nullptr && parse_balance_choice(value, settings.balance);
+  }
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
 }
@@ -171,6 +175,22 @@ void write_picture(Job& job, const Settings& settings, const ColourResult& resul
   throw RunStop{kExitFailure};
 }
 
+// The settings the frame is converted with: with --balance the factors
+// chosen from it, told as options to reuse and then, with -v, in the
+// settings report, which waits for them.
+Settings settings_for_frame(const Job& job, const Settings& settings, const FrameData& frame) {
+  if (settings.balance.source == BalanceSource::given) return settings;
+  const ChosenBalance chosen = choose_balance(frame, settings);
+  Settings used = settings;
+  used.rfactor = chosen.rfactor;
+  used.gfactor = chosen.gfactor;
+  used.bfactor = chosen.bfactor;
+  used.balance = BalanceChoice{};
+  std::fprintf(stderr, kBalanceChosen, used.rfactor, used.gfactor, used.bfactor);
+  if (settings.verbose) report_settings(job, used);
+  return used;
+}
+
 // The conversion through the work file, which exists from before the frame
 // is read until the picture is written. A bitmap written to a file goes out
 // as the output pass makes it; the standard output, which can't be written
@@ -189,11 +209,13 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   const bool follow = settings.format == PictureFormat::bmp && !job.output.standard;
   Picture picture;
   ColourResult result;
+  Settings used = settings;
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
-    result = convert_colour(read_frame_input(job), settings, records, state, picture,
-                            follow ? &writer : nullptr);
+    const FrameData& frame = read_frame_input(job);
+    used = settings_for_frame(job, settings, frame);
+    result = convert_colour(frame, used, records, state, picture, follow ? &writer : nullptr);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -204,7 +226,7 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   // The work file stays, as after an internal check.
   if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
   remove_work_file(work);
-  if (!follow) write_picture(job, settings, result, picture);
+  if (!follow) write_picture(job, used, result, picture);
 }
 
 // The conversion of one frame of several, its records in memory: runs side
@@ -212,10 +234,11 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
 void convert_in_memory(Job& job, const Settings& settings, HueState& state, const char* program) {
   MemoryRecords records;
   Picture picture;
-  const ColourResult result =
-      convert_colour(read_frame_input(job), settings, records, state, picture);
+  const FrameData& frame = read_frame_input(job);
+  const Settings used = settings_for_frame(job, settings, frame);
+  const ColourResult result = convert_colour(frame, used, records, state, picture);
   if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
-  write_picture(job, settings, result, picture);
+  write_picture(job, used, result, picture);
 }
 
 }  // namespace
@@ -232,8 +255,9 @@ int run(int argc, char** argv) {
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
+  const std::string long_options = std::string(kLongOptionFormat) + kLongOptionBalance;
   if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
-                             kLongOptionFormat, print_usage)) {
+                             long_options.c_str(), print_usage)) {
     return kExitSuccess;
   }
   if (command_line != kCommandLineRead) {
@@ -248,7 +272,9 @@ int run(int argc, char** argv) {
   Zeroed<HueState> state = make_zeroed<HueState>();
   int frames_begun = 0;
   return run_jobs(plan, names, [&](Job& job) {
-    if (settings.verbose) report_settings(job, settings);
+    if (settings.verbose && settings.balance.source == BalanceSource::given) {
+      report_settings(job, settings);
+    }
     if (several) {
       if (frames_begun++ > 0) state = make_zeroed<HueState>();  // as at a run's start
       convert_in_memory(job, settings, *state, program);
