@@ -123,10 +123,10 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
-                                   {"png", PictureFormat::png},
-                                   {"ppm", PictureFormat::pnm},
-                                   {"tiff", PictureFormat::tiff}};
+constexpr FormatName kFormats[] = {
+    {"bmp", PictureFormat::bmp},     {"png", PictureFormat::png},   {"png16", PictureFormat::png16},
+    {"ppm", PictureFormat::pnm},     {"ppm16", PictureFormat::pnm16}, {"tiff", PictureFormat::tiff},
+    {"tiff16", PictureFormat::tiff16}};
 
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   return name == kFormatOptionName && value != nullptr &&
@@ -144,15 +144,18 @@ std::string reproducing_command(const Settings& s, const ColourResult& result,
   return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
 }
 
-// Writes the picture in a format other than the bitmap, once it is made.
+// Writes the picture in a format other than the bitmap, once it is made:
+// the 16-bit picture in a 16-bit format.
 void write_picture(Job& job, const Settings& settings, const ColourResult& result,
-                   const Picture& picture) {
+                   const Picture& picture, const Picture16& deep) {
   Provenance provenance;
   provenance.software = kSoftware;
   provenance.source = base_name_of(job.input_name);
   provenance.command = reproducing_command(settings, result, provenance.source);
   std::vector<uint8_t> bytes;
-  const WriteStatus status = encode_picture(picture, settings.format, provenance, bytes);
+  const WriteStatus status = format_bits(settings.format) == 16
+                                 ? encode_picture(deep, settings.format, provenance, bytes)
+                                 : encode_picture(picture, settings.format, provenance, bytes);
   if (!status.ok()) fail_output(job, write_status_text(status));
   write_output(job.output, bytes.data(), bytes.size());
 }
@@ -171,13 +174,15 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     refuse_same_file(job);
   }
   Picture picture;
+  Picture16 deep;  // made for a 16-bit format only
   ColourResult result;
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
     const bool bitmap = settings.format == PictureFormat::bmp;
+    const bool sixteen = format_bits(settings.format) == 16;
     result = convert_colour(read_frame_input(job), settings, records, state, picture,
-                            bitmap ? &writer : nullptr);
+                            bitmap ? &writer : nullptr, sixteen ? &deep : nullptr);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -191,7 +196,7 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     throw RunStop{kExitFailure};
   }
   remove_work_file(work);
-  if (settings.format != PictureFormat::bmp) write_picture(job, settings, result, picture);
+  if (settings.format != PictureFormat::bmp) write_picture(job, settings, result, picture, deep);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ inline constexpr char kUsageMacBinary[] = "\t -m \t use (m)ac-Binary for input\n
 
 // The long option of huecast, after those of every program in --help.
 inline constexpr char kLongOptionFormat[] =
-    "\t --format=F \t file format: bmp (default), png, ppm, tiff\n";
+    "\t --format=F \t file format: bmp (default), png, png16, ppm, ppm16, tiff, tiff16\n";
 
 // What a picture file records as its maker: the name and the suite version;
 // and the options that reproduce its picture, the levels as used.
