@@ -90,8 +90,8 @@ TEST(EncodePicture, RefusesADepthTheFormatDoesNotHave) {
     EXPECT_EQ(encode_picture(shallow, format, provenance, bytes).error, WriteError::bad_depth);
     EXPECT_TRUE(bytes.empty());
   }
-  for (PictureFormat format : {PictureFormat::bmp, PictureFormat::png, PictureFormat::pnm,
-                               PictureFormat::tiff}) {
+  for (PictureFormat format :
+       {PictureFormat::bmp, PictureFormat::png, PictureFormat::pnm, PictureFormat::tiff}) {
     std::vector<uint8_t> bytes{1, 2, 3};
     EXPECT_EQ(encode_picture(deep, format, provenance, bytes).error, WriteError::bad_depth);
     EXPECT_TRUE(bytes.empty());

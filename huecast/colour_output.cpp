@@ -32,16 +32,15 @@ void tone_row(const RgbRow& row, const Sample* tone, Sample* out) {
 
 // The 16-bit tone map and the start of the 16-bit picture; false without
 // the memory for the table.
-bool begin_deep_picture(int16_t low_i, int16_t high_i, const Settings& settings,
-                        OutputState& state, Picture16& deep) {
+bool begin_deep_picture(int16_t low_i, int16_t high_i, const Settings& settings, OutputState& state,
+                        Picture16& deep) {
   deep = Picture16(kImageWidth, kExpandedRows, 3);
   std::unique_ptr<uint16_t[]> table;
   const int32_t n = static_cast<int32_t>(high_i) - low_i;
   if (!build_gamma_table(n, settings.gamma_value, settings.brightness, table)) return false;
   build_tone_map(low_i, high_i, table.get(), state.deep_tone);
   state.deep_expander.block_written = nullptr;
-  begin_expanded_rows(state.deep_expander, deep.samples.data(), kPictureRowSamples,
-                      kExpandedRows);
+  begin_expanded_rows(state.deep_expander, deep.samples.data(), kPictureRowSamples, kExpandedRows);
   return true;
 }
 

@@ -47,9 +47,9 @@ struct SettingsCase {
 };
 
 constexpr SettingsCase kSettings[] = {
-    {"default", 0.5, -1, -1, 10}, {"linear", 1.0, 0, 32767, 10}, {"bright", 0.5, -1, -1, 20},
-    {"gamma 0.3", 0.3, -1, -1, 10}, {"brightness 15", 0.5, -1, -1, 15},
-    {"dim, given levels", 0.45, 200, 9000, 7},
+    {"default", 0.5, -1, -1, 10},       {"linear", 1.0, 0, 32767, 10},
+    {"bright", 0.5, -1, -1, 20},        {"gamma 0.3", 0.3, -1, -1, 10},
+    {"brightness 15", 0.5, -1, -1, 15}, {"dim, given levels", 0.45, 200, 9000, 7},
 };
 
 // The 16-bit picture: the same size, each sample divided by 256 within 1 of

@@ -60,8 +60,7 @@ uint8_t gamma_entry(int32_t i, double step, double gamma_value, int16_t brightne
   return static_cast<uint8_t>(tone_entry(i, step, gamma_value, brightness, kTone8));
 }
 
-uint16_t gamma_entry16(int32_t i, const DeepSteps& steps, double gamma_value,
-                       int16_t brightness) {
+uint16_t gamma_entry16(int32_t i, const DeepSteps& steps, double gamma_value, int16_t brightness) {
   const int32_t e8 = tone_entry(i, steps.step8, gamma_value, brightness, kTone8);
   const int32_t e16 = tone_entry(i, steps.step16, gamma_value, brightness, kTone16);
   return within_one_step(e16, e8);

@@ -63,8 +63,7 @@ struct DeepSteps {
   double step8;
   double step16;
 };
-uint16_t gamma_entry16(int32_t i, const DeepSteps& steps, double gamma_value,
-                       int16_t brightness);
+uint16_t gamma_entry16(int32_t i, const DeepSteps& steps, double gamma_value, int16_t brightness);
 
 // Builds the table of n entries into `table`; none when n <= 0. Returns
 // false when the memory can't be allocated.

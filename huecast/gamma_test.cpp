@@ -136,11 +136,11 @@ struct DeepEntryCase {
 TEST(DeepGammaTable, EntriesFollowTheCurveAt16Bits) {
   const DeepEntryCase cases[] = {
       {1000, 0.5, 10, 0, 0},
-      {1000, 0.5, 10, 1, 2072},      // 65536 sqrt(0.001) = 2072.4
-      {1000, 0.5, 10, 250, 32768},   // 65536 sqrt(0.25)
-      {1000, 0.5, 10, 500, 46341},   // 65536 sqrt(0.5) = 46340.95
-      {1000, 0.5, 10, 999, 65503},   // below the top, where the 8-bit entry is 255
-      {1000, 1.0, 10, 7, 459},       // 458.75 rounded
+      {1000, 0.5, 10, 1, 2072},     // 65536 sqrt(0.001) = 2072.4
+      {1000, 0.5, 10, 250, 32768},  // 65536 sqrt(0.25)
+      {1000, 0.5, 10, 500, 46341},  // 65536 sqrt(0.5) = 46340.95
+      {1000, 0.5, 10, 999, 65503},  // below the top, where the 8-bit entry is 255
+      {1000, 1.0, 10, 7, 459},      // 458.75 rounded
       {1000, 1.0, 10, 500, 32768},
       {1000, 0.5, 5, 500, 23170},    // 46341 * 5 / 10
       {1000, 0.5, 15, 100, 31086},   // 20724 * 15 / 10
@@ -155,8 +155,8 @@ TEST(DeepGammaTable, EntriesFollowTheCurveAt16Bits) {
       {1000, 0.5, 30, 2, 8704},  // 8-bit 33: 34 * 256, not 8793
   };
   for (const DeepEntryCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "N=" << c.n << " G=" << c.gamma << " B=" << c.brightness
-                                    << " i=" << c.index);
+    SCOPED_TRACE(testing::Message()
+                 << "N=" << c.n << " G=" << c.gamma << " B=" << c.brightness << " i=" << c.index);
     auto table = table16_of(c.n, c.gamma, c.brightness);
     EXPECT_EQ(table[c.index], c.entry);
   }
@@ -211,10 +211,10 @@ struct WindowCase {
 
 TEST(WithinOneStep, NearestValueWithinOneOfThe8BitValue) {
   const WindowCase cases[] = {
-      {1000, 4, 1000},    {768, 4, 768},       {767, 4, 768},   {1280, 4, 1280},
-      {1281, 4, 1280},    {0, 0, 0},           {256, 0, 256},   {300, 0, 256},
+      {1000, 4, 1000},     {768, 4, 768},       {767, 4, 768},       {1280, 4, 1280},
+      {1281, 4, 1280},     {0, 0, 0},           {256, 0, 256},       {300, 0, 256},
       {65535, 255, 65535}, {65279, 255, 65279}, {65024, 255, 65024}, {0, 255, 65024},
-      {65535, 0, 256},    {0, 1, 0},           {65535, 254, 65280},
+      {65535, 0, 256},     {0, 1, 0},           {65535, 254, 65280},
   };
   for (const WindowCase& c : cases) {
     EXPECT_EQ(within_one_step(c.deep, c.shallow), c.kept) << c.deep << " " << c.shallow;
