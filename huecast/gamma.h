@@ -14,11 +14,12 @@
 // entry divided by 256 lies within 1 of the 8-bit entry of the same
 // settings. For brightness 10 the formula alone keeps that (both round the
 // same power, |e16 / 256 - e8| <= 1/2 + 1/512); with other brightness the
-// 8-bit entry is rounded before it is scaled and cut after, which moves it
-// up to brightness / 20 + 1 away (1.25 at brightness 15, 2.5 at 30). So a
-// 16-bit entry is the formula's value limited to 256 (e8 - 1) .. 256 (e8 + 1):
-// the formula's value wherever that is within 1, else the nearest value that
-// is.
+// 8-bit entry is rounded before it is scaled and cut after, which can move
+// it nearly brightness / 20 + 1 from the exact value (at brightness 15,
+// gamma 0.5, entry 2 of 1000 is 16 at 8 bits and 4396 = 17.17 * 256 by the
+// formula at 16 bits). So a 16-bit entry is the formula's value limited to
+// 256 (e8 - 1) .. 256 (e8 + 1): the formula's value wherever that is within
+// 1, else the nearest value that is (4352 there).
 #pragma once
 
 #include <cstdint>
