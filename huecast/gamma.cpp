@@ -85,12 +85,12 @@ bool build_gamma_table(int32_t n, double gamma_value, int16_t brightness,
 }
 
 void build_tone_map(int16_t low_i, int16_t high_i, const uint8_t* table, uint8_t map[kToneValues]) {
-  build_map<uint8_t>(low_i, high_i, table, 255, map);
+  build_map(low_i, high_i, table, static_cast<uint8_t>(kTone8.top), map);
 }
 
 void build_tone_map(int16_t low_i, int16_t high_i, const uint16_t* table,
                     uint16_t map[kToneValues]) {
-  build_map<uint16_t>(low_i, high_i, table, 65535, map);
+  build_map(low_i, high_i, table, static_cast<uint16_t>(kTone16.top), map);
 }
 
 }  // namespace huecast

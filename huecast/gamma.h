@@ -42,9 +42,9 @@ inline constexpr ToneDepth kTone16{65536.0, 65535, kComponentMax * 256};
 // within 0..65535: the nearest value within 1 of the 8-bit value `shallow`
 // once divided by 256.
 inline uint16_t within_one_step(int32_t deep, int32_t shallow) {
-  constexpr int32_t kUnit = 256;
+  constexpr int32_t kUnit = 256;  // one 8-bit step in 16-bit values
   const int32_t lowest = shallow > 0 ? kUnit * (shallow - 1) : 0;
-  const int32_t highest = shallow < 255 ? kUnit * (shallow + 1) : kTone16.top;
+  const int32_t highest = shallow < kTone8.top ? kUnit * (shallow + 1) : kTone16.top;
   return static_cast<uint16_t>(deep < lowest ? lowest : (deep > highest ? highest : deep));
 }
 
