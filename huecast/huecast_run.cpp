@@ -127,10 +127,10 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
-                                   {"png", PictureFormat::png},
-                                   {"ppm", PictureFormat::pnm},
-                                   {"tiff", PictureFormat::tiff}};
+constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
+                                   {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
+                                   {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
+                                   {"tiff16", PictureFormat::tiff16}};
 
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kBalanceOptionName) {
@@ -151,9 +151,10 @@ std::string reproducing_command(const Settings& s, const ColourResult& result,
   return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
 }
 
-// Writes the whole picture, once it is made, in the settings' format.
+// Writes the whole picture, once it is made, in the settings' format: the
+// 16-bit picture in a 16-bit format.
 void write_picture(Job& job, const Settings& settings, const ColourResult& result,
-                   const Picture& picture) {
+                   const Picture& picture, const Picture16& deep) {
   if (settings.format == PictureFormat::bmp) {
     const ByteBuffer bitmap = encode_bitmap(picture);
     write_output(job.output, bitmap.data(), bitmap.size());
@@ -165,7 +166,9 @@ void write_picture(Job& job, const Settings& settings, const ColourResult& resul
   provenance.created = prefix_creation_time(job);
   provenance.command = reproducing_command(settings, result, provenance.source);
   std::vector<uint8_t> bytes;
-  const WriteStatus status = encode_picture(picture, settings.format, provenance, bytes);
+  const WriteStatus status = format_bits(settings.format) == 16
+                                 ? encode_picture(deep, settings.format, provenance, bytes)
+                                 : encode_picture(picture, settings.format, provenance, bytes);
   if (!status.ok()) fail_output(job, write_status_text(status));
   write_output(job.output, bytes.data(), bytes.size());
 }
@@ -207,7 +210,9 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     refuse_same_file(job);
   }
   const bool follow = settings.format == PictureFormat::bmp && !job.output.standard;
+  const bool sixteen = format_bits(settings.format) == 16;
   Picture picture;
+  Picture16 deep;  // made for a 16-bit format only
   ColourResult result;
   Settings used = settings;
   try {
@@ -215,7 +220,8 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     BitmapWriter writer(job.output);
     const FrameData& frame = read_frame_input(job);
     used = settings_for_frame(job, settings, frame);
-    result = convert_colour(frame, used, records, state, picture, follow ? &writer : nullptr);
+    result = convert_colour(frame, used, records, state, picture, follow ? &writer : nullptr,
+                            sixteen ? &deep : nullptr);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -226,7 +232,7 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   // The work file stays, as after an internal check.
   if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
   remove_work_file(work);
-  if (!follow) write_picture(job, used, result, picture);
+  if (!follow) write_picture(job, used, result, picture, deep);
 }
 
 // The conversion of one frame of several, its records in memory: runs side
@@ -234,11 +240,14 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
 void convert_in_memory(Job& job, const Settings& settings, HueState& state, const char* program) {
   MemoryRecords records;
   Picture picture;
+  Picture16 deep;  // made for a 16-bit format only
+  const bool sixteen = format_bits(settings.format) == 16;
   const FrameData& frame = read_frame_input(job);
   const Settings used = settings_for_frame(job, settings, frame);
-  const ColourResult result = convert_colour(frame, used, records, state, picture);
+  const ColourResult result =
+      convert_colour(frame, used, records, state, picture, nullptr, sixteen ? &deep : nullptr);
   if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
-  write_picture(job, used, result, picture);
+  write_picture(job, used, result, picture, deep);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ inline constexpr char kUsageMacBinary[] = "\t -m \t use (m)ac-Binary for input\n
 
 // The long option of huecast, after those of every program in --help.
 inline constexpr char kLongOptionFormat[] =
-    "\t --format=F \t file format: bmp (default), png, ppm, tiff\n";
+    "\t --format=F \t file format: bmp (default), png, png16, ppm, ppm16, tiff, tiff16\n";
 
 // --balance: its name, the value that takes the whole picture, its line in
 // --help after --format's, and the factors it chose as options to reuse,
