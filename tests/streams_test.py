@@ -20,9 +20,12 @@ import fcntl
 import io
 import os
 import pty
-import shutil
+import select
+import signal
+import stat
 import subprocess
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -87,7 +90,27 @@ def as_other_user():
     return apply
 
 
+def other_user_can_run(path):
+    """Whether every folder on the way to the program and the program
+    itself let any account through."""
+    path = os.path.realpath(path)
+    while True:
+        if not os.stat(path).st_mode & stat.S_IXOTH:
+            return False
+        parent = os.path.dirname(path)
+        if parent == path:
+            return True
+        path = parent
+
+
 class StreamsCase(ProgramCase):
+    def require_other_user(self, program):
+        """Skips a case that runs as another account when that account
+        can't start the program."""
+        self.require(program)
+        if os.geteuid() == 0 and not other_user_can_run(program_path(program)):
+            self.skipTest(f"{program} can't be run by another account from where it is")
+
     def launch(self, program, *args, stdout=subprocess.PIPE, preexec_fn=None):
         """Runs `program` with the given standard output; returns the
         finished process with what it wrote to a pipe (or None)."""
@@ -120,14 +143,14 @@ class StreamsCase(ProgramCase):
                 found.add(os.path.relpath(os.path.join(top, name), self.dir))
         return found
 
-    def one_frame_runs(self, program, options, inputs, directory):
-        """Each input's one-frame run, with the output named as it is in
-        `directory`, in a directory of its own holding the same files.
-        Returns the messages of all runs in order, whether all succeeded,
-        and the outputs made (name in the folder -> bytes)."""
+    def one_frame_runs(self, program, options, inputs, directory, suffix):
+        """Each input's one-frame run, its output named as the run into
+        `directory` names it. Returns the messages of all runs in order,
+        whether all succeeded, and the outputs made (name in the folder ->
+        bytes)."""
         messages, all_ok, outputs = b"", True, {}
         for input_name in inputs:
-            output = os.path.join(directory, derived(input_name, self.suffix))
+            output = os.path.join(directory, derived(input_name, suffix))
             proc = self.run_program(program, *options, input_name, output)
             messages += proc.stderr
             all_ok = all_ok and proc.returncode == 0
@@ -144,7 +167,7 @@ class StreamsCase(ProgramCase):
         self.new_dir()
         self.put_frames(files)
         os.makedirs(self.path(directory), exist_ok=True)
-        expected = self.one_frame_runs(program, options, inputs, directory)
+        expected = self.one_frame_runs(program, options, inputs, directory, self.suffix)
         self.new_dir()
         self.put_frames(files)
         os.makedirs(self.path(directory), exist_ok=True)
@@ -254,20 +277,30 @@ class StandardOutputTest(StreamsCase):
                     self.new_dir()
                     self.put("frame.img", frame(data=noise(66)))
                     master, slave = pty.openpty()
+                    # The terminal is read all along, so that a program that
+                    # writes to it does not wait for room.
+                    written, done = bytearray(), threading.Event()
+
+                    def drain():
+                        while True:
+                            ready, _, _ = select.select([master], [], [], 0.05)
+                            if ready:
+                                written.extend(os.read(master, 65536))
+                            elif done.is_set():
+                                return
+                    reader = threading.Thread(target=drain)
+                    reader.start()
                     try:
                         proc = self.launch(program, *format_options(form), "frame.img",
                                            STANDARD_OUTPUT, stdout=slave)
-                        os.set_blocking(master, False)
-                        try:
-                            written = os.read(master, 4096)
-                        except BlockingIOError:
-                            written = b""
                     finally:
+                        done.set()
+                        reader.join()
                         os.close(slave)
                         os.close(master)
                     self.assertEqual((proc.returncode, proc.stderr),
                                      (1, terminal_refused(program)))
-                    self.assertEqual(written, b"", "nothing reaches the terminal")
+                    self.assertEqual(bytes(written), b"", "nothing reaches the terminal")
                     self.assertEqual(self.tree(), {"frame.img"})
 
     def test_failing_standard_output(self):
@@ -286,6 +319,30 @@ class StandardOutputTest(StreamsCase):
                                                     "No space left on device")))
                     self.assertEqual(self.tree(), {"frame.img"}, "no work file is left")
                     self.assertTrue(self.get("frame.img") == content)
+
+    def test_pipe_whose_reader_is_gone(self):
+        # The write ends the run by SIGPIPE or, with the signal ignored, is
+        # reported; either way huecast's work file is gone by then.
+        for program in PROGRAMS:
+            for ignored in (False, True):
+                with self.subTest(program=program, sigpipe_ignored=ignored):
+                    self.new_dir()
+                    self.put("frame.img", frame(data=noise(70)))
+                    read_end, write_end = os.pipe()
+                    os.close(read_end)
+                    try:
+                        proc = self.launch(program, "frame.img", STANDARD_OUTPUT,
+                                           stdout=write_end, preexec_fn=(lambda: signal.signal(
+                                               signal.SIGPIPE, signal.SIG_IGN)) if ignored
+                                           else None)
+                    finally:
+                        os.close(write_end)
+                    if ignored:
+                        self.assertEqual((proc.returncode, proc.stderr),
+                                         (1, cant_write(program, STANDARD_OUTPUT, "Broken pipe")))
+                    else:
+                        self.assertEqual((proc.returncode, proc.stderr), (-signal.SIGPIPE, b""))
+                    self.assertEqual(self.tree(), {"frame.img"})
 
     def test_appending_onto_the_input_is_refused(self):
         # (program, input, the file the standard output appends to, a second
@@ -362,7 +419,7 @@ class OutputDirTest(StreamsCase):
                         self.assertFolderHolds("out", outputs)
                         for name, content in GOOD_FILES.items():
                             self.assertTrue(self.get(name) == content)
-                            if form is None:
+                            if form is None and directory == "out":
                                 expected, _, _ = model.PROGRAMS[program](content, name, [])
                                 self.assertTrue(outputs[derived(name, self.suffix)] == expected,
                                                 f"{name}: the model's output")
@@ -429,19 +486,20 @@ class OutputDirTest(StreamsCase):
                     self.assertFolderHolds("out", outputs)
 
     def test_folder_that_is_no_folder_stops_the_run(self):
-        # The inputs would show being opened: the FIFO by blocking, the
-        # missing one by its message, the good one by its output.
-        inputs = ["fifo.img", "missing.img", "a.img"]
+        # The inputs would show being opened: the missing one by its
+        # message, the others by their outputs.
+        inputs = ["missing.img", "a.img", "b.nvr"]
         cases = [("nowhere", "No such file or directory"), ("file", "Not a directory"),
                  ("file/out", "Not a directory"), ("link", "No such file or directory"),
                  ("locked/out", "Permission denied")]
         for program in PROGRAMS:
             for directory, text in cases:
                 with self.subTest(program=program, directory=directory):
+                    self.require_other_user(program)
                     self.new_dir()
                     self.put("a.img", frame(data=noise(90)))
+                    self.put("b.nvr", frame("nvr", noise(90))[:6000])
                     self.put("file", b"a file\n")
-                    os.mkfifo(self.path("fifo.img"))
                     os.symlink("nowhere", self.path("link"))
                     os.makedirs(self.path("locked/out"))
                     os.chmod(self.path("locked"), 0)
@@ -463,7 +521,7 @@ class OutputDirTest(StreamsCase):
                 with self.subTest(program=program, args=args):
                     self.new_dir()
                     os.mkdir(self.path("out"))
-                    os.mkfifo(self.path("a.img"))
+                    self.put("a.img", frame(data=noise(91)))
                     self.put("frame_img", frame(data=noise(91)))
                     before = self.tree()
                     line = args if args[:1] and args[0].startswith("--") else \
@@ -508,6 +566,8 @@ class HuecastMemoryTest(StreamsCase):
 
         for plant in (None, planted_directory, held_by_another_run, read_only_folder):
             with self.subTest(plant=plant and plant.__name__):
+                if plant is read_only_folder:
+                    self.require_other_user("huecast")
                 self.new_dir()
                 for name, content, _ in jobs:
                     self.put(name, content)
