@@ -49,6 +49,7 @@ PASS_NAMES = {
     "BM_huecast_interpolation_work_file": "huecast interpolation with balance (work file written)",
     "BM_huecast_levels": "huecast levels (records in memory)",
     "BM_huecast_output": "huecast output pass (records in memory, picture made)",
+    "BM_huecast_output16": "huecast output pass with the 16-bit picture (records in memory)",
     "BM_colour_bitmap": "colour bitmap from the picture",
     "BM_greycast_full": "greycast full size (picture and bitmap)",
     "BM_greycast_small": "greycast small (-s, picture and bitmap)",

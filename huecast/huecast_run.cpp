@@ -16,6 +16,7 @@
 #include "common/picture_format.h"
 #include "common/texts.h"
 #include "common/zeroed.h"
+#include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
 #include "huecast/texts.h"
@@ -126,12 +127,15 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
-                                   {"png", PictureFormat::png},
-                                   {"ppm", PictureFormat::pnm},
-                                   {"tiff", PictureFormat::tiff}};
+constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
+                                   {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
+                                   {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
+                                   {"tiff16", PictureFormat::tiff16}};
 
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
+  if (name == kBalanceOptionName) {
+    return value != nullptr && parse_balance_choice(value, settings.balance);
+  }
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
 }
@@ -147,9 +151,10 @@ std::string reproducing_command(const Settings& s, const ColourResult& result,
   return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
 }
 
-// Writes the whole picture, once it is made, in the settings' format.
+// Writes the whole picture, once it is made, in the settings' format: the
+// 16-bit picture in a 16-bit format.
 void write_picture(Job& job, const Settings& settings, const ColourResult& result,
-                   const Picture& picture) {
+                   const Picture& picture, const Picture16& deep) {
   if (settings.format == PictureFormat::bmp) {
     const ByteBuffer bitmap = encode_bitmap(picture);
     write_output(job.output, bitmap.data(), bitmap.size());
@@ -161,7 +166,9 @@ void write_picture(Job& job, const Settings& settings, const ColourResult& resul
   provenance.created = prefix_creation_time(job);
   provenance.command = reproducing_command(settings, result, provenance.source);
   std::vector<uint8_t> bytes;
-  const WriteStatus status = encode_picture(picture, settings.format, provenance, bytes);
+  const WriteStatus status = format_bits(settings.format) == 16
+                                 ? encode_picture(deep, settings.format, provenance, bytes)
+                                 : encode_picture(picture, settings.format, provenance, bytes);
   if (!status.ok()) fail_output(job, write_status_text(status));
   write_output(job.output, bytes.data(), bytes.size());
 }
@@ -169,6 +176,22 @@ void write_picture(Job& job, const Settings& settings, const ColourResult& resul
 [[noreturn]] void fail_gamma_table(const char* program) {
   std::fprintf(stderr, kNoGammaMemory, program);
   throw RunStop{kExitFailure};
+}
+
+// The settings the frame is converted with: with --balance the factors
+// chosen from it, told as options to reuse and then, with -v, in the
+// settings report, which waits for them.
+Settings settings_for_frame(const Job& job, const Settings& settings, const FrameData& frame) {
+  if (settings.balance.source == BalanceSource::given) return settings;
+  const ChosenBalance chosen = choose_balance(frame, settings);
+  Settings used = settings;
+  used.rfactor = chosen.rfactor;
+  used.gfactor = chosen.gfactor;
+  used.bfactor = chosen.bfactor;
+  used.balance = BalanceChoice{};
+  std::fprintf(stderr, kBalanceChosen, used.rfactor, used.gfactor, used.bfactor);
+  if (settings.verbose) report_settings(job, used);
+  return used;
 }
 
 // The conversion through the work file, which exists from before the frame
@@ -187,13 +210,18 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     refuse_same_file(job);
   }
   const bool follow = settings.format == PictureFormat::bmp && !job.output.standard;
+  const bool sixteen = format_bits(settings.format) == 16;
   Picture picture;
+  Picture16 deep;  // made for a 16-bit format only
   ColourResult result;
+  Settings used = settings;
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
-    result = convert_colour(read_frame_input(job), settings, records, state, picture,
-                            follow ? &writer : nullptr);
+    const FrameData& frame = read_frame_input(job);
+    used = settings_for_frame(job, settings, frame);
+    result = convert_colour(frame, used, records, state, picture, follow ? &writer : nullptr,
+                            sixteen ? &deep : nullptr);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -204,7 +232,7 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   // The work file stays, as after an internal check.
   if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
   remove_work_file(work);
-  if (!follow) write_picture(job, settings, result, picture);
+  if (!follow) write_picture(job, used, result, picture, deep);
 }
 
 // The conversion of one frame of several, its records in memory: runs side
@@ -212,10 +240,14 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
 void convert_in_memory(Job& job, const Settings& settings, HueState& state, const char* program) {
   MemoryRecords records;
   Picture picture;
+  Picture16 deep;  // made for a 16-bit format only
+  const bool sixteen = format_bits(settings.format) == 16;
+  const FrameData& frame = read_frame_input(job);
+  const Settings used = settings_for_frame(job, settings, frame);
   const ColourResult result =
-      convert_colour(read_frame_input(job), settings, records, state, picture);
+      convert_colour(frame, used, records, state, picture, nullptr, sixteen ? &deep : nullptr);
   if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
-  write_picture(job, settings, result, picture);
+  write_picture(job, used, result, picture, deep);
 }
 
 }  // namespace
@@ -232,8 +264,9 @@ int run(int argc, char** argv) {
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
+  const std::string long_options = std::string(kLongOptionFormat) + kLongOptionBalance;
   if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
-                             kLongOptionFormat, print_usage)) {
+                             long_options.c_str(), print_usage)) {
     return kExitSuccess;
   }
   if (command_line != kCommandLineRead) {
@@ -248,7 +281,9 @@ int run(int argc, char** argv) {
   Zeroed<HueState> state = make_zeroed<HueState>();
   int frames_begun = 0;
   return run_jobs(plan, names, [&](Job& job) {
-    if (settings.verbose) report_settings(job, settings);
+    if (settings.verbose && settings.balance.source == BalanceSource::given) {
+      report_settings(job, settings);
+    }
     if (several) {
       if (frames_begun++ > 0) state = make_zeroed<HueState>();  // as at a run's start
       convert_in_memory(job, settings, *state, program);
