@@ -48,6 +48,26 @@ void put_colour_result(const fc_colour_result& r, int32_t* result) {
 
 extern "C" {
 
+// huecast --balance's choice of factors, over the whole picture (`area`
+// null) or the rectangle `area` holds (x, y, width, height); `chosen` gets
+// the red, green and blue factors and the pixels counted.
+EMSCRIPTEN_KEEPALIVE int web_balance(const uint8_t* file, size_t file_bytes, int kind,
+                                     int mac_binary, const int32_t* values, double gamma,
+                                     const int32_t* area, int32_t* chosen) {
+  const fc_colour_settings s = colour_of(kind, mac_binary, values, gamma);
+  const fc_area rectangle =
+      area == nullptr ? fc_area{} : fc_area{area[0], area[1], area[2], area[3]};
+  fc_balance_result r{};
+  const fc_status status =
+      fc_colour_balance(file, file_bytes, &s, area == nullptr ? nullptr : &rectangle, &r);
+  if (status != FC_OK) return status;
+  chosen[0] = r.rfactor;
+  chosen[1] = r.gfactor;
+  chosen[2] = r.bfactor;
+  chosen[3] = r.pixels_counted;
+  return FC_OK;
+}
+
 // huecast's defaults into `values` (in colour_of's order) and `gamma`.
 EMSCRIPTEN_KEEPALIVE void web_colour_defaults(int32_t* values, double* gamma) {
   fc_colour_settings s;

@@ -83,6 +83,10 @@ let selected = null;
 let defaults = null;
 let settings = null;
 let levelsUsed = null;
+// The factors the balance chose for the frame shown, which the red and
+// blue fields show while a balance is on (settings.balance: null, 'auto'
+// or a rectangle); settings.red and settings.blue stay those given.
+let chosenShown = null;
 
 // Pending previews, counted so that the page (and its tests) can tell when
 // the view shows the settings.
@@ -156,6 +160,16 @@ function effectiveSettings() {
 }
 
 function settingChanged(key, value) {
+  if ((key === 'red' || key === 'blue') && settings.balance) {
+    // A factor typed ends the balance; the other keeps the chosen value.
+    if (chosenShown) {
+      settings.red = chosenShown.red;
+      settings.blue = chosenShown.blue;
+    }
+    settings.balance = null;
+    chosenShown = null;
+    $('balance-message').textContent = '';
+  }
   settings[key] = value;
   update();
 }
@@ -194,6 +208,8 @@ function showLevelFields() {
 
 function resetSettings() {
   settings = Object.assign({}, defaults);
+  chosenShown = null;
+  $('balance-message').textContent = '';
   for (const c of COLOUR_CONTROLS.concat(AUTO_LEVEL_CONTROLS)) setControl(c.key, settings[c.key]);
   $('levels-auto').checked = true;
   showLevelFields();
@@ -212,6 +228,12 @@ function commandLine(file) {
                           .find((c) => c.key === key);
       words.push('-' + control.option + String(s[key]));
     }
+  }
+  if (s.balance === 'auto') {
+    words.push('--balance=auto');
+  } else if (s.balance) {
+    const b = s.balance;
+    words.push('--balance=' + [b.x, b.y, b.width, b.height].join(','));
   }
   if (file.frame.macBinary) words.push('-m');
   const input = file.names.kinds[file.frame.kind];
@@ -360,6 +382,7 @@ async function runPreview() {
       draw($('grey-canvas'), shown.grey);
       $('warning').textContent = shown.warning;
       levelsUsed = {low: shown.low, high: shown.high};
+      showBalance(shown.chosen);
       $('levels-used').textContent =
           'Levels used: black point ' + shown.low + ', white point ' + shown.high + '.';
     } catch (error) {
@@ -430,26 +453,24 @@ function pickRectangle() {
 
 // ---- Balance ----
 
-async function balance(area) {
-  if (!selected || !selected.readable) return;
-  $('balance-message').textContent = '';
-  try {
-    const chosen = await ask('balance', {
-      file: selected.id,
-      frame: selected.frame,
-      settings: effectiveSettings(),
-      area,
-    });
-    settings.red = chosen.red;
-    settings.blue = chosen.blue;
-    setControl('red', chosen.red);
-    setControl('blue', chosen.blue);
-    $('balance-message').textContent =
-        'Chose red ' + chosen.red + ' and blue ' + chosen.blue + ' per cent.';
-    update();
-  } catch (error) {
-    $('balance-message').textContent = 'No balance: ' + error.message;
-  }
+// Turns the balance on: 'auto' or a rectangle. Each frame, shown or
+// saved, gets factors chosen from itself, as huecast --balance does.
+function balance(area) {
+  settings.balance = area;
+  update();
+}
+
+// Shows the factors the balance chose for the frame shown.
+function showBalance(chosen) {
+  chosenShown = chosen;
+  if (!chosen) return;
+  setControl('red', chosen.red);
+  setControl('blue', chosen.blue);
+  const where = settings.balance === 'auto' ? 'the whole picture' : 'the rectangle';
+  $('balance-message').textContent = chosen.counted === 0
+      ? 'Balance on ' + where + ': no pixel counts there, so the given red and blue factors stay.'
+      : 'Balance on ' + where + ': red ' + chosen.red + ' and blue ' + chosen.blue +
+        ' per cent, from ' + chosen.counted + ' pixels. Type a factor to end the balance.';
 }
 
 // ---- Saving ----
@@ -531,7 +552,7 @@ async function start() {
   $('kind').addEventListener('change', frameChanged);
   $('mac-binary').addEventListener('change', frameChanged);
   $('reset').addEventListener('click', resetSettings);
-  $('balance-auto').addEventListener('click', () => balance(null));
+  $('balance-auto').addEventListener('click', () => balance('auto'));
   $('balance-rectangle').addEventListener('click', () => balance(rectangle()));
   $('save-all').addEventListener('click', saveAll);
   for (const button of $('save-buttons').querySelectorAll('button')) {
@@ -541,6 +562,7 @@ async function start() {
   setPending();
   try {
     defaults = await ask('defaults', {});
+    defaults.balance = null;
     settings = Object.assign({}, defaults);
     buildControls();
     document.body.dataset.ready = 'true';

@@ -114,9 +114,51 @@ function colourValues(s) {
   return [s.red, s.green, s.blue, s.saturation, s.norm, s.low, s.high, s.brightness];
 }
 
+// huecast --balance's factors for the frame: settings.balance is 'auto'
+// or a rectangle {x, y, width, height}. Returns {red, green, blue, counted}.
+function chooseBalance(M, file, frame, settings) {
+  return withFile(M, file, (at, size) => {
+    const values = allocate(M, 8 * 4);
+    const area = settings.balance === 'auto' ? 0 : allocate(M, 4 * 4);
+    const chosen = allocate(M, 4 * 4);
+    try {
+      M.HEAP32.set(colourValues(settings), values >> 2);
+      if (area) {
+        const b = settings.balance;
+        M.HEAP32.set([b.x, b.y, b.width, b.height], area >> 2);
+      }
+      const status = M._web_balance(at, size, frame.kind, frame.macBinary ? 1 : 0, values,
+                                    settings.gamma, area, chosen);
+      if (status !== FC_OK) throw statusError(M, status);
+      const c = M.HEAP32.subarray(chosen >> 2, (chosen >> 2) + 4);
+      return {red: c[0], green: c[1], blue: c[2], counted: c[3]};
+    } finally {
+      M._free(values);
+      if (area) M._free(area);
+      M._free(chosen);
+    }
+  });
+}
+
+// The settings a frame is converted with: with a balance, its factors
+// chosen from that frame, as huecast --balance does for each input.
+function balanced(M, file, frame, settings) {
+  if (!settings.balance) return {settings, chosen: null};
+  const chosen = chooseBalance(M, file, frame, settings);
+  return {settings: {...settings, red: chosen.red, blue: chosen.blue}, chosen};
+}
+
 // huecast's conversion: `bmp` false for the RGB picture, true for the BMP
-// file. Returns {bytes, held, low, high}.
-function colour(M, file, frame, settings, bmp) {
+// file. Returns {bytes, held, low, high, chosen}, `chosen` the balance's
+// factors (null without one).
+function colour(M, file, frame, given, bmp) {
+  const {settings, chosen} = balanced(M, file, frame, given);
+  const made = convertColour(M, file, frame, settings, bmp);
+  made.chosen = chosen;
+  return made;
+}
+
+function convertColour(M, file, frame, settings, bmp) {
   return withFile(M, file, (at, size) => {
     const capacity = bmp ? M._fc_colour_bmp_bytes() : M._fc_colour_picture_bytes();
     const out = allocate(M, capacity);
@@ -308,6 +350,7 @@ const handlers = {
       grey: greyPixels,
       low: c.low,
       high: c.high,
+      chosen: c.chosen,
       held: c.held,
       warning: shortFrameWarning(M, file.name, c.held),
       colourMs,

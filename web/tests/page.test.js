@@ -161,12 +161,21 @@ async function choose(page, name) {
 }
 
 // Sets the page's controls: {key: value}, with `levels: 'given'` choosing
-// given black and white points.
+// given black and white points, and `balance` 'auto' or a rectangle
+// {x, y, width, height} turning the balance on.
 async function tune(page, settings) {
   await page.click('#reset');
   if (settings.levels === 'given') await page.check('#levels-given');
   for (const [key, value] of Object.entries(settings)) {
-    if (key !== 'levels') await page.fill('#' + key, String(value));
+    if (key !== 'levels' && key !== 'balance') await page.fill('#' + key, String(value));
+  }
+  if (settings.balance === 'auto') {
+    await page.click('#balance-auto');
+  } else if (settings.balance) {
+    for (const [key, value] of Object.entries(settings.balance)) {
+      await page.fill('#' + key, String(value));
+    }
+    await page.click('#balance-rectangle');
   }
   await settled(page);
 }
@@ -182,7 +191,7 @@ function saveOutput(page, key) {
 }
 
 // Runs the command line the page shows, renaming the file first where the
-// page says so; the bitmap huecast writes.
+// page says so; the bitmap huecast writes (and its messages in `stderr`).
 async function nativeFromCommand(page, name) {
   const text = await page.locator('#command').innerText();
   const lines = text.trim().split('\n');
@@ -193,7 +202,9 @@ async function nativeFromCommand(page, name) {
   fs.copyFileSync(framePath(name), path.join(dir, input));
   const done = run(program.huecast, words.slice(1), dir);
   assert.equal(done.status, 0, done.stderr);
-  return fs.readFileSync(path.join(dir, words[words.length - 1]));
+  const bytes = fs.readFileSync(path.join(dir, words[words.length - 1]));
+  bytes.stderr = done.stderr;
+  return bytes;
 }
 
 function nativeOutput(executable, args, name) {
@@ -235,6 +246,11 @@ const SETTINGS_CASES = [
                brightness: 12},
   },
   {label: 'given levels', settings: {levels: 'given', low: 20, high: 3000}},
+  {label: 'auto balance', settings: {balance: 'auto'}},
+  {
+    label: 'balance on a rectangle with another green and saturation',
+    settings: {green: 70, saturation: 120, balance: {x: 10, y: 200, width: 300, height: 100}},
+  },
 ];
 
 for (const mode of ['folder', 'server']) {
@@ -286,8 +302,46 @@ for (const mode of ['folder', 'server']) {
           const saved = await saveOutput(page, 'colour-bmp');
           const native = await nativeFromCommand(page, name);
           assert.ok(saved.bytes.equals(native), c.label + ', ' + name);
+          if (c.settings.balance) {
+            // The factors shown are those huecast reports choosing.
+            const red = await page.locator('#red').inputValue();
+            const green = await page.locator('#green').inputValue();
+            const blue = await page.locator('#blue').inputValue();
+            assert.match(native.stderr, new RegExp(`balance -r${red} -g${green} -b${blue}\\b`));
+          }
         }
       }
+    });
+
+    test('balances on a rectangle dragged on the picture, until a factor is typed', async () => {
+      const {page} = session;
+      await choose(page, 'chart.IMG');
+      await tune(page, {});
+      const box = await page.locator('#colour-canvas').boundingBox();
+      const at = (x, y) => [box.x + (x + 0.5) * box.width / 500, box.y + (y + 0.5) * box.height / 361];
+      await page.mouse.move(...at(300, 250));
+      await page.mouse.down();
+      await page.mouse.move(...at(200, 300), {steps: 4});
+      await page.mouse.up();
+      const picked = {};
+      for (const key of ['x', 'y', 'width', 'height']) {
+        picked[key] = Number(await page.locator('#' + key).inputValue());
+      }
+      assert.deepEqual(picked, {x: 200, y: 250, width: 101, height: 51});
+      await page.click('#balance-rectangle');
+      await settled(page);
+      assert.match(await page.locator('#command').innerText(), /--balance=200,250,101,51 chart\.IMG/);
+      assert.match(await page.locator('#balance-message').innerText(), /from \d+ pixels/);
+
+      // Typing the red factor ends the balance and keeps the chosen blue.
+      const blue = await page.locator('#blue').inputValue();
+      await page.fill('#red', '70');
+      await settled(page);
+      const command = await page.locator('#command').innerText();
+      assert.doesNotMatch(command, /--balance/);
+      assert.match(command, new RegExp(`-r70 (.* )?-b${blue} `));
+      const saved = await saveOutput(page, 'colour-bmp');
+      assert.ok(saved.bytes.equals(await nativeFromCommand(page, 'chart.IMG')));
     });
 
     test('previews and saves PNGs with the pixels of the BMPs', async () => {
