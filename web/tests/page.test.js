@@ -514,6 +514,8 @@ describe('figures', () => {
     const line = `page: default colour BMP conversion of chart.IMG, median of 50: ${median.toFixed(2)} ms\n`;
     fs.writeFileSync(path.join(OUT, 'page_times.txt'), line);
     process.stdout.write(line);
+    await page.click('#balance-auto');
+    await settled(page);
     await page.screenshot({path: path.join(OUT, 'page.png'), fullPage: true});
     await context.close();
   });
