@@ -508,6 +508,8 @@ describe('figures', () => {
     await page.setViewportSize({width: 1400, height: 1000});
     await openFrames(page, ['chart.IMG', 'prefixed.nvr', 'cut.IMG']);
     await choose(page, 'chart.IMG');
+    // The first runs let the engine compile the module's hot code fully.
+    await page.evaluate(() => window.framecastTimes(10));
     const times = await page.evaluate(() => window.framecastTimes(50));
     times.sort((a, b) => a - b);
     const median = times[Math.floor(times.length / 2)];
