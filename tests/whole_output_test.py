@@ -15,6 +15,7 @@ WRAPCAST.
 """
 
 import os
+import platform
 import shutil
 import signal
 import stat
@@ -33,6 +34,19 @@ from cli_test import HANG_GUARD_SECONDS, ProgramCase, program_path  # noqa: E402
 
 PROGRAMS = ("huecast", "greycast", "wrapcast")
 OLD_CONTENT = b"an older file of the output's name\n"
+READ_SYSCALL = 0  # read(2) on x86-64, as /proc/PID/syscall numbers it
+
+
+def waiting_in_read(pid):
+    """Whether process `pid` is blocked in the read system call; true where
+    the system does not tell."""
+    if platform.machine() != "x86_64":
+        return True
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            return f.read().split()[0] == str(READ_SYSCALL)
+    except (OSError, IndexError):
+        return True
 
 
 class WholeOutputCase(ProgramCase):
@@ -159,8 +173,12 @@ class ReplacedOutputTest(WholeOutputCase):
                         with open(self.path("fifo.img"), "wb") as fifo:
                             fifo.write(frame(data=noise(35))[:20000])
                             fifo.flush()
+                            # The run has made its files once it waits in a read
+                            # for the rest of the frame (huecast's work file comes
+                            # after the output).
                             deadline = time.monotonic() + HANG_GUARD_SECONDS
-                            while not self.leftovers() and time.monotonic() < deadline:
+                            while not (self.leftovers() and waiting_in_read(proc.pid)) and \
+                                    time.monotonic() < deadline:
                                 time.sleep(0.005)
                             self.assertEqual(len(self.leftovers()), 1, "the temporary output")
                             proc.send_signal(signal_number)
