@@ -5,7 +5,8 @@ byte for byte.
 
 Usage: model_test.py greycast|wrapcast|huecast
 The programs are found through the environment variables GREYCAST,
-WRAPCAST and HUECAST (full paths of the built binaries).
+WRAPCAST and HUECAST (full paths of the built binaries); FRAMECAST_EMULATOR,
+when set, is the program that runs them (wine for a Windows build).
 """
 
 import math
@@ -19,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import frame_model as model  # noqa: E402
 
 DATA = model.FRAME_DATA_SIZE
+EMULATOR = [os.environ["FRAMECAST_EMULATOR"]] if os.environ.get("FRAMECAST_EMULATOR") else []
 
 
 # --------------------------------------------------------------------------
@@ -285,7 +287,7 @@ def run_case(program, binary, workdir, case):
     with open(os.path.join(workdir, name), "wb") as f:
         f.write(file_bytes)
     out_name = OUT_NAME[program]
-    proc = subprocess.run([binary] + opts + [name, out_name], cwd=workdir,
+    proc = subprocess.run(EMULATOR + [binary] + opts + [name, out_name], cwd=workdir,
                           stdin=subprocess.DEVNULL, capture_output=True,
                           timeout=120)
     problems = []
