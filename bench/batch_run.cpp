@@ -7,7 +7,9 @@
 // case), in name order. A batch of a command runs, one after the other,
 //   PROGRAM ARG... FRAME OUT_DIR/LABEL/STEM SUFFIX
 // for every frame (STEM the frame's name without its extension), each child
-// waited for before the next starts, in the current directory. A round runs
+// waited for before the next starts, in the current directory. A SUFFIX of
+// "/" runs the batch as one process instead:
+//   PROGRAM [ARG...] --output-dir=OUT_DIR/LABEL FRAME... A round runs
 // the batch of every command in turn, so that a slow spell of the machine
 // falls on all of them; the warm-up rounds (default 1) are not counted.
 // For each command one line is printed:
@@ -44,6 +46,7 @@ constexpr const char* kUsage =
     "usage: batch_run [--rounds N] [--warmup N] FRAME_DIR OUT_DIR\n"
     "                 -- LABEL SUFFIX PROGRAM [ARG...] [-- LABEL SUFFIX PROGRAM [ARG...]]...\n";
 constexpr const char* kFrameExtension = ".IMG";
+constexpr const char* kFolderSuffix = "/";  // the batch as one run into a folder
 
 struct Command {
   std::string label;
@@ -123,6 +126,13 @@ std::vector<std::vector<std::string>> batch_arguments(const Options& options,
                                                       const Command& command,
                                                       const std::vector<std::string>& frames) {
   std::vector<std::vector<std::string>> batch;
+  if (command.suffix == kFolderSuffix) {
+    std::vector<std::string> args = command.argv;
+    args.push_back("--output-dir=" + options.out_dir + "/" + command.label);
+    for (const std::string& frame : frames) args.push_back(options.frame_dir + "/" + frame);
+    batch.push_back(args);
+    return batch;
+  }
   for (const std::string& frame : frames) {
     std::vector<std::string> args = command.argv;
     args.push_back(options.frame_dir + "/" + frame);

@@ -156,6 +156,21 @@ void BM_huecast_output(benchmark::State& bench) {
   bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(picture.samples.size()));
 }
 
+// The output pass making the 16-bit picture beside the 8-bit one.
+void BM_huecast_output16(benchmark::State& bench) {
+  huecast::Settings settings = hue_settings();
+  auto work = interpolated_frame();
+  auto state = std::make_unique<huecast::OutputState>();
+  Picture picture;
+  Picture16 deep;
+  for (auto _ : bench) {
+    huecast::make_colour_picture(work->records, work->low_i, work->high_i, settings, *state,
+                                 picture, nullptr, &deep);
+    benchmark::DoNotOptimize(deep.samples.data());
+  }
+  bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(deep.samples.size()));
+}
+
 void BM_colour_bitmap(benchmark::State& bench) {
   huecast::Settings settings = hue_settings();
   auto work = interpolated_frame();
@@ -204,6 +219,7 @@ BENCHMARK(BM_huecast_interpolation<true>)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_huecast_levels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_huecast_output)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_huecast_output16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_colour_bitmap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_greycast<false>)->Name("BM_greycast_full")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_greycast<true>)->Name("BM_greycast_small")->Unit(benchmark::kMicrosecond);

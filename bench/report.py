@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Turns the measurements of bench/run.sh into Markdown tables.
 
-  report.py MACHINE PASSES_JSON BATCH_TXT CALLGRIND_TXT
+  report.py MACHINE PASSES_JSON BATCH_TXT CALLGRIND_TXT FORMATS_TXT SIZES_TXT
 
 MACHINE: lines "key: value" about the machine; PASSES_JSON: Google
 Benchmark's JSON output of passes_bench; BATCH_TXT: batch_run's lines;
-CALLGRIND_TXT: lines "label instructions". Prints the machine, the passes
-and the whole-process table beside the targets. Only reports: a missed
+CALLGRIND_TXT: lines "label instructions"; FORMATS_TXT: batch_run's lines
+of the picture formats; SIZES_TXT: lines "label bytes", all PNG files of a
+run. Prints the machine, the passes, the whole-process table, the folder
+runs and the picture formats beside the targets. Only reports: a missed
 target is marked, not an error.
 """
 
@@ -25,12 +27,29 @@ RUNS = [
 ]
 RSS_TARGET_KIB = 4 * MIB
 
+# One process per frame against one run of the whole batch into a folder:
+# label of the per-frame runs, label of the folder run, command shown.
+FOLDER_RUNS = [
+    ("huecast", "huecast-folder", "huecast"),
+    ("greycast", "greycast-folder", "greycast"),
+    ("greycast-small", "greycast-small-folder", "greycast -s"),
+    ("wrapcast", "wrapcast-folder", "wrapcast"),
+]
+FOLDER_SPEEDUP_TARGET = 2.0
+
+FORMAT_RSS_TARGET_KIB = 8 * MIB
+PNG_RUN = "huecast-png"
+PNG_BY_HAND = "huecast-bmp-then-convert"
+PNG_TIME_TARGET = 0.5  # of the wall time by hand
+PNG_SIZE_TARGET = 1.10  # of the size by hand
+
 PASS_NAMES = {
     "BM_huecast_row_decoding": "huecast row decoding (243 rows)",
     "BM_huecast_interpolation": "huecast interpolation with balance (records in memory)",
     "BM_huecast_interpolation_work_file": "huecast interpolation with balance (work file written)",
     "BM_huecast_levels": "huecast levels (records in memory)",
     "BM_huecast_output": "huecast output pass (records in memory, picture made)",
+    "BM_huecast_output16": "huecast output pass with the 16-bit picture (records in memory)",
     "BM_colour_bitmap": "colour bitmap from the picture",
     "BM_greycast_full": "greycast full size (picture and bitmap)",
     "BM_greycast_small": "greycast small (-s, picture and bitmap)",
@@ -56,6 +75,15 @@ def read_instructions(path):
     return counts
 
 
+def read_sizes(path):
+    sizes = {}
+    with open(path) as f:
+        for line in f:
+            label, size = line.split()
+            sizes[label] = int(size)
+    return sizes
+
+
 def mark(ok):
     return "met" if ok else "**missed**"
 
@@ -65,10 +93,10 @@ def millions(n):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) != 6:
         print(__doc__, file=sys.stderr)
         return 1
-    machine_path, passes_path, batch_path, callgrind_path = argv
+    machine_path, passes_path, batch_path, callgrind_path, formats_path, sizes_path = argv
     with open(passes_path) as f:
         passes = json.load(f)
     batch = read_batch(batch_path)
@@ -126,7 +154,52 @@ def main(argv):
         for label in batch) + ".")
     print("A child's peak RSS cannot be below the timing driver's own, %.2f MiB."
           % (int(any_run["parent_rss_kib"]) / MIB))
+    print()
+    print_folder_runs(batch)
+    print_formats(read_batch(formats_path), read_sizes(sizes_path))
     return 0
+
+
+def print_folder_runs(batch):
+    print("### Several frames a run (`--output-dir`) against one process per frame\n")
+    print("| run | one process per frame | one run into a folder | frames per second, "
+          "ratio | target | peak RSS |")
+    print("| --- | ---: | ---: | ---: | ---: | ---: |")
+    for single, folder, shown in FOLDER_RUNS:
+        one = float(batch[single]["median_us"])
+        many = float(batch[folder]["median_us"])
+        speedup = one / many
+        print("| `%s` | %.0f µs | %.0f µs | %.1fx | >= %.0fx %s | %.2f MiB |"
+              % (shown, one, many, speedup, FOLDER_SPEEDUP_TARGET,
+                 mark(speedup >= FOLDER_SPEEDUP_TARGET), int(batch[folder]["peak_rss_kib"]) / MIB))
+    print()
+    print("Both run on one CPU, so the ratio of frames per second is also the ratio per core.")
+    print()
+
+
+def print_formats(formats, sizes):
+    any_run = next(iter(formats.values()))
+    print("### Picture formats (batch of %s frames, median of %s rounds)\n"
+          % (any_run["frames"], any_run["rounds"]))
+    print("| run | wall per frame | peak RSS | target |")
+    print("| --- | ---: | ---: | ---: |")
+    for label, run in formats.items():
+        rss = int(run["peak_rss_kib"])
+        shown = label.replace("-", " --format=", 1) if label != PNG_BY_HAND else \
+            "huecast, then convert BMP PNG"
+        print("| `%s` | %.0f µs | %.2f MiB | < 8 MiB %s |"
+              % (shown, float(run["median_us"]), rss / MIB, mark(rss < FORMAT_RSS_TARGET_KIB)))
+    print()
+    png = float(formats[PNG_RUN]["median_us"])
+    by_hand = float(formats[PNG_BY_HAND]["median_us"])
+    size_ratio = sizes[PNG_RUN] / sizes[PNG_BY_HAND]
+    frames = int(any_run["frames"])
+    print("`huecast --format=png` against `huecast` then `convert` of the bitmap: "
+          "%.0f µs against %.0f µs a frame, %.2fx of the time (target <= %.1fx, %s); "
+          "%.0f against %.0f bytes a file, %.3fx of the size (target <= %.2fx, %s)."
+          % (png, by_hand, png / by_hand, PNG_TIME_TARGET, mark(png / by_hand <= PNG_TIME_TARGET),
+             sizes[PNG_RUN] / frames, sizes[PNG_BY_HAND] / frames, size_ratio, PNG_SIZE_TARGET,
+             mark(size_ratio <= PNG_SIZE_TARGET)))
 
 
 if __name__ == "__main__":

@@ -5,9 +5,13 @@
 #      wrapcast over a batch of different natural frames, each beside io_floor
 #      doing the same program's I/O, rounds interleaved: wall time per frame
 #      and peak resident memory;
-#   (1 and 2 run pinned to one CPU, which steadies the figures of runs that
+#   (1 to 3 run pinned to one CPU, which steadies the figures of runs that
 #   last about a millisecond: no migration between CPUs);
-#   3. valgrind --tool=callgrind: instructions of one default run of each
+#   3. picture formats: huecast and greycast in every --format, beside what
+#      a user does without it (huecast, then ImageMagick's convert of the
+#      bitmap to PNG), and the runs of whole batches into a folder
+#      (--output-dir) beside one process per frame;
+#   4. valgrind --tool=callgrind: instructions of one default run of each
 #      program, whole process from its first instruction (dynamic loading and
 #      startup included);
 # and prints the results as Markdown (also written to build/bench/results.md)
@@ -19,7 +23,7 @@
 #   PIN_CPU=none bench/run.sh         no pinning (PIN_CPU=N: CPU N; default
 #                                     the last CPU this process may use)
 #
-# Needs cmake, ninja, g++, libbenchmark-dev, valgrind and python3. Takes
+# Needs cmake, ninja, g++, libbenchmark-dev, valgrind, python3 and imagemagick. Takes
 # about a minute on a built tree.
 set -euo pipefail
 
@@ -77,8 +81,31 @@ floor="$build/bench/io_floor"
   -- greycast-small .BMP "$build/greycast/greycast" -s \
   -- floor-grey-small .BMP "$floor" grey-small \
   -- wrapcast .NVR "$build/wrapcast/wrapcast" \
-  -- floor-wrapcast .NVR "$floor" wrapcast) >"$work/batch.txt"
+  -- floor-wrapcast .NVR "$floor" wrapcast \
+  -- huecast-folder / "$build/huecast/huecast" \
+  -- greycast-folder / "$build/greycast/greycast" \
+  -- greycast-small-folder / "$build/greycast/greycast" -s \
+  -- wrapcast-folder / "$build/wrapcast/wrapcast") >"$work/batch.txt"
 cat "$work/batch.txt" >&2
+
+echo "== picture formats ($frames frames, $rounds rounds + 1 warm-up)" >&2
+format_runs=()
+for format in png png16 ppm ppm16 tiff tiff16; do
+  suffix=$(echo "$format" | sed 's/16$//; s/tiff/TIF/' | tr a-z A-Z)
+  format_runs+=(-- "huecast-$format" ".$suffix" "$build/huecast/huecast" "--format=$format")
+done
+for format in png pgm tiff; do
+  suffix=$(echo "$format" | sed 's/tiff/TIF/' | tr a-z A-Z)
+  format_runs+=(-- "greycast-$format" ".$suffix" "$build/greycast/greycast" "--format=$format")
+done
+(cd "$work" && "${pinned[@]}" "$build/bench/batch_run" --rounds "$rounds" frames out \
+  -- huecast-bmp-then-convert .PNG "$repo/bench/bmp_then_convert.sh" "$build/huecast/huecast" \
+  "${format_runs[@]}") >"$work/formats.txt"
+cat "$work/formats.txt" >&2
+# The PNG files' sizes: all of a run's, in bytes.
+for run in huecast-png huecast-bmp-then-convert; do
+  echo "$run $(cat "$work/out/$run"/*.PNG | wc -c)"
+done >"$work/sizes.txt"
 
 echo "== instructions (callgrind, one run each on $first_frame)" >&2
 count_instructions() {
@@ -109,4 +136,4 @@ cat "$work/callgrind.txt" >&2
 
 echo >&2
 /usr/bin/python3 bench/report.py "$work/machine.txt" "$work/passes.json" "$work/batch.txt" \
-  "$work/callgrind.txt" | tee "$build/results.md"
+  "$work/callgrind.txt" "$work/formats.txt" "$work/sizes.txt" | tee "$build/results.md"

@@ -20,6 +20,7 @@
 #include "common/zeroed.h"
 #include "greycast/grey_convert.h"
 #include "greycast/settings.h"
+#include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
@@ -251,6 +252,28 @@ fc_status fc_colour_bmp(const uint8_t* file, size_t file_bytes, const fc_colour_
     const ByteBuffer bitmap = encode_bitmap(run.picture);
     if (fc_status s = deliver(bitmap.data(), bitmap.size(), needed, bmp); s != FC_OK) return s;
     report_colour(run.result, result);
+    return FC_OK;
+  });
+}
+
+fc_status fc_colour_balance(const uint8_t* file, size_t file_bytes,
+                            const fc_colour_settings* settings, const fc_area* area,
+                            fc_balance_result* chosen) {
+  if (file == nullptr && file_bytes != 0) return FC_BAD_ARGUMENT;
+  if (settings == nullptr || chosen == nullptr) return FC_BAD_ARGUMENT;
+  const fc_frame_settings& frame = settings->frame;
+  if (frame.kind != FC_FRAME_IMG && frame.kind != FC_FRAME_NVR) return FC_BAD_ARGUMENT;
+  huecast::Settings s = colour_settings_of(*settings);
+  if (area == nullptr) {
+    s.balance = {huecast::BalanceSource::whole_picture, huecast::kWholePicture};
+  } else {
+    s.balance = {huecast::BalanceSource::area, {area->x, area->y, area->width, area->height}};
+    if (!huecast::area_inside_picture(s.balance.area)) return FC_BAD_ARGUMENT;
+  }
+  return guarded([&] {
+    const huecast::ChosenBalance made =
+        huecast::choose_balance(frame_data(file, file_bytes, s.frame), s);
+    *chosen = fc_balance_result{made.rfactor, made.gfactor, made.bfactor, made.pixels};
     return FC_OK;
   });
 }

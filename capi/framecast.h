@@ -5,6 +5,8 @@
  *
  *   fc_colour_picture   RGB picture, 500 x 361            (as huecast)
  *   fc_colour_bmp       its BMP file, byte for byte as huecast writes it
+ *   fc_colour_balance   red and blue factors chosen from the frame
+ *                       (as huecast --balance), for the two above
  *   fc_grey_picture     grey picture, 500 x 361 or 332 x 241 (as greycast)
  *   fc_grey_bmp         its BMP file, byte for byte as greycast writes it
  *   fc_rewrap           the frame as an NVR file           (as wrapcast)
@@ -123,6 +125,49 @@ fc_status fc_colour_picture(const uint8_t* file, size_t file_bytes,
                             fc_colour_result* result);
 fc_status fc_colour_bmp(const uint8_t* file, size_t file_bytes, const fc_colour_settings* settings,
                         uint8_t* bmp, size_t capacity, fc_colour_result* result);
+
+/* ---- Colour balance from the frame (huecast --balance) ---- */
+
+/* A rectangle of the 500 x 361 colour picture, in its pixels: x from the
+ * left edge, y from the top edge, width by height. */
+typedef struct fc_area {
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+} fc_area;
+
+typedef struct fc_balance_result {
+  int16_t rfactor; /* the factors to convert with: red and blue chosen, */
+  int16_t gfactor; /* green as given; the given three when no pixel counts */
+  int16_t bfactor;
+  int32_t pixels_counted; /* 0..120500: the image pixels the choice is made from */
+} fc_balance_result;
+
+/* Chooses the red and blue factors for the frame as huecast --balance=auto
+ * (`area` NULL: the whole picture) or --balance=X,Y,W,H (`area`) does:
+ * "grey world", the mean balanced red, green and blue of the counted
+ * pixels made equal, the green factor `settings->gfactor` kept. Factors are
+ * whole per cents, 1..1000:
+ *   r = round(g * sum of green / sum of red), b likewise with blue,
+ * over the components before balance (a photosite byte v counts as 64 v),
+ * rounded half up. A pixel counts unless one of the five photosites it is
+ * made from (its own, left, right, above, below) is 255 (clipped) or its
+ * green is 255 or less (nearly black). The area's columns are image
+ * columns; its rows stand for the image rows they are made of (picture rows
+ * 3k and 3k + 1 of image rows 2k and 2k + 1, row 3k + 2 of rows 2k + 1 and
+ * 2k + 2, row 360 of image row 240). When no pixel counts, the given
+ * rfactor and bfactor are kept.
+ *
+ * Converting with the result's factors in `settings` (fc_colour_picture,
+ * fc_colour_bmp) gives the picture huecast writes with --balance. Only the
+ * frame settings and the three factors of `settings` are read. An empty
+ * area or one not inside the picture is FC_BAD_ARGUMENT, and so is a NULL
+ * `chosen`; the other conventions are those of the conversions, without a
+ * buffer. */
+fc_status fc_colour_balance(const uint8_t* file, size_t file_bytes,
+                            const fc_colour_settings* settings, const fc_area* area,
+                            fc_balance_result* chosen);
 
 /* ---- Grey (greycast) ---- */
 

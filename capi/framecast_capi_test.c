@@ -350,6 +350,36 @@ static void test_rewrap(const uint8_t* file, size_t file_bytes) {
   free(nvr);
 }
 
+/* The balance of a flat frame: every pixel counts; an empty area, one
+ * outside the picture and a missing result are refused and write nothing. */
+static void test_balance(const uint8_t* flat, size_t file_bytes) {
+  fc_colour_settings s;
+  fc_balance_result chosen = {0, 0, 0, 0};
+  fc_balance_result untouched = {-1, -1, -1, -1};
+  const fc_area corner = {499, 360, 1, 1};
+  const fc_area empty = {0, 0, 0, 10};
+  const fc_area outside = {400, 0, 101, 10};
+  fc_colour_settings_default(&s);
+  CHECK(fc_colour_balance(flat, file_bytes, &s, NULL, &chosen) == FC_OK);
+  CHECK(chosen.gfactor == 58 && chosen.pixels_counted == 120500);
+  CHECK(chosen.rfactor >= 1 && chosen.rfactor <= 1000);
+  CHECK(chosen.bfactor >= 1 && chosen.bfactor <= 1000);
+  CHECK(fc_colour_balance(flat, file_bytes, &s, &corner, &chosen) == FC_OK);
+  CHECK(chosen.pixels_counted == 1);
+  CHECK(fc_colour_balance(flat, file_bytes, &s, &empty, &untouched) == FC_BAD_ARGUMENT);
+  CHECK(fc_colour_balance(flat, file_bytes, &s, &outside, &untouched) == FC_BAD_ARGUMENT);
+  CHECK(fc_colour_balance(flat, file_bytes, NULL, NULL, &untouched) == FC_BAD_ARGUMENT);
+  CHECK(fc_colour_balance(NULL, 1, &s, NULL, &untouched) == FC_BAD_ARGUMENT);
+  CHECK(untouched.rfactor == -1 && untouched.pixels_counted == -1);
+  CHECK(fc_colour_balance(flat, file_bytes, &s, NULL, NULL) == FC_BAD_ARGUMENT);
+  /* No frame data: nothing counts and the given factors stay. */
+  s.rfactor = 33;
+  s.bfactor = 77;
+  CHECK(fc_colour_balance(NULL, 0, &s, NULL, &chosen) == FC_OK);
+  CHECK(chosen.rfactor == 33 && chosen.gfactor == 58 && chosen.bfactor == 77);
+  CHECK(chosen.pixels_counted == 0);
+}
+
 int main(void) {
   size_t file_bytes = 0;
   uint8_t* file = make_img(&file_bytes, 0);
@@ -362,6 +392,7 @@ int main(void) {
   test_frame_kind_from_name();
   test_refusals(file, file_bytes);
   test_colour(file, file_bytes);
+  test_balance(flat, file_bytes);
   test_grey(flat, file_bytes);
   test_rewrap(file, file_bytes);
   free(file);

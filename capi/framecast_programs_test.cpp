@@ -232,4 +232,51 @@ TEST(CapiPrograms, WriteTheSameFiles) {
   }
 }
 
+// The factors the C interface chooses are the ones huecast --balance
+// prints, and converting with them gives huecast's bitmap.
+TEST(CapiPrograms, BalanceAsHuecastChoosesIt) {
+  struct BalanceCase {
+    const char* name;
+    const char* option;
+    const fc_area* area;
+    int16_t mac_binary;
+    size_t frame_bytes;
+  };
+  const fc_area area{40, 100, 300, 150};
+  const BalanceCase cases[] = {
+      {"auto", "--balance=auto", nullptr, 0, kWhole},
+      {"area, prefixed", "--balance=40,100,300,150", &area, 1, kWhole},
+      {"auto, short", "--balance=auto", nullptr, 0, kShort},
+  };
+  for (const BalanceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fc_frame_settings frame{FC_FRAME_IMG, c.mac_binary};
+    const Bytes file = patterned_frame(FrameSettings{FrameKind::img, c.mac_binary}, c.frame_bytes);
+    fc_colour_settings s = colour_settings(frame);
+    fc_balance_result chosen{};
+    ASSERT_EQ(fc_colour_balance(file.data(), file.size(), &s, c.area, &chosen), FC_OK);
+    ASSERT_GT(chosen.pixels_counted, 0);
+    s.rfactor = chosen.rfactor;
+    s.gfactor = chosen.gfactor;
+    s.bfactor = chosen.bfactor;
+    Bytes ours;
+    int32_t held = -1;
+    ASSERT_EQ(colour_with(file, s, ours, held), FC_OK);
+
+    testing_support::TempDir dir;
+    testing_support::write_file(dir.path("frame.img"), file);
+    std::vector<std::string> args = {c.option};
+    if (c.mac_binary) args.emplace_back("-m");
+    args.emplace_back("frame.img");
+    args.emplace_back(kOutputName);
+    ASSERT_EQ(run_program(kHuecast, args, dir.path("")), 0);
+    EXPECT_EQ(testing_support::read_file(dir.path(kOutputName)), ours);
+    const Bytes err = testing_support::read_file(dir.path(kStderrName));
+    const std::string line = "huecast: balance -r" + std::to_string(chosen.rfactor) + " -g" +
+                             std::to_string(chosen.gfactor) + " -b" +
+                             std::to_string(chosen.bfactor) + "\n";
+    EXPECT_EQ(std::string(err.begin(), err.end()).substr(0, line.size()), line);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/testing.h"
 #include "common/zeroed.h"
 #include "greycast/grey_convert.h"
+#include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
@@ -158,6 +160,89 @@ TEST(CapiColour, EqualsTheCore) {
       EXPECT_EQ(bmp_result.frame_bytes_held, core.held);
     }
   }
+}
+
+// ---- Balance ----
+
+struct AreaCase {
+  const char* name;
+  bool whole;
+  fc_area area;
+};
+
+const AreaCase kAreaCases[] = {
+    {"whole picture", true, {}},
+    {"an area", false, {30, 40, 200, 100}},
+    {"the bottom right pixel", false, {499, 360, 1, 1}},
+};
+
+TEST(CapiBalance, EqualsTheCoreAndItsConversion) {
+  for (const FrameCase& f : frame_cases()) {
+    for (const AreaCase& a : kAreaCases) {
+      SCOPED_TRACE(std::string(f.name) + ", " + a.name);
+      fc_colour_settings settings;
+      fc_colour_settings_default(&settings);
+      settings.frame = c_frame(f.frame);
+      settings.gfactor = 70;
+      huecast::Settings core = core_colour_settings(settings, f.frame);
+      core.balance =
+          a.whole ? huecast::BalanceChoice{huecast::BalanceSource::whole_picture,
+                                           huecast::kWholePicture}
+                  : huecast::BalanceChoice{huecast::BalanceSource::area,
+                                           {a.area.x, a.area.y, a.area.width, a.area.height}};
+      const huecast::ChosenBalance expected =
+          huecast::choose_balance(frame_data_of_file(f.file, f.frame), core);
+
+      fc_balance_result chosen{-1, -1, -1, -1};
+      ASSERT_EQ(fc_colour_balance(f.file.data(), f.file.size(), &settings,
+                                  a.whole ? nullptr : &a.area, &chosen),
+                FC_OK);
+      EXPECT_EQ(chosen.rfactor, expected.rfactor);
+      EXPECT_EQ(chosen.gfactor, 70);
+      EXPECT_EQ(chosen.bfactor, expected.bfactor);
+      EXPECT_EQ(chosen.pixels_counted, expected.pixels);
+    }
+  }
+}
+
+TEST(CapiBalance, RefusesBadCallsAndWritesNothing) {
+  const Bytes file = patterned_frame(FrameSettings{});
+  fc_colour_settings settings;
+  fc_colour_settings_default(&settings);
+  fc_colour_settings bad_kind = settings;
+  bad_kind.frame.kind = 2;
+  const fc_area good{0, 0, 10, 10};
+  struct Case {
+    const char* name;
+    const uint8_t* file;
+    size_t bytes;
+    const fc_colour_settings* settings;
+    fc_area area;
+  };
+  const Case cases[] = {
+      {"no settings", file.data(), file.size(), nullptr, good},
+      {"bad kind", file.data(), file.size(), &bad_kind, good},
+      {"no file with bytes", nullptr, 10, &settings, good},
+      {"empty width", file.data(), file.size(), &settings, {0, 0, 0, 10}},
+      {"empty height", file.data(), file.size(), &settings, {0, 0, 10, 0}},
+      {"negative x", file.data(), file.size(), &settings, {-1, 0, 10, 10}},
+      {"negative height", file.data(), file.size(), &settings, {0, 10, 10, -5}},
+      {"past the right edge", file.data(), file.size(), &settings, {491, 0, 10, 10}},
+      {"past the bottom", file.data(), file.size(), &settings, {0, 352, 10, 10}},
+      {"wrapping sums", file.data(), file.size(), &settings, {INT32_MAX, INT32_MAX, 2, 2}},
+      {"largest sizes", file.data(), file.size(), &settings, {0, 0, INT32_MAX, INT32_MAX}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fc_balance_result chosen{-1, -2, -3, -4};
+    EXPECT_EQ(fc_colour_balance(c.file, c.bytes, c.settings, &c.area, &chosen), FC_BAD_ARGUMENT);
+    EXPECT_EQ(chosen.rfactor, -1);
+    EXPECT_EQ(chosen.gfactor, -2);
+    EXPECT_EQ(chosen.bfactor, -3);
+    EXPECT_EQ(chosen.pixels_counted, -4);
+  }
+  EXPECT_EQ(fc_colour_balance(file.data(), file.size(), &settings, &good, nullptr),
+            FC_BAD_ARGUMENT);
 }
 
 // ---- Grey ----

@@ -75,10 +75,12 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-void print_long_options(std::FILE* stream, const char* line_end, const char* own) {
+void print_long_options(std::FILE* stream, const char* line_end, LongOptions shared,
+                        const char* own) {
   std::fprintf(stream, kLongOptionsHeading, line_end, line_end);
   std::fprintf(stream, kLongOptionHelp, line_end);
   std::fprintf(stream, kLongOptionVersion, line_end);
+  if (shared == LongOptions::converter) std::fprintf(stream, kLongOptionOutputDir, line_end);
   std::fputs(own, stream);
 }
 

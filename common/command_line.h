@@ -64,10 +64,15 @@ int parse_options(int argc, char* const* argv, Apply apply) {
   return parse_options(argc, argv, apply, [](const std::string&, const char*) { return false; });
 }
 
-// Prints the long options every program has, after its usage text, in the
-// program's line ends, then the program's own (`own`, already ended); and
-// the program's name and the suite's version.
-void print_long_options(std::FILE* stream, const char* line_end, const char* own = "");
+// Which long options a program has besides its own: those of every program,
+// or those of the converters as well (--output-dir).
+enum class LongOptions { every_program, converter };
+
+// Prints the long options, after the usage text, in the program's line
+// ends, then the program's own (`own`, already ended); and the program's
+// name and the suite's version.
+void print_long_options(std::FILE* stream, const char* line_end, LongOptions shared,
+                        const char* own = "");
 void print_version(const char* program_name);
 
 // Answers --help (`print_usage(stdout)`, then the long options) and
@@ -75,10 +80,10 @@ void print_version(const char* program_name);
 // status 0.
 template <typename PrintUsage>
 bool answer_help_or_version(int parsed, const char* program_name, const char* line_end,
-                            const char* own_options, PrintUsage print_usage) {
+                            LongOptions shared, const char* own_options, PrintUsage print_usage) {
   if (parsed == kHelpAsked) {
     print_usage(stdout);
-    print_long_options(stdout, line_end, own_options);
+    print_long_options(stdout, line_end, shared, own_options);
     return true;
   }
   if (parsed == kVersionAsked) {

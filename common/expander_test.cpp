@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/testing.h"
@@ -91,6 +93,100 @@ TEST(RowExpander, WritesNothingForTheFirstRowThenTwoRows) {
   const size_t end = 1078 + 361 * 500;
   for (size_t i = 0; i < end - 1000; ++i) ASSERT_EQ(two[i], 0xEE) << i;
   for (size_t i = end - 1000; i < end; ++i) ASSERT_NE(two[i], 0xEE) << i;
+}
+
+struct Blend16Case {
+  uint16_t a, b, upper, lower, half;
+};
+
+TEST(Blends, SixthsAndHalfOf16BitSamples) {
+  const Blend16Case cases[] = {
+      {25600, 25600, 25599, 25601, 25600},  // 21333 + 4266: both parts round down
+      {65535, 65535, 65534, 65535, 65535},  // lower 65536 limited to the top
+      {0, 65535, 10922, 54613, 32767},
+      {65535, 0, 54612, 10923, 32767},
+      {1, 1, 0, 2, 1},
+      {6, 6, 6, 6, 6},
+      {51200, 12800, 44799, 19201, 32000},
+  };
+  for (const Blend16Case& c : cases) {
+    Sixths<uint16_t> p = sixths_of(c.a, c.b);
+    EXPECT_EQ(p.upper, c.upper) << c.a << "," << c.b;
+    EXPECT_EQ(p.lower, c.lower) << c.a << "," << c.b;
+    EXPECT_EQ(half_of(c.a, c.b), c.half) << c.a << "," << c.b;
+  }
+}
+
+struct BlockSeen {
+  std::vector<std::pair<int32_t, int32_t>> blocks;  // first row, rows
+};
+
+void note_block(void* context, int32_t first_row, int32_t rows) {
+  static_cast<BlockSeen*>(context)->blocks.emplace_back(first_row, rows);
+}
+
+// 241 rows of 1500 16-bit samples, row i column j holding value(i, j),
+// through the 16-bit expander into a 361-row top-first picture.
+template <class Value>
+std::vector<uint16_t> expand16(Value value, BlockSeen* seen = nullptr) {
+  constexpr int kLength = 1500;
+  std::vector<uint16_t> picture(361 * size_t{kLength}, 0xEEEE);
+  auto expander = std::make_unique<Expander16>();
+  if (seen != nullptr) {
+    expander->block_written = note_block;
+    expander->context = seen;
+  }
+  begin_expanded_rows(*expander, picture.data(), kLength, 361);
+  std::vector<uint16_t> row(kLength);
+  for (int i = 0; i < 241; ++i) {
+    for (int j = 0; j < kLength; ++j) row[j] = value(i, j);
+    put_expanded_row(*expander, row.data());
+  }
+  finish_expanded_rows(*expander);
+  return picture;
+}
+
+TEST(RowExpander16, RowsLandAtTheirPositionsTopFirst) {
+  // Row i, column j holds 256 i + j: each sample reveals its rows and column.
+  auto value = [](int i, int j) { return static_cast<uint16_t>(256 * i + j % 256); };
+  BlockSeen seen;
+  auto picture = expand16(value, &seen);
+  auto at = [&](int m, int j) { return picture[static_cast<size_t>(m - 1) * 1500 + j]; };
+  for (int k = 0; k < 120; ++k) {
+    for (int j : {0, 1, 255, 1499}) {
+      auto p = sixths_of(value(2 * k, j), value(2 * k + 1, j));
+      ASSERT_EQ(at(3 * k + 1, j), p.upper) << k << " " << j;
+      ASSERT_EQ(at(3 * k + 2, j), p.lower) << k << " " << j;
+      ASSERT_EQ(at(3 * k + 3, j), half_of(value(2 * k + 1, j), value(2 * k + 2, j)))
+          << k << " " << j;
+    }
+  }
+  for (int j : {0, 777, 1499}) EXPECT_EQ(at(361, j), value(240, j));
+  // Blocks come top first: a pair of rows, then one, ..., then the bottom row.
+  ASSERT_EQ(seen.blocks.size(), 241u);
+  EXPECT_EQ(seen.blocks[0], std::make_pair(0, 2));
+  EXPECT_EQ(seen.blocks[1], std::make_pair(2, 1));
+  EXPECT_EQ(seen.blocks[238], std::make_pair(357, 2));
+  EXPECT_EQ(seen.blocks[239], std::make_pair(359, 1));
+  EXPECT_EQ(seen.blocks[240], std::make_pair(360, 1));
+}
+
+// The same rows of byte values give the same picture at either depth: one
+// rule for both.
+TEST(RowExpander16, SameRuleAsTheByteExpander) {
+  auto value = [](int i, int j) { return static_cast<uint8_t>((i * 37 + j * 11) % 256); };
+  auto deep = expand16([&](int i, int j) { return uint16_t{value(i, j)}; });
+  std::vector<uint8_t> picture(361 * size_t{1500});
+  Expander expander;
+  begin_expanded_rows(expander, picture.data(), 1500, 361);
+  std::vector<uint8_t> row(1500);
+  for (int i = 0; i < 241; ++i) {
+    for (int j = 0; j < 1500; ++j) row[j] = value(i, j);
+    put_expanded_row(expander, row.data());
+  }
+  finish_expanded_rows(expander);
+  ASSERT_EQ(deep.size(), picture.size());
+  for (size_t n = 0; n < picture.size(); ++n) ASSERT_EQ(deep[n], picture[n]) << n;
 }
 
 }  // namespace

@@ -119,6 +119,16 @@ int create_output(File& file, const std::string& name) {
   return 0;
 }
 
+void open_standard_output(File& file) {
+  file.fd = STDOUT_FILENO;
+  file.name = kStandardOutputName;
+  file.standard = true;
+}
+
+bool standard_output_is_terminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
 bool output_is_open_file(const File& output, int fd) {
   struct stat complete {
   }, open{};
@@ -242,7 +252,9 @@ bool close_input(File& file) {
 
 void discard_output(File& file) {
   struct stat st {};
-  if (!file.temporary.empty()) {
+  if (file.standard) {
+    // Bytes already written have gone on; there is no file to remove.
+  } else if (!file.temporary.empty()) {
     ::unlink(file.temporary.c_str());
     file.temporary.clear();
   } else {
@@ -257,6 +269,12 @@ void discard_output(File& file) {
     ::close(file.fd);
     file.fd = -1;
   }
+}
+
+int directory_error(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 int64_t regular_file_size(const File& file) {

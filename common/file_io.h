@@ -19,6 +19,8 @@ struct File {
   // output written in place.
   std::string temporary;
   std::string destination;
+  // The standard output, written from where it stands and never removed.
+  bool standard = false;
   // An input's read-ahead: bytes [ahead_next, ahead_end) of `ahead` come
   // next, so that row-sized reads cost no system call each.
   std::unique_ptr<uint8_t[]> ahead;
@@ -45,6 +47,16 @@ int open_input(File& file, const std::string& name);
 // temporary or in-place output (cleanup.h). Returns 0 or the error number.
 int create_output(File& file, const std::string& name);
 
+// The output name that stands for the standard output.
+inline constexpr char kStandardOutputName[] = "-";
+
+// Takes the standard output as `file` (named "-"): written in place, in
+// order, from where it stands, and closed by close_output.
+void open_standard_output(File& file);
+
+// Whether the standard output is a terminal, which takes no picture.
+bool standard_output_is_terminal();
+
 // True when the output, once complete, is the open file `fd` (same device
 // and inode).
 bool output_is_open_file(const File& output, int fd);
@@ -69,8 +81,12 @@ void close_output(File& file);
 bool close_input(File& file);
 
 // Removes an incomplete output (the temporary, or an output written in
-// place that is a regular file) and closes it.
+// place that is a regular file; never the standard output) and closes it.
 void discard_output(File& file);
+
+// 0 when `name` is a folder (links followed), else the error number
+// (ENOTDIR for a file that is no folder).
+int directory_error(const std::string& name);
 
 // Size of a regular file, or -1 for anything else.
 int64_t regular_file_size(const File& file);

@@ -1,12 +1,16 @@
 #include "common/frame_job.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "common/check.h"
 #include "common/command_line.h"
+#include "common/macbinary.h"
+#include "common/paths.h"
 #include "common/texts.h"
 
 namespace {
@@ -36,6 +40,14 @@ void report_cant_close(Wording wording, const std::string& name, int error) {
     std::fprintf(stderr, kDosCantClose, name.c_str());
   } else {
     std::fprintf(stderr, kSystemErrorMessage, name.c_str(), std::strerror(error));
+  }
+}
+
+void report_terminal_output(Wording wording, const std::string& name) {
+  if (wording == Wording::dos) {
+    std::fprintf(stderr, kDosTerminalOutput, name.c_str());
+  } else {
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), kTerminalOutputText);
   }
 }
 
@@ -83,6 +95,14 @@ const FrameData& read_frame_input(Job& job) {
   return job.frame_data;
 }
 
+std::optional<CreationTime> prefix_creation_time(const Job& job) {
+  const std::span<const uint8_t> head(job.input_bytes.data(), job.input_bytes.size());
+  if (!job.frame.mac_binary || macbinary::check_header(head) != macbinary::HeaderCheck::ok) {
+    return std::nullopt;
+  }
+  return macbinary::creation_time(head.first<kMacBinaryPrefixBytes>());
+}
+
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
   Job job;
   job.wording = plan.wording;
@@ -95,15 +115,26 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
   job.output_name = plan.output_name != nullptr
                         ? std::string(plan.output_name)
                         : derive_output_name(job.input_name, plan.output_suffix);
+  const bool standard = job.output_name == kStandardOutputName;
+  if (standard) {
+    if (standard_output_is_terminal()) {
+      report_terminal_output(job.wording, job.output_name);
+      return kExitFailure;
+    }
+    open_standard_output(job.output);
+  }
   if ((plan.same_file_by_name != nullptr &&
        plan.same_file_by_name(job.input_name, job.output_name)) ||
-      names_open_file(job.output_name, job.input)) {
+      (standard ? output_is_open_file(job.output, job.input.fd)
+                : names_open_file(job.output_name, job.input))) {
     report_same_file(job.wording, job.input_name, job.output_name);
     return kExitFailure;
   }
-  if (int error = create_output(job.output, job.output_name); error != 0) {
-    report_cant_open(job.wording, job.output_name, error);
-    return kExitFailure;
+  if (!standard) {
+    if (int error = create_output(job.output, job.output_name); error != 0) {
+      report_cant_open(job.wording, job.output_name, error);
+      return kExitFailure;
+    }
   }
   try {
     convert(job);
@@ -126,4 +157,54 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
     return kExitFailure;
   }
   return kExitSuccess;
+}
+
+namespace {
+
+// The output of `input` in the folder `directory`: the derived name without
+// the input's folders.
+std::string output_in_directory(const std::string& directory, const char* input,
+                                std::string_view suffix) {
+  std::string name = directory;
+  if (!name.empty() && name.back() != '/') name += '/';
+  return name + base_name_of(derive_output_name(input, suffix));
+}
+
+}  // namespace
+
+int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&)>& convert) {
+  if (names.output_dir == nullptr) {
+    plan.frame.frame_kind = frame_kind_from_name(names.inputs.at(0)).value_or(FrameKind::img);
+    plan.input_name = names.inputs[0];
+    plan.output_name = names.output;
+    return run_job(plan, convert);
+  }
+  const std::string directory = names.output_dir;
+  if (int error = directory_error(directory); error != 0) {
+    report_cant_open(plan.wording, directory, error);
+    return kExitFailure;
+  }
+  // Names already written, each with the input it came from.
+  std::vector<std::pair<std::string, const char*>> written;
+  int status = kExitSuccess;
+  for (const char* input : names.inputs) {
+    const std::string output = output_in_directory(directory, input, plan.output_suffix);
+    auto same_name = [&](const std::pair<std::string, const char*>& earlier) {
+      return plan.wording == Wording::dos ? equal_ignoring_case(earlier.first, output)
+                                          : earlier.first == output;
+    };
+    if (auto earlier = std::find_if(written.begin(), written.end(), same_name);
+        earlier != written.end()) {
+      std::fprintf(stderr, kSameOutputMessage, input, output.c_str(), earlier->second,
+                   line_end(plan.wording));
+      status = kExitFailure;
+      continue;
+    }
+    written.emplace_back(output, input);
+    plan.frame.frame_kind = frame_kind_from_name(input).value_or(FrameKind::img);
+    plan.input_name = input;
+    plan.output_name = output.c_str();
+    if (run_job(plan, convert) != kExitSuccess) status = kExitFailure;
+  }
+  return status;
 }

@@ -87,6 +87,7 @@
 #include "common/file_io.h"
 #include "common/frame_data.h"
 #include "common/frame_file.h"
+#include "common/provenance.h"
 
 // How a program words its messages: "name: text\n" with the system's text
 // for the error, or its own texts ending in CR LF.
@@ -107,7 +108,7 @@ struct JobPlan {
   Wording wording;
   FrameSettings frame;
   const char* input_name;
-  const char* output_name;         // nullptr: derived from the input name
+  const char* output_name;         // nullptr: derived from the input name; "-": standard output
   std::string_view output_suffix;  // ".BMP" or ".NVR"
   // A further rule by which an output name denotes the input (or a file the
   // program needs); nullptr for none.
@@ -116,26 +117,57 @@ struct JobPlan {
 
 inline constexpr int kCommandLineRead = 0;
 
-// Reads a command line: the options with `apply` (as parse_options), then
-// one or two file names, the first of a frame kind, which goes into
-// `frame`. Returns kCommandLineRead, with `input` and `output` (null when
-// not given) pointing into argv; or kUsageError, kHelpAsked, kVersionAsked.
+// The long option that converts several frames into a folder.
+inline constexpr std::string_view kOutputDirOptionName = "output-dir";
+
+// The file names of a command line. In the one-frame form one input and
+// perhaps its output; with --output-dir=DIR one or more inputs, whose
+// outputs go into DIR under their derived names. All point into argv.
+struct FileNames {
+  std::vector<const char*> inputs;
+  const char* output = nullptr;      // one-frame form: as given, or null
+  const char* output_dir = nullptr;  // null in the one-frame form
+};
+
+// Reads a command line: the options with `apply` and `apply_long` (as
+// parse_options; --output-dir=DIR is taken here), then the file names: one
+// or two, or with --output-dir one or more inputs. Every input's name must
+// give a frame kind. Returns kCommandLineRead with `names` filled, or
+// kUsageError, kHelpAsked, kVersionAsked.
 template <class Apply, class ApplyLong>
-int read_command_line(int argc, char** argv, Apply apply, ApplyLong apply_long,
-                      FrameSettings& frame, const char*& input, const char*& output) {
-  const int first = parse_options(argc, argv, apply, apply_long);
-  if (first == kHelpAsked || first == kVersionAsked) return first;
-  if (!file_count_ok(argc, first)) return kUsageError;
-  std::optional<FrameKind> kind = frame_kind_from_name(argv[first]);
-  if (!kind) return kUsageError;
-  frame.frame_kind = *kind;
-  input = argv[first];
-  output = argc - first == 2 ? argv[first + 1] : nullptr;
+int read_command_line(int argc, char** argv, Apply apply, ApplyLong apply_long, FileNames& names) {
+  auto apply_any_long = [&](const std::string& name, const char* value) {
+    if (name != kOutputDirOptionName) return apply_long(name, value);
+    names.output_dir = value;
+    return value != nullptr && *value != '\0';
+  };
+  const int first = parse_options(argc, argv, apply, apply_any_long);
+  if (first == kHelpAsked || first == kVersionAsked || first == kUsageError) return first;
+  if (names.output_dir == nullptr) {
+    if (!file_count_ok(argc, first)) return kUsageError;
+    names.inputs.assign(argv + first, argv + first + 1);
+    names.output = argc - first == 2 ? argv[first + 1] : nullptr;
+  } else {
+    if (first >= argc) return kUsageError;
+    names.inputs.assign(argv + first, argv + argc);
+  }
+  for (const char* input : names.inputs) {
+    if (!frame_kind_from_name(input)) return kUsageError;
+  }
   return kCommandLineRead;
 }
 
-// Runs the job: opens the input (a directory cannot be opened), derives the
-// output name, refuses an output that is the input, creates the output and
+// The same for a program whose only long options are --help, --version and
+// --output-dir.
+template <class Apply>
+int read_command_line(int argc, char** argv, Apply apply, FileNames& names) {
+  return read_command_line(
+      argc, argv, apply, [](const std::string&, const char*) { return false; }, names);
+}
+
+// Runs the job of one frame: opens the input (a directory cannot be opened),
+// derives the output name, refuses an output that is the input, creates the
+// output ("-": takes the standard output, refused when it is a terminal) and
 // calls `convert`, which reads the frame with read_frame_input and writes
 // the output. A failed read of the input or write of the output is reported
 // and the incomplete output removed (status 1); a RunStop from `convert`
@@ -145,14 +177,15 @@ int read_command_line(int argc, char** argv, Apply apply, ApplyLong apply_long,
 // the input (status 1).
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert);
 
-// The same for a program whose only long options are --help and --version.
-template <class Apply>
-int read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame, const char*& input,
-                      const char*& output) {
-  return read_command_line(
-      argc, argv, apply, [](const std::string&, const char*) { return false; }, frame, input,
-      output);
-}
+// Runs the jobs of a command line: the one frame, or, with an output folder,
+// every input in turn into the folder (which must be one: otherwise a
+// message and status 1 before any input is opened). A frame that fails is
+// reported and the others still run; an input whose output name an earlier
+// input already has is refused. Status 0 when every frame succeeded, else 1
+// (in the one-frame form, the job's own status). `plan` gives the wording,
+// the MacBinary setting, the suffix and the name rule; its names and frame
+// kind are set for each input.
+int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&)>& convert);
 
 // Reports the input and output as the same file and stops the run (status 1).
 [[noreturn]] void refuse_same_file(Job& job);
@@ -160,6 +193,11 @@ int read_command_line(int argc, char** argv, Apply apply, FrameSettings& frame, 
 // Reports that the output's file can't be made, "<output>: <text>", and
 // stops the run (status 1; the incomplete output is removed).
 [[noreturn]] void fail_output(Job& job, const std::string& text);
+
+// The creation date that the input's MacBinary prefix records, when the
+// frame settings say there is one and it is a valid header (as probecast
+// judges); none otherwise. After read_frame_input.
+std::optional<CreationTime> prefix_creation_time(const Job& job);
 
 // Reads the input from its first byte up to the end of what a conversion
 // reads (see frame_data.h), or to its end, into the job; throws IoFailure

@@ -11,21 +11,30 @@
 //   82      1     zero fill
 //   83      4     data fork length, big-endian
 //   87      4     resource fork length, big-endian
+//   91      4     creation date, big-endian (see below)
+//   95      4     modification date, big-endian
 //   122     1     version that wrote the header (129: MacBinary II)
 //   123     1     version needed to read it
 //   124     2     CRC of bytes 0..123, big-endian; zero in older headers
 //
 // The data fork follows the header; the resource fork, if any, follows the
-// data fork padded to a multiple of 128 bytes. Bytes not listed here (dates,
-// Finder flags, ...) play no part in recognising a header.
+// data fork padded to a multiple of 128 bytes. Bytes not listed here (Finder
+// flags, ...) play no part in recognising a header, nor do the dates.
+//
+// A date counts the seconds since 1904-01-01 00:00:00 in the local time of
+// the Macintosh that wrote it, with no zone: an unsigned 32-bit count reaches
+// 2040-02-06 06:28:15.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
 
 #include "common/bytes.h"
+#include "common/frame_file.h"
+#include "common/provenance.h"
 
 namespace macbinary {
 
@@ -40,11 +49,67 @@ inline constexpr int kZeroFill1 = 74;
 inline constexpr int kZeroFill2 = 82;
 inline constexpr int kDataForkLength = 83;
 inline constexpr int kResourceForkLength = 87;
+inline constexpr int kCreationDate = 91;
+inline constexpr int kModificationDate = 95;
 inline constexpr int kVersion = 122;
 inline constexpr int kMinimumVersion = 123;
 inline constexpr uint8_t kVersionII = 129;
 inline constexpr int kCrc = 124;
 inline constexpr int kCrcCoveredBytes = 124;
+
+// A whole header.
+using Header = std::span<const uint8_t, size_t{kMacBinaryPrefixBytes}>;
+
+inline constexpr int32_t kDateEpochYear = 1904;
+
+inline constexpr bool is_leap_year(int32_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+inline constexpr int32_t days_in_year(int32_t year) {
+  return is_leap_year(year) ? 366 : 365;
+}
+
+// `month` is 1 to 12.
+inline constexpr int32_t days_in_month(int32_t year, int32_t month) {
+  constexpr int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+}
+
+// A header date, seconds since 1904-01-01 00:00:00, as a calendar date and
+// time of day (1904-01-01 00:00:00 to 2040-02-06 06:28:15). Whole days are
+// taken off year by year, then month by month: at most 137 and 12 steps.
+inline constexpr CreationTime calendar_time(uint32_t seconds) {
+  constexpr uint32_t kSecondsPerMinute = 60;
+  constexpr uint32_t kSecondsPerHour = 60 * kSecondsPerMinute;
+  constexpr uint32_t kSecondsPerDay = 24 * kSecondsPerHour;
+  const uint32_t second_of_day = seconds % kSecondsPerDay;
+  int32_t days = static_cast<int32_t>(seconds / kSecondsPerDay);  // at most 49710
+  CreationTime t;
+  t.hour = static_cast<int32_t>(second_of_day / kSecondsPerHour);
+  t.minute = static_cast<int32_t>(second_of_day % kSecondsPerHour / kSecondsPerMinute);
+  t.second = static_cast<int32_t>(second_of_day % kSecondsPerMinute);
+  t.year = kDateEpochYear;
+  while (days >= days_in_year(t.year)) {
+    days -= days_in_year(t.year);
+    ++t.year;
+  }
+  t.month = 1;
+  while (days >= days_in_month(t.year, t.month)) {
+    days -= days_in_month(t.year, t.month);
+    ++t.month;
+  }
+  t.day = days + 1;
+  return t;
+}
+
+// The dates a header holds, as calendar dates and times.
+inline CreationTime creation_time(Header header) {
+  return calendar_time(get_be32(&header[kCreationDate]));
+}
+inline CreationTime modification_time(Header header) {
+  return calendar_time(get_be32(&header[kModificationDate]));
+}
 
 // CRC-16/XMODEM (polynomial 0x1021, initial value 0, no reflection, no final
 // XOR), the checksum of a MacBinary II header.
@@ -66,6 +131,37 @@ inline uint16_t crc16_xmodem(std::span<const uint8_t> bytes) {
 // kCrcCoveredBytes).
 inline uint16_t header_crc(std::span<const uint8_t> header) {
   return crc16_xmodem(header.first(kCrcCoveredBytes));
+}
+
+// The first rule of a MacBinary header that the bytes before a frame file's
+// data break, or ok.
+enum class HeaderCheck {
+  ok,
+  too_short,         // fewer than 128 bytes
+  byte_0,            // byte 0 is not zero
+  byte_74,           // byte 74 is not zero
+  byte_82,           // byte 82 is not zero
+  name_length,       // byte 1 is not 1 to 63
+  data_fork_length,  // not the size of a frame file
+  crc,               // a non-zero CRC that does not match
+};
+
+// Checks the MacBinary header at the start of `head` (any length) of a frame
+// file: its data fork must be a whole IMG or NVR file.
+inline HeaderCheck check_header(std::span<const uint8_t> head) {
+  if (head.size() < size_t{kMacBinaryPrefixBytes}) return HeaderCheck::too_short;
+  if (head[kOldVersion] != 0) return HeaderCheck::byte_0;
+  if (head[kZeroFill1] != 0) return HeaderCheck::byte_74;
+  if (head[kZeroFill2] != 0) return HeaderCheck::byte_82;
+  if (head[kNameLength] < 1 || head[kNameLength] > kMaxNameLength) return HeaderCheck::name_length;
+  const uint32_t data_fork = get_be32(&head[kDataForkLength]);
+  if (data_fork != static_cast<uint32_t>(kImgFileBytes) &&
+      data_fork != static_cast<uint32_t>(kNvrFileBytes)) {
+    return HeaderCheck::data_fork_length;
+  }
+  const uint16_t stored_crc = get_be16(&head[kCrc]);
+  if (stored_crc != 0 && stored_crc != header_crc(head)) return HeaderCheck::crc;
+  return HeaderCheck::ok;
 }
 
 // Writes a MacBinary II header into `header` (kMacBinaryPrefixBytes): the

@@ -29,6 +29,7 @@ constexpr std::array kErrorTexts = {
     ErrorText{WriteError::no_memory, "out of memory for the picture file"},
     ErrorText{WriteError::png_library, "PNG library error"},
     ErrorText{WriteError::tiff_library, "TIFF library error"},
+    ErrorText{WriteError::bad_depth, "picture sample depth does not suit the file format"},
 };
 
 bool leap_year(int32_t year) {

@@ -21,6 +21,7 @@ enum class WriteError {
   no_memory,      // the output could not grow
   png_library,    // libpng failed; detail holds its message
   tiff_library,   // libtiff failed; detail holds its message
+  bad_depth,      // the samples' bits are not the file format's
 };
 
 struct WriteStatus {

@@ -17,7 +17,7 @@ constexpr WriteError kAllErrors[] = {
     WriteError::none,         WriteError::empty_picture, WriteError::bad_channels,
     WriteError::too_large,    WriteError::sample_count,  WriteError::bad_time,
     WriteError::text_has_nul, WriteError::no_memory,     WriteError::png_library,
-    WriteError::tiff_library,
+    WriteError::tiff_library, WriteError::bad_depth,
 };
 
 TEST(WriteErrorText, EveryErrorHasItsOwnText) {

@@ -27,11 +27,23 @@ inline constexpr char kSameFileMessage[] = "%s, %s -- can't specify same file%s"
 // wording's line end.
 inline constexpr char kShortFrameWarning[] = "%s: warning: frame data holds %lld of %d bytes%s";
 
+// The output "-" when the standard output is a terminal: POSIX wording
+// after the output's name (as kSystemErrorMessage), DOS wording with it.
+inline constexpr char kTerminalOutputText[] =
+    "standard output is a terminal; redirect it to a file or a pipe";
+inline constexpr char kDosTerminalOutput[] = "%s -- can't write to a terminal\r\n";
+
+// A run into an output folder, an input whose output name an earlier input
+// already has: the input, the output, the earlier input, the line end.
+inline constexpr char kSameOutputMessage[] = "%s: not converted: %s is the output of %s%s";
+
 // After a program's usage text, for --help: the long options every program
 // has, each line ended by the program's line end.
 inline constexpr char kLongOptionsHeading[] = "%sLong options:%s";
 inline constexpr char kLongOptionHelp[] = "\t --help \t print this text and stop%s";
 inline constexpr char kLongOptionVersion[] = "\t --version \t print the version and stop%s";
+inline constexpr char kLongOptionOutputDir[] =
+    "\t --output-dir=DIR \t convert every file named into the folder DIR%s";
 
 // --version: the program's name, the suite's version.
 inline constexpr char kVersionLine[] = "%s (framecast) %s\n";

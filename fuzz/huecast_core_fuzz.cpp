@@ -3,6 +3,8 @@
 // Words after LENGTH, each defaulting to the program's default:
 //   kind (odd: NVR) mac_binary verbose low_i high_i norm_percentage
 //   rfactor gfactor bfactor saturation gamma_value brightness
+//   deep (odd: the 16-bit picture too, checked within one step of the 8-bit)
+#include <cstdlib>
 #include <memory>
 
 #include "common/bitmap.h"
@@ -27,12 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.sat_root = huecast::sat_root_of(s.saturation);
   s.gamma_value = word_double(c, 10, s.gamma_value);
   s.brightness = word_int16(c, 11, s.brightness);
+  const bool make_deep = word_int16(c, 12, 0) % 2 != 0;
 
   auto state = std::make_unique<huecast::HueState>();
   huecast::MemoryRecords records;
   Picture picture;
+  Picture16 deep;
   const huecast::ColourResult result =
-      huecast::convert_colour(frame_data_of_file(c.frame, s.frame), s, records, *state, picture);
+      huecast::convert_colour(frame_data_of_file(c.frame, s.frame), s, records, *state, picture,
+                              nullptr, make_deep ? &deep : nullptr);
   require(result.status == huecast::ColourStatus::ok, "gamma table not made");
   require(picture.width == kImageWidth && picture.height == kExpandedRows &&
               picture.channels == 3 &&
@@ -45,5 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(level_ok(s.low_i, result.low_i) && level_ok(s.high_i, result.high_i),
           "levels out of range");
   require(encode_bitmap(picture).size() == 541554u, "bitmap of the wrong size");
+  if (make_deep) {
+    require(deep.samples.size() == picture.samples.size(), "16-bit picture of the wrong size");
+    for (size_t i = 0; i < deep.samples.size(); ++i) {
+      require(std::abs(deep.samples[i] - 256 * picture.samples[i]) <= 256,
+              "16-bit sample more than one step from the 8-bit one");
+    }
+  }
   return 0;
 }

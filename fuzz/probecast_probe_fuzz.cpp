@@ -1,4 +1,5 @@
-// probecast's verdict and report on arbitrary file heads and sizes.
+// probecast's verdict, report and JSON object on arbitrary file heads and
+// sizes.
 //
 // Words after LENGTH: how many bytes the file holds beyond those given (a
 // head shorter than the file, default 0) and a name number (0..3:
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "probecast/json.h"
 #include "probecast/probe.h"
 #include "probecast/report.h"
 
@@ -23,5 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(line.find('\n') == std::string::npos, "verdict of more than one line");
   require(verdict.known() || verdict.needs_attention, "unknown content needing no attention");
   (void)details;
+  // JSON text escapes every control character, so the object is one line.
+  constexpr unsigned char kFirstNonControl = 0x20;
+  const std::string json = probecast::verdict_json(verdict, name);
+  for (const char byte : json) {
+    require(static_cast<unsigned char>(byte) >= kFirstNonControl,
+            "JSON with a raw control character");
+  }
   return 0;
 }

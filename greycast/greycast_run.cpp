@@ -98,6 +98,7 @@ void write_picture(Job& job, const Settings& settings, const Picture& picture) {
   Provenance provenance;
   provenance.software = kSoftware;
   provenance.source = base_name_of(job.input_name);
+  provenance.created = prefix_creation_time(job);
   provenance.command = reproducing_command(settings, provenance.source);
   std::vector<uint8_t> bytes;
   const WriteStatus status = encode_picture(picture, settings.format, provenance, bytes);
@@ -110,19 +111,17 @@ void write_picture(Job& job, const Settings& settings, const Picture& picture) {
 int run(int argc, char** argv) {
   Settings settings;
   const char* program = argc > 0 ? argv[0] : kProgramName;
-  const char* input = nullptr;
-  const char* output = nullptr;
+  FileNames names;
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
   auto apply_long = [&](const std::string& name, const char* value) {
     return apply_long_option(settings, name, value);
   };
-  const int command_line =
-      read_command_line(argc, argv, apply, apply_long, settings.frame, input, output);
+  const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
-  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, kLongOptionFormat,
-                             print_usage)) {
+  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
+                             kLongOptionFormat, print_usage)) {
     return kExitSuccess;
   }
   if (command_line != kCommandLineRead) {
@@ -130,9 +129,10 @@ int run(int argc, char** argv) {
   }
 
   const std::string suffix(format_extension(settings.format, 1));
-  JobPlan plan{Wording::posix, settings.frame, input, output, suffix, nullptr};
+  JobPlan plan{Wording::posix, settings.frame, nullptr, nullptr, suffix, nullptr};
   GreyState state;
-  return run_job(plan, [&](Job& job) {
+  return run_jobs(plan, names, [&](Job& job) {
+    state = GreyState{};  // each frame starts from a clean state
     if (settings.verbose) report_settings(job, settings);
     if (settings.format == PictureFormat::bmp) write_bitmap_head(job, settings);
     Picture picture;

@@ -3,7 +3,8 @@
 namespace huecast {
 
 ColourResult convert_colour(const FrameData& frame, const Settings& settings, RecordStore& records,
-                            HueState& state, Picture& picture, PictureFollower* follower) {
+                            HueState& state, Picture& picture, PictureFollower* follower,
+                            Picture16* deep) {
   ColourResult result;
   result.low_i = settings.low_i;
   result.high_i = settings.high_i;
@@ -13,7 +14,7 @@ ColourResult convert_colour(const FrameData& frame, const Settings& settings, Re
                      state.levels);
   }
   if (!make_colour_picture(records, result.low_i, result.high_i, settings, state.output, picture,
-                           follower)) {
+                           follower, deep)) {
     result.status = ColourStatus::no_gamma_memory;
   }
   return result;

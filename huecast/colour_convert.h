@@ -31,10 +31,12 @@ struct ColourResult {
   int16_t high_i = 0;
 };
 
-// Converts `frame` into `picture`, keeping the records in `records` and
-// telling `follower` (may be null) of the output pass. A record that can't
-// be read back stops the run (RunStop, see check.h).
+// Converts `frame` into `picture`, and into `deep` at 16 bits unless that is
+// null, keeping the records in `records` and telling `follower` (may be
+// null) of the output pass. A record that can't be read back stops the run
+// (RunStop, see check.h).
 ColourResult convert_colour(const FrameData& frame, const Settings& settings, RecordStore& records,
-                            HueState& state, Picture& picture, PictureFollower* follower = nullptr);
+                            HueState& state, Picture& picture, PictureFollower* follower = nullptr,
+                            Picture16* deep = nullptr);
 
 }  // namespace huecast

@@ -1,5 +1,6 @@
 #include "huecast/colour_output.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "huecast/progress.h"
@@ -18,17 +19,43 @@ void tell_follower(void* context, int32_t first_row, int32_t rows) {
   followed->follower->rows_made(*followed->picture, first_row, rows);
 }
 
+// The pixels of a record through the tone map `tone` (indexed by value).
+template <class Sample>
+void tone_row(const RgbRow& row, const Sample* tone, Sample* out) {
+  for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
+    const RgbTriple& t = row.triples[k];
+    *out++ = tone[t.R];
+    *out++ = tone[t.G];
+    *out++ = tone[t.B];
+  }
+}
+
+// The 16-bit tone map and the start of the 16-bit picture; false without
+// the memory for the table.
+bool begin_deep_picture(int16_t low_i, int16_t high_i, const Settings& settings, OutputState& state,
+                        Picture16& deep) {
+  deep = Picture16(kImageWidth, kExpandedRows, 3);
+  std::unique_ptr<uint16_t[]> table;
+  const int32_t n = static_cast<int32_t>(high_i) - low_i;
+  if (!build_gamma_table(n, settings.gamma_value, settings.brightness, table)) return false;
+  build_tone_map(low_i, high_i, table.get(), state.deep_tone);
+  state.deep_expander.block_written = nullptr;
+  begin_expanded_rows(state.deep_expander, deep.samples.data(), kPictureRowSamples, kExpandedRows);
+  return true;
+}
+
 }  // namespace
 
 bool make_colour_picture(RecordStore& records, int16_t low_i, int16_t high_i,
                          const Settings& settings, OutputState& state, Picture& picture,
-                         PictureFollower* follower) {
+                         PictureFollower* follower, Picture16* deep) {
   picture = Picture(kImageWidth, kExpandedRows, 3);
   FollowedPicture followed{follower, &picture};
   if (follower != nullptr) follower->starting(picture);
   std::unique_ptr<uint8_t[]> table;
   const int32_t n = static_cast<int32_t>(high_i) - low_i;
   if (!build_gamma_table(n, settings.gamma_value, settings.brightness, table)) return false;
+  if (deep != nullptr && !begin_deep_picture(low_i, high_i, settings, state, *deep)) return false;
   if (settings.verbose) progress_begin("      Writing:[");
   records.rewind();
   state.expander.block_written = follower != nullptr ? tell_follower : nullptr;
@@ -37,23 +64,33 @@ bool make_colour_picture(RecordStore& records, int16_t low_i, int16_t high_i,
   build_tone_map(low_i, high_i, table.get(), state.tone);
   table.reset();
   const uint8_t* tone = state.tone + kToneZero;
+  const uint16_t* deep_tone = state.deep_tone + kToneZero;
   for (int n_left = kImageRows; n_left >= 1; --n_left) {
     if (n_left % kRecordsPerStar == 0 && settings.verbose) progress_star();
     const RgbRow& row = records.next_record();
-    uint8_t* out = state.picture_row;
-    for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
-      const RgbTriple& t = row.triples[k];
-      *out++ = tone[t.R];
-      *out++ = tone[t.G];
-      *out++ = tone[t.B];
-    }
+    tone_row(row, tone, state.picture_row);
     put_expanded_row(state.expander, state.picture_row);
+    if (deep != nullptr) {
+      tone_row(row, deep_tone, state.deep_row);
+      put_expanded_row(state.deep_expander, state.deep_row);
+    }
   }
   finish_expanded_rows(state.expander);
   state.expander.block_written = nullptr;
   state.expander.context = nullptr;
+  if (deep != nullptr) {
+    finish_expanded_rows(state.deep_expander);
+    keep_within_one_step(*deep, picture);
+  }
   if (settings.verbose) progress_end();
   return true;
+}
+
+void keep_within_one_step(Picture16& deep, const Picture& picture) {
+  const size_t count = std::min(deep.samples.size(), picture.samples.size());
+  uint16_t* s = deep.samples.data();
+  const uint8_t* p = picture.samples.data();
+  for (size_t i = 0; i < count; ++i) s[i] = within_one_step(s[i], p[i]);
 }
 
 }  // namespace huecast

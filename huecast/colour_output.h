@@ -1,5 +1,14 @@
 // The output pass: the records through the tone curve into the 500 x 361
 // colour picture, the 241 rows stretched to 361 by the row expander.
+//
+// On request the pass makes, beside the 8-bit picture, the same picture at
+// 16 bits: the records through the 16-bit tone curve (gamma.h), the rows
+// stretched by the same rules on 16-bit samples, and each sample then kept
+// within 1 of the 8-bit picture's (divided by 256). The expander's sixths
+// blend rounds each part down, which can move an 8-bit sample up to 5/3
+// below the exact blend and its lower partner as far above; a 16-bit sample
+// further than 256 from 256 times the 8-bit one is set to the nearest value
+// that is not.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +22,16 @@
 namespace huecast {
 
 inline constexpr int kPictureRowBytes = 3 * kImageWidth;  // 1500
+inline constexpr int kPictureRowSamples = kPictureRowBytes;
 
 struct OutputState {
   uint8_t picture_row[kPictureRowBytes] = {};
   uint8_t tone[kToneValues] = {};  // the tone curve for every value
   Expander expander;
+  // The 16-bit picture's.
+  uint16_t deep_row[kPictureRowSamples] = {};
+  uint16_t deep_tone[kToneValues] = {};
+  Expander16 deep_expander;
 };
 
 // Follows the output pass: told once before the tone curve is made, then of
@@ -30,11 +44,15 @@ class PictureFollower {
   virtual void rows_made(const Picture& picture, int32_t first_row, int32_t rows) = 0;
 };
 
-// Maps the records through the tone curve into `picture`, telling
-// `follower` (none when null). False when the memory for the gamma table
-// can't be had.
+// Maps the records through the tone curve into `picture`, and into `deep`
+// at 16 bits unless that is null, telling `follower` (none when null) of
+// the 8-bit picture. False when the memory for a gamma table can't be had.
 bool make_colour_picture(RecordStore& records, int16_t low_i, int16_t high_i,
                          const Settings& settings, OutputState& state, Picture& picture,
-                         PictureFollower* follower);
+                         PictureFollower* follower, Picture16* deep = nullptr);
+
+// Limits each sample s of `deep` to 256 (p - 1) .. 256 (p + 1), within
+// 0..65535, where p is the same sample of `picture` (of the same size).
+void keep_within_one_step(Picture16& deep, const Picture& picture);
 
 }  // namespace huecast

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace huecast {
 namespace {
 
 std::unique_ptr<uint8_t[]> table_of(int32_t n, double gamma, int16_t brightness) {
   std::unique_ptr<uint8_t[]> table;
+  EXPECT_TRUE(build_gamma_table(n, gamma, brightness, table));
+  return table;
+}
+
+std::unique_ptr<uint16_t[]> table16_of(int32_t n, double gamma, int16_t brightness) {
+  std::unique_ptr<uint16_t[]> table;
   EXPECT_TRUE(build_gamma_table(n, gamma, brightness, table));
   return table;
 }
@@ -114,6 +123,127 @@ TEST(ToneLookup, LevelPointsAndTable) {
   // Crossed points never read a table.
   EXPECT_EQ(tone_lookup(500, 900, 70, nullptr), 0);
   EXPECT_EQ(tone_lookup(950, 900, 70, nullptr), 255);
+}
+
+struct DeepEntryCase {
+  int32_t n;
+  double gamma;
+  int16_t brightness;
+  int32_t index;
+  int entry;
+};
+
+TEST(DeepGammaTable, EntriesFollowTheCurveAt16Bits) {
+  const DeepEntryCase cases[] = {
+      {1000, 0.5, 10, 0, 0},
+      {1000, 0.5, 10, 1, 2072},     // 65536 sqrt(0.001) = 2072.4
+      {1000, 0.5, 10, 250, 32768},  // 65536 sqrt(0.25)
+      {1000, 0.5, 10, 500, 46341},  // 65536 sqrt(0.5) = 46340.95
+      {1000, 0.5, 10, 999, 65503},  // below the top, where the 8-bit entry is 255
+      {1000, 1.0, 10, 7, 459},      // 458.75 rounded
+      {1000, 1.0, 10, 500, 32768},
+      {1000, 0.5, 5, 500, 23170},    // 46341 * 5 / 10
+      {1000, 0.5, 15, 100, 31086},   // 20724 * 15 / 10
+      {1000, 0.5, 20, 3, 7180},      // 3590 * 2
+      {1000, 0.5, 20, 999, 65535},   // capped
+      {1000, 0.5, -10, 500, 0},      // negative brightness darkens
+      {1000, 0.5, 32767, 1, 65535},  // huge brightness caps, computed wide
+      // Where the formula strays more than 1 from the 8-bit entry the entry
+      // is the nearest value that does not: 2 * 15 / 10 ... 8-bit 16, 4396
+      // (17.17) limited to 17 * 256.
+      {1000, 0.5, 15, 2, 4352},
+      {1000, 0.5, 30, 2, 8704},  // 8-bit 33: 34 * 256, not 8793
+  };
+  for (const DeepEntryCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "N=" << c.n << " G=" << c.gamma << " B=" << c.brightness << " i=" << c.index);
+    auto table = table16_of(c.n, c.gamma, c.brightness);
+    EXPECT_EQ(table[c.index], c.entry);
+  }
+}
+
+// Every 16-bit entry divided by 256 lies within 1 of the 8-bit entry, and is
+// the plain formula's value wherever that does (always at brightness 10).
+TEST(DeepGammaTable, WithinOneOfThe8BitTableEverywhere) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const int32_t lengths[] = {1, 2, 3, 7, 255, 256, 1000, 4095, 32767, 65535};
+  const double gammas[] = {0.5, 1.0, 0.3, 0.45, 2.2, 0.1, 3.0, 1e-5, 50.0, 0.0, -0.5, nan, inf};
+  const int16_t brightnesses[] = {10, 20, 15, 5, 1, 0, 11, 19, 30, 100, -10, 32767, -32768};
+  int64_t limited = 0;
+  for (int32_t n : lengths) {
+    for (double gamma : gammas) {
+      for (int16_t brightness : brightnesses) {
+        SCOPED_TRACE(testing::Message() << "N=" << n << " G=" << gamma << " B=" << brightness);
+        auto shallow = table_of(n, gamma, brightness);
+        auto deep = table16_of(n, gamma, brightness);
+        const double step16 = tone_step(n, gamma, kTone16);
+        for (int32_t i = 0; i < n; ++i) {
+          const int32_t e8 = shallow[i];
+          const int32_t e16 = deep[i];
+          const int32_t plain = tone_entry(i, step16, gamma, brightness, kTone16);
+          ASSERT_LE(std::abs(e16 - 256 * e8), 256) << "i=" << i << " 8-bit " << e8;
+          if (std::abs(plain - 256 * e8) <= 256) {
+            ASSERT_EQ(e16, plain) << "i=" << i;
+          } else {
+            ASSERT_NE(brightness, 10) << "i=" << i;
+            ++limited;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(limited, 0);  // the limit does act somewhere in this table
+}
+
+TEST(DeepGammaTable, NoTableForEmptyOrNegativeLength) {
+  for (int32_t n : {0, -1, -65535}) {
+    auto table = table16_of(n, 0.5, 10);
+    EXPECT_EQ(table, nullptr) << n;
+  }
+}
+
+struct WindowCase {
+  int32_t deep;
+  int32_t shallow;
+  int kept;
+};
+
+TEST(WithinOneStep, NearestValueWithinOneOfThe8BitValue) {
+  const WindowCase cases[] = {
+      {1000, 4, 1000},     {768, 4, 768},       {767, 4, 768},       {1280, 4, 1280},
+      {1281, 4, 1280},     {0, 0, 0},           {256, 0, 256},       {300, 0, 256},
+      {65535, 255, 65535}, {65279, 255, 65279}, {65024, 255, 65024}, {0, 255, 65024},
+      {65535, 0, 256},     {0, 1, 0},           {65535, 254, 65280},
+  };
+  for (const WindowCase& c : cases) {
+    EXPECT_EQ(within_one_step(c.deep, c.shallow), c.kept) << c.deep << " " << c.shallow;
+  }
+}
+
+TEST(DeepToneMap, LevelPointsAndTable) {
+  const int16_t low = 100, high = 1100;
+  auto table = table16_of(high - low, 0.5, 10);
+  auto map = std::make_unique<uint16_t[]>(kToneValues);
+  build_tone_map(low, high, table.get(), map.get());
+  const uint16_t* tone = map.get() + kToneZero;
+  EXPECT_EQ(tone[-32768], 0);
+  EXPECT_EQ(tone[low], 0);
+  EXPECT_EQ(tone[low + 1], table[1]);
+  EXPECT_EQ(tone[high - 1], table[999]);
+  EXPECT_EQ(tone[high], 65535);
+  EXPECT_EQ(tone[32767], 65535);
+  // Crossed or equal points: 0 up to low_i, the top above it.
+  build_tone_map(900, 70, nullptr, map.get());
+  EXPECT_EQ(tone[900], 0);
+  EXPECT_EQ(tone[901], 65535);
+  // The widest points: a table entry for every value between them.
+  auto wide = table16_of(65535, 1.0, 10);
+  build_tone_map(-32768, 32767, wide.get(), map.get());
+  EXPECT_EQ(tone[-32768], 0);
+  EXPECT_EQ(tone[-32767], wide[1]);
+  EXPECT_EQ(tone[32766], wide[65534]);
+  EXPECT_EQ(tone[32767], 65535);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "huecast/huecast_run.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/bitmap.h"
@@ -14,7 +16,9 @@
 #include "common/picture_format.h"
 #include "common/texts.h"
 #include "common/zeroed.h"
+#include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
+#include "huecast/record_store.h"
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
@@ -123,12 +127,15 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
-                                   {"png", PictureFormat::png},
-                                   {"ppm", PictureFormat::pnm},
-                                   {"tiff", PictureFormat::tiff}};
+constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
+                                   {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
+                                   {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
+                                   {"tiff16", PictureFormat::tiff16}};
 
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
+  if (name == kBalanceOptionName) {
+    return value != nullptr && parse_balance_choice(value, settings.balance);
+  }
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
 }
@@ -144,21 +151,53 @@ std::string reproducing_command(const Settings& s, const ColourResult& result,
   return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
 }
 
-// Writes the picture in a format other than the bitmap, once it is made.
+// Writes the whole picture, once it is made, in the settings' format: the
+// 16-bit picture in a 16-bit format.
 void write_picture(Job& job, const Settings& settings, const ColourResult& result,
-                   const Picture& picture) {
+                   const Picture& picture, const Picture16& deep) {
+  if (settings.format == PictureFormat::bmp) {
+    const ByteBuffer bitmap = encode_bitmap(picture);
+    write_output(job.output, bitmap.data(), bitmap.size());
+    return;
+  }
   Provenance provenance;
   provenance.software = kSoftware;
   provenance.source = base_name_of(job.input_name);
+  provenance.created = prefix_creation_time(job);
   provenance.command = reproducing_command(settings, result, provenance.source);
   std::vector<uint8_t> bytes;
-  const WriteStatus status = encode_picture(picture, settings.format, provenance, bytes);
+  const WriteStatus status = format_bits(settings.format) == 16
+                                 ? encode_picture(deep, settings.format, provenance, bytes)
+                                 : encode_picture(picture, settings.format, provenance, bytes);
   if (!status.ok()) fail_output(job, write_status_text(status));
   write_output(job.output, bytes.data(), bytes.size());
 }
 
+[[noreturn]] void fail_gamma_table(const char* program) {
+  std::fprintf(stderr, kNoGammaMemory, program);
+  throw RunStop{kExitFailure};
+}
+
+// The settings the frame is converted with: with --balance the factors
+// chosen from it, told as options to reuse and then, with -v, in the
+// settings report, which waits for them.
+Settings settings_for_frame(const Job& job, const Settings& settings, const FrameData& frame) {
+  if (settings.balance.source == BalanceSource::given) return settings;
+  const ChosenBalance chosen = choose_balance(frame, settings);
+  Settings used = settings;
+  used.rfactor = chosen.rfactor;
+  used.gfactor = chosen.gfactor;
+  used.bfactor = chosen.bfactor;
+  used.balance = BalanceChoice{};
+  std::fprintf(stderr, kBalanceChosen, used.rfactor, used.gfactor, used.bfactor);
+  if (settings.verbose) report_settings(job, used);
+  return used;
+}
+
 // The conversion through the work file, which exists from before the frame
-// is read until the picture is written.
+// is read until the picture is written. A bitmap written to a file goes out
+// as the output pass makes it; the standard output, which can't be written
+// at a position, takes it whole.
 void convert_through_work_file(Job& job, const Settings& settings, HueState& state,
                                const char* program) {
   WorkFile work;
@@ -170,14 +209,19 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     remove_work_file(work);
     refuse_same_file(job);
   }
+  const bool follow = settings.format == PictureFormat::bmp && !job.output.standard;
+  const bool sixteen = format_bits(settings.format) == 16;
   Picture picture;
+  Picture16 deep;  // made for a 16-bit format only
   ColourResult result;
+  Settings used = settings;
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
-    const bool bitmap = settings.format == PictureFormat::bmp;
-    result = convert_colour(read_frame_input(job), settings, records, state, picture,
-                            bitmap ? &writer : nullptr);
+    const FrameData& frame = read_frame_input(job);
+    used = settings_for_frame(job, settings, frame);
+    result = convert_colour(frame, used, records, state, picture, follow ? &writer : nullptr,
+                            sixteen ? &deep : nullptr);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -185,13 +229,25 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     remove_work_file(work);
     throw;
   }
-  if (result.status == ColourStatus::no_gamma_memory) {
-    // The work file stays, as after an internal check.
-    std::fprintf(stderr, kNoGammaMemory, program);
-    throw RunStop{kExitFailure};
-  }
+  // The work file stays, as after an internal check.
+  if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
   remove_work_file(work);
-  if (settings.format != PictureFormat::bmp) write_picture(job, settings, result, picture);
+  if (!follow) write_picture(job, used, result, picture, deep);
+}
+
+// The conversion of one frame of several, its records in memory: runs side
+// by side in one folder then share no work file.
+void convert_in_memory(Job& job, const Settings& settings, HueState& state, const char* program) {
+  MemoryRecords records;
+  Picture picture;
+  Picture16 deep;  // made for a 16-bit format only
+  const bool sixteen = format_bits(settings.format) == 16;
+  const FrameData& frame = read_frame_input(job);
+  const Settings used = settings_for_frame(job, settings, frame);
+  const ColourResult result =
+      convert_colour(frame, used, records, state, picture, nullptr, sixteen ? &deep : nullptr);
+  if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
+  write_picture(job, used, result, picture, deep);
 }
 
 }  // namespace
@@ -199,19 +255,18 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
 int run(int argc, char** argv) {
   Settings settings;
   const char* program = argc > 0 ? argv[0] : kProgramName;
-  const char* input = nullptr;
-  const char* output = nullptr;
+  FileNames names;
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
   auto apply_long = [&](const std::string& name, const char* value) {
     return apply_long_option(settings, name, value);
   };
-  const int command_line =
-      read_command_line(argc, argv, apply, apply_long, settings.frame, input, output);
+  const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
-  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, kLongOptionFormat,
-                             print_usage)) {
+  const std::string long_options = std::string(kLongOptionFormat) + kLongOptionBalance;
+  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
+                             long_options.c_str(), print_usage)) {
     return kExitSuccess;
   }
   if (command_line != kCommandLineRead) {
@@ -219,11 +274,22 @@ int run(int argc, char** argv) {
   }
 
   const std::string suffix(format_extension(settings.format, 3));
-  JobPlan plan{Wording::posix, settings.frame, input, output, suffix, names_input_or_work_file};
+  const bool several = names.output_dir != nullptr;
+  JobPlan plan{
+      Wording::posix, settings.frame,           nullptr,
+      nullptr,        std::string_view(suffix), several ? nullptr : names_input_or_work_file};
   Zeroed<HueState> state = make_zeroed<HueState>();
-  return run_job(plan, [&](Job& job) {
-    if (settings.verbose) report_settings(job, settings);
-    convert_through_work_file(job, settings, *state, program);
+  int frames_begun = 0;
+  return run_jobs(plan, names, [&](Job& job) {
+    if (settings.verbose && settings.balance.source == BalanceSource::given) {
+      report_settings(job, settings);
+    }
+    if (several) {
+      if (frames_begun++ > 0) state = make_zeroed<HueState>();  // as at a run's start
+      convert_in_memory(job, settings, *state, program);
+    } else {
+      convert_through_work_file(job, settings, *state, program);
+    }
   });
 }
 

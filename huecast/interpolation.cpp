@@ -11,7 +11,6 @@ namespace huecast {
 
 namespace {
 
-constexpr int32_t kSampleScale = 64;
 constexpr int kLastRow = kImageRows;  // rows 1..241
 constexpr int32_t kPerCent = 100;
 
@@ -180,33 +179,38 @@ void interpolate_row(const WindowSlot& above, const WindowSlot& centre, const Wi
 #endif
 }
 
+RowWindow open_row_window(const FrameData& frame, WindowSlot (&slots)[3]) {
+  RowWindow window{reader_at(frame, sensor_row_start(0)), &slots[0], &slots[1], &slots[2]};
+  read_slot(window.input, *window.above, window.above->samples);
+  read_slot(window.input, *window.centre, window.centre->samples);
+  read_slot(window.input, *window.below, window.below->samples);
+  return window;
+}
+
+void move_row_window(RowWindow& window) {
+  WindowSlot* oldest = window.above;
+  window.above = window.centre;
+  window.centre = window.below;
+  window.below = oldest;
+  read_slot(window.input, *window.below, window.centre->samples);
+}
+
 void interpolate_frame(const FrameData& frame, RecordStore& records, const Settings& settings,
                        InterpolationState& state) {
   if (settings.verbose) progress_begin("Interpolating:[");
-  WindowSlot* above = &state.slots[0];
-  WindowSlot* centre = &state.slots[1];
-  WindowSlot* below = &state.slots[2];
-  FrameReader input = reader_at(frame, sensor_row_start(0));
-  read_slot(input, *above, above->samples);
-  read_slot(input, *centre, centre->samples);
-  read_slot(input, *below, below->samples);
+  RowWindow window = open_row_window(frame, state.slots);
 
   // Triples 0, 1 and 502..511 stay zero; the pixels are rewritten every row.
   state.row = RgbRow{};
   RowComponents& c = state.components;
   for (int r = 1; r <= kLastRow; ++r) {
     if (settings.verbose && r % kRecordsPerStar == 0) progress_star();
-    interpolate_row(*above, *centre, *below, r, c);
+    interpolate_row(*window.above, *window.centre, *window.below, r, c);
     int16_t largest =
         balance_row(c.R, c.G, c.B, kImageWidth, settings, state.row.triples + kFirstPixelColumn);
     if (largest > state.peak) state.peak = largest;
     records.append(state.row);
-
-    WindowSlot* oldest = above;
-    above = centre;
-    centre = below;
-    below = oldest;
-    read_slot(input, *below, centre->samples);
+    move_row_window(window);
   }
   if (settings.verbose) progress_end();
 }

@@ -38,6 +38,14 @@ struct RowComponents {
   int32_t B[kImageWidth] = {};
 };
 
+// The window of three sensor rows around row r as it moves down the frame.
+struct RowWindow {
+  FrameReader input;
+  WindowSlot* above;
+  WindowSlot* centre;
+  WindowSlot* below;
+};
+
 // The row window and the record buffer, zero at the start of a run.
 struct InterpolationState {
   WindowSlot slots[3];
@@ -45,6 +53,9 @@ struct InterpolationState {
   RgbRow row;
   int16_t peak = 0;  // largest component of any stored triple
 };
+
+// The scale of a sample byte in the interpolated components.
+inline constexpr int32_t kSampleScale = 64;
 
 // Fills `slot.shares` from its samples and partner estimates.
 void compute_shares(WindowSlot& slot);
@@ -57,6 +68,14 @@ void interpolate_row(const WindowSlot& above, const WindowSlot& centre, const Wi
 // The triple of sensor row r (1..241), column k (2..501), before balance.
 RgbTriple interpolate_pixel(const WindowSlot& above, const WindowSlot& centre,
                             const WindowSlot& below, int r, int k);
+
+// Reads sensor rows 0..2 into `slots`: the window around row 1. A short read
+// keeps the rest of what a slot held, so the slots begin zero in every pass.
+RowWindow open_row_window(const FrameData& frame, WindowSlot (&slots)[3]);
+
+// Moves the window one row down and reads the next sensor row; a short read
+// keeps the rest of the row above it.
+void move_row_window(RowWindow& window);
 
 // Reads sensor rows 0..243 of the frame and appends the 241 balanced
 // records to `records`; raises `state.peak`.

@@ -7,6 +7,24 @@
 
 namespace huecast {
 
+// A rectangle of the 500 x 361 output picture in its pixels: x from the
+// left edge, y from the top edge, width by height.
+struct PictureArea {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Where the red and blue factors come from: the options (-r, -b), or the
+// frame over the whole picture or over an area of it (--balance).
+enum class BalanceSource : int16_t { given, whole_picture, area };
+
+struct BalanceChoice {
+  BalanceSource source = BalanceSource::given;
+  PictureArea area;  // with BalanceSource::area
+};
+
 struct Settings {
   FrameSettings frame;                        // FrameKind from the name, mac_binary from -m
   int16_t verbose = 0;                        // -v: settings report and progress bars
@@ -21,6 +39,7 @@ struct Settings {
   double gamma_value = 0.5;                   // -GX: exponent of the gamma curve
   int16_t brightness = 10;                    // -BN: brightness in tenths
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
+  BalanceChoice balance;                      // --balance=auto|X,Y,W,H: factors from the frame
 };
 
 // sat_root for a saturation: the integer part of sqrt(100.0 * saturation),

@@ -29,7 +29,16 @@ inline constexpr char kUsageMacBinary[] = "\t -m \t use (m)ac-Binary for input\n
 
 // The long option of huecast, after those of every program in --help.
 inline constexpr char kLongOptionFormat[] =
-    "\t --format=F \t file format: bmp (default), png, ppm, tiff\n";
+    "\t --format=F \t file format: bmp (default), png, png16, ppm, ppm16, tiff, tiff16\n";
+
+// --balance: its name, the value that takes the whole picture, its line in
+// --help after --format's, and the factors it chose as options to reuse,
+// printed in every run that chooses them.
+inline constexpr char kBalanceOptionName[] = "balance";
+inline constexpr char kBalanceAutoValue[] = "auto";
+inline constexpr char kLongOptionBalance[] =
+    "\t --balance=B \t red and blue factors from the frame: auto, or X,Y,W,H of a grey area\n";
+inline constexpr char kBalanceChosen[] = "huecast: balance -r%d -g%d -b%d\n";
 
 // What a picture file records as its maker: the name and the suite version;
 // and the options that reproduce its picture, the levels as used.

@@ -36,21 +36,14 @@ MacBinaryFields read_mac_fields(const Head& head) {
   f.resource_fork_length = get_be32(head.bytes.data() + macbinary::kResourceForkLength);
   f.stored_crc = head.be16(macbinary::kCrc);
   f.computed_crc = macbinary::header_crc(head.bytes);
+  const macbinary::Header header = head.bytes.first<macbinary::Header::extent>();
+  f.created = macbinary::creation_time(header);
+  f.modified = macbinary::modification_time(header);
   return f;
 }
 
-PrefixCheck check_mac_header(const Head& head, const MacBinaryFields& f) {
-  if (!head.has(0, kMacBinaryPrefixBytes)) return PrefixCheck::too_short;
-  if (head.bytes[macbinary::kOldVersion] != 0) return PrefixCheck::byte_0;
-  if (head.bytes[macbinary::kZeroFill1] != 0) return PrefixCheck::byte_74;
-  if (head.bytes[macbinary::kZeroFill2] != 0) return PrefixCheck::byte_82;
-  uint8_t name_length = head.bytes[macbinary::kNameLength];
-  if (name_length < 1 || name_length > macbinary::kMaxNameLength) return PrefixCheck::name_length;
-  if (f.data_fork_length != kImgFileBytes && f.data_fork_length != kNvrFileBytes) {
-    return PrefixCheck::data_fork_length;
-  }
-  if (f.stored_crc != 0 && f.stored_crc != f.computed_crc) return PrefixCheck::crc;
-  return PrefixCheck::ok;
+PrefixCheck check_mac_header(const Head& head) {
+  return macbinary::check_header(head.bytes);
 }
 
 // All five magic characters at `offset`.
@@ -111,7 +104,7 @@ Verdict probe_sized(std::span<const uint8_t> bytes, int64_t size, bool more,
   Head head{bytes.first(static_cast<size_t>(available))};
   v.name_kind = frame_kind_from_name(name);
   v.mac = read_mac_fields(head);
-  v.prefix_check = check_mac_header(head, v.mac);
+  v.prefix_check = check_mac_header(head);
   classify(head, v.name_kind, v);
   if (!v.known()) {
     v.prefix = v.prefix_check == PrefixCheck::ok ? Prefix::macbinary : Prefix::none;

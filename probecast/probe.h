@@ -62,6 +62,8 @@
 #include <string_view>
 
 #include "common/frame_file.h"
+#include "common/macbinary.h"
+#include "common/provenance.h"
 
 namespace probecast {
 
@@ -82,16 +84,7 @@ enum class Prefix {
 };
 
 // The first rule of the MacBinary header that the file breaks.
-enum class PrefixCheck {
-  ok,
-  too_short,         // fewer than 128 bytes
-  byte_0,            // byte 0 is not zero
-  byte_74,           // byte 74 is not zero
-  byte_82,           // byte 82 is not zero
-  name_length,       // byte 1 is not 1 to 63
-  data_fork_length,  // not the size of a frame file
-  crc,               // a non-zero CRC that does not match
-};
+using PrefixCheck = macbinary::HeaderCheck;
 
 // Which header block an NVR header holds.
 enum class NvrBlock {
@@ -111,6 +104,8 @@ struct MacBinaryFields {
   uint32_t resource_fork_length = 0;  // bytes 87..90
   uint16_t stored_crc = 0;            // bytes 124..125
   uint16_t computed_crc = 0;          // of bytes 0..123
+  CreationTime created;               // bytes 91..94
+  CreationTime modified;              // bytes 95..98
 };
 
 struct Verdict {

@@ -12,6 +12,7 @@
 #include "common/exit_status.h"
 #include "common/file_io.h"
 #include "common/texts.h"
+#include "probecast/json.h"
 #include "probecast/probe.h"
 #include "probecast/report.h"
 #include "probecast/texts.h"
@@ -25,6 +26,7 @@ constexpr size_t kCountChunkBytes = 65536;
 
 struct Settings {
   int16_t verbose = 0;
+  int16_t json = 0;  // --json: the report as JSON Lines; -v adds nothing to it
 };
 
 int usage(const char* program, std::FILE* out = stderr) {
@@ -42,6 +44,13 @@ bool apply_option(Settings& settings, char letter) {
     default:
       return false;
   }
+}
+
+// --json takes no value.
+bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
+  if (name != kJsonOptionName || value != nullptr) return false;
+  settings.json = 1;
+  return true;
 }
 
 // The first bytes and the size of an open file. A file whose size the
@@ -94,25 +103,36 @@ bool reports_written(int& write_error) {
   return write_error == 0;
 }
 
+// A file that cannot be opened or read: with --json its object on the
+// standard output first; its message in either case.
+int file_failed(const std::string& name, int error, const Settings& settings, int& write_error) {
+  if (settings.json) put_report(error_json(name, std::strerror(error)) + kLineEnd, write_error);
+  report_error(name, error);
+  return kExitFailure;
+}
+
 // Probes one file and prints its report; returns the file's status.
 int probe_file(const std::string& name, const Settings& settings, int& write_error) {
   File file;
   if (int error = open_input(file, name); error != 0) {
-    report_error(name, error);
-    return kExitFailure;
+    return file_failed(name, error, settings, write_error);
   }
   Contents contents;
   try {
     contents = read_contents(file);
   } catch (const IoFailure& failure) {
-    report_error(name, failure.error);
-    return kExitFailure;
+    return file_failed(name, failure.error, settings, write_error);
   }
   close_input(file);
   Verdict verdict =
       contents.more ? probe_large(contents.head, name) : probe(contents.head, contents.size, name);
-  std::string text = verdict_line(verdict, name) + kLineEnd;
-  if (settings.verbose) text += verdict_details(verdict, name);
+  std::string text;
+  if (settings.json) {
+    text = verdict_json(verdict, name) + kLineEnd;
+  } else {
+    text = verdict_line(verdict, name) + kLineEnd;
+    if (settings.verbose) text += verdict_details(verdict, name);
+  }
   put_report(text, write_error);
   return verdict.needs_attention ? kExitAttention : kExitSuccess;
 }
@@ -123,9 +143,13 @@ int run(int argc, char** argv) {
   Settings settings;
   const char* program = argc > 0 ? argv[0] : kProgramName;
   int first = parse_options(
-      argc, argv, [&](char letter, const char*) { return apply_option(settings, letter); });
+      argc, argv, [&](char letter, const char*) { return apply_option(settings, letter); },
+      [&](const std::string& name, const char* value) {
+        return apply_long_option(settings, name, value);
+      });
   auto print_usage = [&](std::FILE* out) { usage(program, out); };
-  if (answer_help_or_version(first, kProgramName, kPosixLineEnd, "", print_usage)) {
+  if (answer_help_or_version(first, kProgramName, kPosixLineEnd, LongOptions::every_program,
+                             kLongOptionJson, print_usage)) {
     return kExitSuccess;
   }
   if (first < 0 || first >= argc) return usage(program);

@@ -110,12 +110,6 @@ std::string frame_data_words(const Verdict& v) {
   return kComplete;
 }
 
-// The name the converters should be given: the file's own, or the one it
-// should be renamed to.
-std::string usable_name(const Verdict& v, std::string_view name) {
-  return v.name_agrees ? std::string(name) : name_for_kind(name, content_kind(v));
-}
-
 std::string command(const char* program, const Verdict& v, std::string_view name) {
   std::string line = program;
   if (v.needs_m()) line += kMacBinaryOption;
@@ -230,6 +224,22 @@ void add(std::string& out, const char* label, const std::string& text) {
 
 }  // namespace
 
+std::string usable_name(const Verdict& v, std::string_view name) {
+  return v.name_agrees ? std::string(name) : name_for_kind(name, content_kind(v));
+}
+
+std::string advised_command(const Verdict& v, std::string_view name) {
+  return command(kColourProgram, v, usable_name(v, name));
+}
+
+std::string date_time_text(const CreationTime& time) {
+  // Wide enough for any int32_t fields, though a header date never needs it.
+  char text[80];
+  std::snprintf(text, sizeof text, kDateTimeFormat, time.year, time.month, time.day, time.hour,
+                time.minute, time.second);
+  return text;
+}
+
 std::string name_for_kind(std::string_view name, FrameKind kind) {
   std::string lower = kind == FrameKind::img ? ".img" : ".nvr";
   std::string upper = kind == FrameKind::img ? ".IMG" : ".NVR";
@@ -341,13 +351,20 @@ std::string verdict_line(const Verdict& v, std::string_view name) {
   } else if (v.needs_m()) {
     line += kUseMacBinaryOptionFirst;
   }
-  return line + command(kColourProgram, v, use);
+  return line + advised_command(v, name);
 }
 
 std::string verdict_details(const Verdict& v, std::string_view name) {
   std::string out;
   add(out, kSizeLabel, count_words(v, v.size) + kBytes);
   add(out, kMacBinaryHeaderLabel, prefix_detail(v));
+  if (v.prefix_check == PrefixCheck::ok) {
+    add(out, kStoredNameLabel, display_name(v.mac.name));
+    add(out, kFileTypeLabel, display_name(v.mac.type));
+    add(out, kCreatorLabel, display_name(v.mac.creator));
+    add(out, kCreatedLabel, date_time_text(v.mac.created));
+    add(out, kModifiedLabel, date_time_text(v.mac.modified));
+  }
   if (!v.known()) {
     add(out, kContentLabel, kNoKnownKind + unknown_reason(v));
     add(out, kNameLabel, name_detail(v, name));

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/provenance.h"
 #include "probecast/probe.h"
 
 namespace probecast {
@@ -23,6 +24,17 @@ std::string verdict_line(const Verdict& verdict, std::string_view name);
 // The -v details: lines that begin with two blanks, each ending in a line
 // feed.
 std::string verdict_details(const Verdict& verdict, std::string_view name);
+
+// The name under which the converters take the file: its own when the name
+// agrees, else the one it should be renamed to (a file of a known kind).
+std::string usable_name(const Verdict& verdict, std::string_view name);
+
+// The huecast command line that the verdict line ends in (a file of a known
+// kind).
+std::string advised_command(const Verdict& verdict, std::string_view name);
+
+// A date and time as "YYYY-MM-DD HH:MM:SS", with no zone.
+std::string date_time_text(const CreationTime& time);
 
 // The name under which the converters take the file as `kind`: a frame
 // extension in the name is replaced, keeping lower case if it was in lower

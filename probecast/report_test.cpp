@@ -8,11 +8,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/bytes.h"
+#include "common/macbinary.h"
 #include "probecast/probecast_run.h"
 #include "probecast/test_frames.h"
 
@@ -246,6 +249,43 @@ TEST(VerdictDetails, PrefixCommandsAndOutputs) {
     EXPECT_EQ(d.substr(start, 2), "  ");
     start = end + 1;
   }
+}
+
+// A MacBinary header's stored fields follow its line, names escaped as file
+// names are; a header that is not one shows none of them.
+TEST(VerdictDetails, StoredFieldsOfAMacBinaryHeader) {
+  auto dated = [](Bytes& h) {
+    put_be32(&h[macbinary::kCreationDate], 3034672496);      // 2000-02-29 12:34:56
+    put_be32(&h[macbinary::kModificationDate], 0xFFFFFFFF);  // the last date
+    std::memcpy(&h[macbinary::kFileType], "T\x01\\n", 4);
+  };
+  Bytes file = frame_file(FrameKind::img, test::mac_header("a\nb\033[0m", 130048, 0, dated));
+  std::string d = verdict_details(test::probe_bytes(file, "f.img"), "f.img");
+  EXPECT_TRUE(contains(d,
+                       "  MacBinary header: yes: name \"a\\x0Ab\\x1B[0m\", type \"T\\x01\\x5Cn\", "
+                       "creator \"CAM1\", data fork 130048 bytes, resource fork 0 bytes, CRC 0x"))
+      << d;
+  EXPECT_TRUE(contains(d,
+                       " matches\n"
+                       "  stored name: a\\nb\\033[0m\n"
+                       "  file type: T\\001\\\\n\n"
+                       "  creator: CAM1\n"
+                       "  created: 2000-02-29 12:34:56\n"
+                       "  modified: 2040-02-06 06:28:15\n"
+                       "  header: IMG, 5120 bytes at offset 128"))
+      << d;
+
+  // The same header with a CRC that does not match is no MacBinary header.
+  file[124] ^= 0xFF;
+  std::string bad = verdict_details(test::probe_bytes(file, "f.img"), "f.img");
+  EXPECT_TRUE(contains(bad, "  MacBinary header: no (CRC ")) << bad;
+  for (const char* label : {"stored name:", "file type:", "creator:", "created:", "modified:"}) {
+    EXPECT_FALSE(contains(bad, label)) << bad;
+  }
+  // Nor does a plain frame have them.
+  EXPECT_FALSE(
+      contains(verdict_details(test::probe_bytes(frame_file(FrameKind::nvr), "p.nvr"), "p.nvr"),
+               "created:"));
 }
 
 TEST(VerdictDetails, NamesWithControlCharactersStayOnTheirLines) {

@@ -1,6 +1,7 @@
-// probecast's fixed texts: the usage text, its own message, and the words of
+// probecast's fixed texts: the usage text, its own message, the words of
 // the verdict line and of the -v details, which report.cpp puts together
-// around names and numbers. Its message about a file is the shared
+// around names and numbers, and the member names and words of --json, which
+// json.cpp writes. Its message about a file is the shared
 // "<name>: <system's text>" of common/texts.h.
 //
 // These bytes are the program's output, which users and their scripts read
@@ -16,6 +17,12 @@ inline constexpr char kProgramName[] = "probecast";
 inline constexpr char kUsageSynopsis[] = "usage: %s [options] file...\n";
 inline constexpr char kUsageOptionsHeading[] = "\nOptions:\n";
 inline constexpr char kUsageVerbose[] = "\t -v \t (v)erbose: details for each file\n";
+
+// probecast's own long options, listed by --help after those of every
+// program.
+inline constexpr char kJsonOptionName[] = "json";
+inline constexpr char kLongOptionJson[] =
+    "\t --json \t report as JSON: one object per file and line, for scripts\n";
 
 // The reports could not all be written: the program's name, the system's
 // text.
@@ -91,6 +98,15 @@ inline constexpr char kRenameLabel[] = "rename";
 inline constexpr char kColourLabel[] = "colour";
 inline constexpr char kGreyLabel[] = "grey";
 inline constexpr char kRewrapLabel[] = "re-wrap";
+// After the MacBinary header's line, when it is one: the fields it stores.
+inline constexpr char kStoredNameLabel[] = "stored name";
+inline constexpr char kFileTypeLabel[] = "file type";
+inline constexpr char kCreatorLabel[] = "creator";
+inline constexpr char kCreatedLabel[] = "created";
+inline constexpr char kModifiedLabel[] = "modified";
+
+// A stored date: year, month, day, hour, minute, second.
+inline constexpr char kDateTimeFormat[] = "%04d-%02d-%02d %02d:%02d:%02d";
 
 // Content of no known kind: kNoKnownKind and the reason.
 inline constexpr char kNoKnownKind[] = "of no known kind: ";
@@ -174,5 +190,52 @@ inline constexpr char kRenameExampleEnd[] = ")";
 inline constexpr char kWrites[] = "  (writes ";
 inline constexpr char kWritesEnd[] = ")";
 inline constexpr char kSmallHint[] = "; -s for 332 x 241)";
+
+// --- --json: one object per file, each on its own line -----------------
+// The member names and the words of their values. A file of a known kind:
+//   {"file":...,"kind":...,"prefix":...,"size":...,"more_than_size":...,
+//    "frame_bytes":...,"expected_bytes":...,"extra_bytes":...,
+//    "truncated":...,"name_kind":...,"name_check":...,"rename_to":...,
+//    "command":...,"needs_attention":...,"macbinary":...}
+// A file that cannot be opened or read: {"file":...,"error":...}.
+
+inline constexpr char kJsonFile[] = "file";
+inline constexpr char kJsonError[] = "error";
+inline constexpr char kJsonKind[] = "kind";
+inline constexpr char kJsonPrefix[] = "prefix";
+inline constexpr char kJsonSize[] = "size";
+inline constexpr char kJsonMoreThanSize[] = "more_than_size";
+inline constexpr char kJsonFrameBytes[] = "frame_bytes";
+inline constexpr char kJsonExpectedBytes[] = "expected_bytes";
+inline constexpr char kJsonExtraBytes[] = "extra_bytes";
+inline constexpr char kJsonTruncated[] = "truncated";
+inline constexpr char kJsonNameKind[] = "name_kind";
+inline constexpr char kJsonNameCheck[] = "name_check";
+inline constexpr char kJsonRenameTo[] = "rename_to";
+inline constexpr char kJsonCommand[] = "command";
+inline constexpr char kJsonNeedsAttention[] = "needs_attention";
+inline constexpr char kJsonMacBinary[] = "macbinary";
+
+// The "macbinary" object.
+inline constexpr char kJsonMacName[] = "name";
+inline constexpr char kJsonMacType[] = "type";
+inline constexpr char kJsonMacCreator[] = "creator";
+inline constexpr char kJsonMacCreated[] = "created";
+inline constexpr char kJsonMacModified[] = "modified";
+inline constexpr char kJsonMacDataFork[] = "data_fork_bytes";
+inline constexpr char kJsonMacResourceFork[] = "resource_fork_bytes";
+
+// "kind" and "name_kind".
+inline constexpr char kJsonImg[] = "img";
+inline constexpr char kJsonNvr[] = "nvr";
+inline constexpr char kJsonUnknown[] = "unknown";
+// "prefix".
+inline constexpr char kJsonNoPrefix[] = "none";
+inline constexpr char kJsonMacBinaryPrefix[] = "macbinary";
+inline constexpr char kJsonUnrecognisedPrefix[] = "unrecognised";
+// "name_check".
+inline constexpr char kJsonNameAgrees[] = "agrees";
+inline constexpr char kJsonNameDisagrees[] = "disagrees";
+inline constexpr char kJsonNoFrameExtension[] = "no_frame_extension";
 
 }  // namespace probecast

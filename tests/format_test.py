@@ -11,8 +11,10 @@ The programs come from the environment variables HUECAST and GREYCAST, the
 suite's version from FRAMECAST_VERSION.
 """
 
+import binascii
 import os
 import shlex
+import struct
 import sys
 import unittest
 
@@ -32,7 +34,26 @@ CASES = [
     ("huecast", [], "ppm"), ("huecast", ["-r52", "-b60", "-G0.45", "-n1"], "ppm"),
     ("huecast", ["-l100", "-h9000", "-m"], "ppm"),
 ]
-TIFF_SOFTWARE, TIFF_DOCUMENT_NAME, TIFF_DESCRIPTION = 305, 269, 270
+TIFF_SOFTWARE, TIFF_DOCUMENT_NAME, TIFF_DESCRIPTION, TIFF_DATE_TIME = 305, 269, 270, 306
+
+# 29 Feb 1996 23:59:08, as a Macintosh counts it: seconds since 1904.
+MAC_SECONDS_1996_02_29 = ((1996 - 1904) * 365 + 23 + 31 + 28) * 86400 + 23 * 3600 + 59 * 60 + 8
+
+
+def macbinary_header(created, crc_ok=True):
+    """A valid MacBinary II header of an IMG frame file created at
+    `created` (seconds since 1904); its CRC spoilt unless `crc_ok`."""
+    header = bytearray(128)
+    name = b"Frame 1"
+    header[1] = len(name)
+    header[2:2 + len(name)] = name
+    header[65:73] = b"RAWFCAM1"
+    struct.pack_into(">I", header, 83, 130048)
+    struct.pack_into(">II", header, 91, created, created + 60)
+    header[122] = header[123] = 129
+    crc = binascii.crc_hqx(bytes(header[:124]), 0) ^ (0 if crc_ok else 1)
+    struct.pack_into(">H", header, 124, crc)
+    return bytes(header)
 
 
 class FormatTest(ProgramCase):
@@ -108,6 +129,57 @@ class FormatTest(ProgramCase):
                 self.assertRun(self.run_program(program, "frame.img", "plain.bmp"), 0, b"")
                 self.assertRun(self.run_program(program, "--format=bmp", "frame.img"), 0, b"")
                 self.assertEqual(self.get("frame.BMP"), self.get("plain.bmp"))
+
+
+class CreationDateTest(ProgramCase):
+    """A valid MacBinary prefix's creation date goes into PNG (Creation Time
+    and tIME), TIFF (DateTime) and PNM (a comment); nothing else does."""
+
+    def setUp(self):
+        super().setUp()
+        if Image is None:
+            self.skipTest("Pillow is not installed")
+
+    def recorded_date(self, name):
+        if name.endswith(".PNG"):
+            with open(self.path(name), "rb") as f:
+                has_time_chunk = b"tIME" in f.read()
+            with Image.open(self.path(name)) as image:
+                text = image.info.get("Creation Time")
+            self.assertEqual(has_time_chunk, text is not None, "tIME beside Creation Time")
+            return text
+        if name.endswith(".TIF"):
+            with Image.open(self.path(name)) as image:
+                return image.tag_v2.get(TIFF_DATE_TIME)
+        with open(self.path(name), "rb") as f:
+            head = f.read(1000).split(b"\n")
+        return next((line[len(b"# Created: "):].decode() for line in head
+                     if line.startswith(b"# Created: ")), None)
+
+    def test_dates(self):
+        dated = {".PNG": "29 Feb 1996 23:59:08 +0000", ".TIF": "1996:02:29 23:59:08",
+                 ".PPM": "1996-02-29 23:59:08", ".PGM": "1996-02-29 23:59:08"}
+        body = frame(data=noise(53))
+        cases = [  # label, file, options, dated
+            ("valid prefix", macbinary_header(MAC_SECONDS_1996_02_29) + body, ["-m"], True),
+            ("prefix, no -m", macbinary_header(MAC_SECONDS_1996_02_29) + body, [], False),
+            ("bad CRC", macbinary_header(MAC_SECONDS_1996_02_29, crc_ok=False) + body, ["-m"],
+             False),
+            ("junk prefix", frame(data=noise(53), mac=True), ["-m"], False),
+            ("no prefix", body, [], False),
+        ]
+        for program, pnm in (("huecast", "ppm"), ("greycast", "pgm")):
+            for label, content, options, has_date in cases:
+                for form in ("png", "tiff", pnm):
+                    with self.subTest(program=program, case=label, format=form):
+                        self.new_dir()
+                        self.put("frame.img", content)
+                        proc = self.run_program(program, f"--format={form}", *options,
+                                                "frame.img")
+                        self.assertRun(proc, 0, b"")
+                        name = "frame" + EXTENSIONS[form]
+                        expected = dated[name[-4:]] if has_date else None
+                        self.assertEqual(self.recorded_date(name), expected)
 
 
 if __name__ == "__main__":

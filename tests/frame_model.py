@@ -513,37 +513,58 @@ def c_recip(g):
     return 1.0 / g
 
 
-def build_gamma_table(n, gamma, brightness):
-    """The N entries of the gamma table, or None when N <= 0."""
-    if n <= 0:
-        return None
-    scale = c_pow(256.0, c_recip(gamma))
+def _gamma_entries(n, gamma, brightness, full, top, limit):
+    """The N entries of a gamma table of full scale `full` (256 or 65536),
+    limited to 0..top, the rounded power limited to 0..limit."""
+    scale = c_pow(full, c_recip(gamma))
     step = scale / n
-    table = bytearray(n)
+    table = []
     for i in range(n):
         x = i * step
         v = c_pow(x, gamma) + 0.5
         if v != v:
             v = 0.0
-        v = clamp(v, 0.0, 32767.0)
+        v = clamp(v, 0.0, float(limit))
         e = int(v)
         if brightness != 10:
             e = tdiv(e * brightness, 10)
-        table[i] = clamp(e, 0, 255)
-    return bytes(table)
+        table.append(clamp(e, 0, top))
+    return table
 
 
-def tone_map(low, high, table):
-    """Output byte for every component value 0..32767."""
-    out = bytearray(32768)
+def build_gamma_table(n, gamma, brightness):
+    """The N entries of the gamma table, or None when N <= 0."""
+    if n <= 0:
+        return None
+    return bytes(_gamma_entries(n, gamma, brightness, 256.0, 255, 32767))
+
+
+def within_one_step(deep, shallow):
+    """A 16-bit value limited to within 256 of 256 times the 8-bit value."""
+    return clamp(deep, max(0, 256 * (shallow - 1)), min(65535, 256 * (shallow + 1)))
+
+
+def build_gamma_table16(n, gamma, brightness):
+    """The 16-bit table: 65536 for 256, top 65535, the power limited to
+    32767 * 256, each entry kept within one step of the 8-bit entry."""
+    if n <= 0:
+        return None
+    shallow = _gamma_entries(n, gamma, brightness, 256.0, 255, 32767)
+    deep = _gamma_entries(n, gamma, brightness, 65536.0, 65535, 32767 * 256)
+    return [within_one_step(d, e) for d, e in zip(deep, shallow)]
+
+
+def tone_map(low, high, table, top=255):
+    """Output value for every component value 0..32767."""
+    out = [0] * 32768
     for value in range(32768):
         if value <= low:
             out[value] = 0
         elif value >= high:
-            out[value] = 255
+            out[value] = top
         else:
             out[value] = table[value - low]
-    return bytes(out)
+    return bytes(out) if top == 255 else out
 
 
 HUECAST_HEADER = struct.pack("<2sIHHIIiiHHIIiiII", b"BM", 541554, 0, 0, 54,
@@ -571,11 +592,13 @@ def huecast_settings(options):
     return s
 
 
-def huecast(data, name, options):
+def _huecast_levels(data, name, options):
+    """(settings, records, low, high) of a conversion, or None with the
+    usage error's status."""
     s = huecast_settings(options)
     kind = frame_kind(name)
     if s is None or kind is None:
-        return None, 1, None
+        return None
     start = data_start(kind, s["mac"])
     # the pass reads only the 244 rows after the first block
     key = (bytes(data[start + ROW_BYTES:start + ROW_BYTES * 245]),
@@ -588,6 +611,14 @@ def huecast(data, name, options):
     low, high = s["low"], s["high"]
     if low == -1 or high == -1:
         low, high = determine_levels(records, peak, s["norm"], low, high)
+    return s, start, records, low, high
+
+
+def huecast(data, name, options):
+    levels = _huecast_levels(data, name, options)
+    if levels is None:
+        return None, 1, None
+    s, start, records, low, high = levels
     table = build_gamma_table(high - low, s["gamma"], s["brightness"])
     lut = tone_map(low, high, table)
     rows = []
@@ -604,4 +635,40 @@ def huecast(data, name, options):
     return bitmap, 0, short_frame_warning(name, data, start, "posix")
 
 
-PROGRAMS = {"greycast": greycast, "wrapcast": wrapcast, "huecast": huecast}
+def _expand_top_down(rows, top):
+    """361 rows, top first, from 241 rows of samples of 0..top."""
+    picture = []
+    for k in range(120):
+        a, b, c = rows[2 * k], rows[2 * k + 1], rows[2 * k + 2]
+        upper = [(5 * x) // 6 + y // 6 for x, y in zip(a, b)]
+        picture.append(upper)
+        picture.append([min(top, x + y - u) for x, y, u in zip(a, b, upper)])
+        picture.append([(y + z) // 2 for y, z in zip(b, c)])
+    picture.append(list(rows[240]))
+    return picture
+
+
+def huecast16(data, name, options):
+    """The 16-bit picture of --format=ppm16 etc.: its samples, top row
+    first, R G B, big-endian; the same levels through the 16-bit tone curve,
+    the same row blends on 16-bit samples, then every sample kept within
+    one step of the 8-bit picture's."""
+    levels = _huecast_levels(data, name, options)
+    if levels is None:
+        return None, 1, None
+    s, start, records, low, high = levels
+    lut8 = tone_map(low, high, build_gamma_table(high - low, s["gamma"], s["brightness"]))
+    lut16 = tone_map(low, high, build_gamma_table16(high - low, s["gamma"], s["brightness"]),
+                     65535)
+    rows8 = [[lut8[c] for t in row for c in t] for row in records]
+    rows16 = [[lut16[c] for t in row for c in t] for row in records]
+    shallow = _expand_top_down(rows8, 255)
+    deep = _expand_top_down(rows16, 65535)
+    samples = [within_one_step(d, e) for drow, erow in zip(deep, shallow)
+               for d, e in zip(drow, erow)]
+    return (struct.pack(">%dH" % len(samples), *samples), 0,
+            short_frame_warning(name, data, start, "posix"))
+
+
+PROGRAMS = {"greycast": greycast, "wrapcast": wrapcast, "huecast": huecast,
+            "huecast16": huecast16}

@@ -35,11 +35,14 @@ def usage_text(program, invoked):
 
 
 def long_options_text(program):
-    """Those of every program, then the program's own."""
+    """Those of every program, then the converters' (--output-dir), then the
+    program's own."""
     wording = "posix" if program == "probecast" else WORDING[program]
     own = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden",
                        f"{program}-long-options.txt")
     text = golden.fill(f"{wording}-long-options.txt")
+    if program != "probecast":
+        text += golden.fill(f"{wording}-output-dir-option.txt")
     return text + (golden.fill(f"{program}-long-options.txt") if os.path.exists(own) else b"")
 
 

@@ -3,10 +3,12 @@
 its output file, exit status and standard-error text with frame_model.py
 byte for byte.
 
-Usage: model_test.py greycast|wrapcast|huecast
+Usage: model_test.py greycast|wrapcast|huecast|huecast16
 The programs are found through the environment variables GREYCAST,
-WRAPCAST and HUECAST (full paths of the built binaries); FRAMECAST_EMULATOR,
-when set, is the program that runs them (wine for a Windows build).
+WRAPCAST and HUECAST (full paths of the built binaries); huecast16 runs
+huecast with --format=ppm16 and compares the file's samples.
+FRAMECAST_EMULATOR, when set, is the program that runs them (wine for a
+Windows build).
 """
 
 import math
@@ -220,9 +222,49 @@ def huecast_cases(frames):
     return cases
 
 
+def huecast16_cases(frames):
+    """The 16-bit picture: the default and linear settings, brightness and
+    gamma away from 1, crossed and extreme level points, odd frames, a
+    short frame."""
+    nat_img = wrap(frames["natural"], model.IMG)
+    cases = []
+    for opts in ([], ["-G1", "-l0", "-h32767"], ["-B20"], ["-G0.3"], ["-B15"], ["-B-10"],
+                 ["-B200"], ["-G0"], ["-G2", "-B7"], ["-l500", "-h500"],
+                 ["-l-30000", "-h30000"], ["-l9000", "-h100"]):
+        cases.append(("natural frame.img", nat_img, "frame.img", opts))
+    for fname, opts in (("flat255", []), ("flat100", ["-G1", "-l0", "-h32767"]),
+                        ("random", []), ("darkbright", ["-r300", "-s400", "-B200"]),
+                        ("stripes", ["-B13"])):
+        cases.append((fname, wrap(frames[fname], model.NVR), "f.nvr", opts))
+    for label, file_bytes, name, opts in damaged_cases(frames, [[]]):
+        if "mid frame" in label:
+            cases.append((label, file_bytes, name, opts))
+    return cases
+
+
 CASES = {"greycast": greycast_cases, "wrapcast": wrapcast_cases,
-         "huecast": huecast_cases}
-OUT_NAME = {"greycast": "out.bmp", "wrapcast": "out.nvr", "huecast": "out.bmp"}
+         "huecast": huecast_cases, "huecast16": huecast16_cases}
+OUT_NAME = {"greycast": "out.bmp", "wrapcast": "out.nvr", "huecast": "out.bmp",
+            "huecast16": "out.ppm"}
+# The program a case list runs, and the options put before each case's.
+BINARY = {"huecast16": "huecast"}
+LEADING_OPTIONS = {"huecast16": ["--format=ppm16"]}
+
+
+def ppm_samples(data):
+    """The sample bytes of a binary PPM: past the magic, comment lines, the
+    size and maxval lines."""
+    lines = data.split(b"\n", 64)
+    at = 0
+    header_fields = 0
+    for line in lines:
+        at += len(line) + 1
+        if line.startswith(b"#"):
+            continue
+        header_fields += 1
+        if header_fields == 3:  # "P6", "<width> <height>", "<maxval>"
+            return data[at:]
+    return b""
 
 
 # --------------------------------------------------------------------------
@@ -236,6 +278,10 @@ def describe_offset(program, opts, offset):
         o = offset - 128
         return "frame data byte %d (block %d, column %d)" % (o, o // 512,
                                                             o % 512)
+    if program == "huecast16":
+        sample = offset // 2
+        return "picture row %d from the top, pixel %d, %s" % (
+            sample // 1500 + 1, (sample % 1500) // 3, ("red", "green", "blue")[sample % 3])
     if program == "huecast":
         header, row_len, rows, bpp = 54, 1500, 361, 3
     elif any(o[1:2] == "s" for o in opts):
@@ -287,12 +333,15 @@ def run_case(program, binary, workdir, case):
     with open(os.path.join(workdir, name), "wb") as f:
         f.write(file_bytes)
     out_name = OUT_NAME[program]
-    proc = subprocess.run(EMULATOR + [binary] + opts + [name, out_name], cwd=workdir,
+    proc = subprocess.run(EMULATOR + [binary] + LEADING_OPTIONS.get(program, []) + opts
+                          + [name, out_name], cwd=workdir,
                           stdin=subprocess.DEVNULL, capture_output=True,
                           timeout=120)
     problems = []
     out_path = os.path.join(workdir, out_name)
     actual = open(out_path, "rb").read() if os.path.exists(out_path) else None
+    if actual is not None and program == "huecast16":
+        actual = ppm_samples(actual)
     if actual is None:
         problems.append("  no output file written")
     else:
@@ -305,7 +354,7 @@ def run_case(program, binary, workdir, case):
     err = proc.stderr.decode("latin-1")
     if exp_err is not None and err != exp_err:
         problems.append("  stderr: model %r, program %r" % (exp_err, err))
-    if program == "huecast" and os.path.exists(os.path.join(workdir,
+    if program.startswith("huecast") and os.path.exists(os.path.join(workdir,
                                                             "huecast.000")):
         problems.append("  work file huecast.000 left behind")
     if open(os.path.join(workdir, name), "rb").read() != file_bytes:
@@ -315,14 +364,15 @@ def run_case(program, binary, workdir, case):
 
 def main():
     if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print("usage: model_test.py greycast|wrapcast|huecast",
+        print("usage: model_test.py greycast|wrapcast|huecast|huecast16",
               file=sys.stderr)
         return 2
     program = sys.argv[1]
-    binary = os.environ.get(program.upper())
+    variable = BINARY.get(program, program).upper()
+    binary = os.environ.get(variable)
     if not binary or not os.access(binary, os.X_OK):
         print("FAIL: %s not found (set %s to the built program)"
-              % (program, program.upper()), file=sys.stderr)
+              % (program, variable), file=sys.stderr)
         return 1
     cases = CASES[program](build_frames())
     failures = 0
@@ -335,7 +385,7 @@ def main():
                 print("MISMATCH %s %s: %s" % (program, " ".join(opts + [name]),
                                               label))
                 print("\n".join(problems))
-    if program == "huecast" and model.stats:
+    if program.startswith("huecast") and model.stats:
         print("model paths reached: " + ", ".join(
             "%s %d" % kv for kv in sorted(model.stats.items())))
     print("%s: %d of %d cases match the model" % (program,

@@ -341,7 +341,7 @@ class BadInputTest(RobustCase):
              " out put .bmp"),
             ("not ASCII", ["bild \u00e4\u00f6.img"], "bild \u00e4\u00f6.img", None),
             ("output beginning with -", ["frame.img", "-out.bmp"], "frame.img", "-out.bmp"),
-            ("output -", ["frame.img", "-"], "frame.img", "-"),
+            ("output file named -", ["frame.img", "./-"], "frame.img", "./-"),
             ("output --", ["frame.img", "--"], "frame.img", "--"),
             ("output like an option", ["frame.img", "-m"], "frame.img", "-m"),
             ("input beginning with - in a directory", ["./-frame.img"], "./-frame.img", None),

@@ -38,6 +38,14 @@ cd "$work"
 "$makeframe" --chart chart.img
 "$huecast" chart.img chart-colour.bmp
 "$huecast" -r52 -b60 chart.img chart-balanced.bmp
+# The factors chosen from the whole chart ("grey world"), and from its
+# stepped grey ramp alone (picture rows 75..105), which finds -r52 -b60.
+auto=$("$huecast" --balance=auto chart.img chart-auto.bmp 2>&1)
+ramp=$("$huecast" --balance=0,75,500,31 chart.img chart-ramp.bmp 2>&1)
+echo "chart.img: --balance=auto: $auto; over the grey ramp: $ramp"
+[ "$ramp" = "huecast: balance -r52 -g58 -b60" ] ||
+  { echo "$0: unexpected factors for the grey ramp: $ramp" >&2; exit 1; }
+cmp chart-balanced.bmp chart-ramp.bmp
 "$greycast" chart.img chart-grey.bmp
 "$greycast" -s chart.img chart-small.bmp
 "$greycast" -s -S chart.img chart-small-sharp.bmp
@@ -75,6 +83,7 @@ images = sys.argv[1]
 pictures = {
     "chart-colour.bmp": "chart-colour.png",
     "chart-balanced.bmp": "chart-balanced.png",
+    "chart-auto.bmp": "chart-auto.png",
     "chart-grey.bmp": "chart-grey.png",
     "chart-small.bmp": "chart-small.png",
     "chart-small-sharp.bmp": "chart-small-sharp.png",

@@ -69,21 +69,24 @@ bool same_name(const std::string& input, const std::string& output) {
 int run(int argc, char** argv) {
   Settings settings;
   const char* program = argc > 0 ? argv[0] : kProgramName;
-  const char* input = nullptr;
-  const char* output = nullptr;
+  FileNames names;
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
-  const int command_line = read_command_line(argc, argv, apply, settings.frame, input, output);
+  const int command_line = read_command_line(argc, argv, apply, names);
   auto print_usage = [&](std::FILE* out) { usage(program, out); };
-  if (answer_help_or_version(command_line, kProgramName, kDosLineEnd, "", print_usage)) {
+  if (answer_help_or_version(command_line, kProgramName, kDosLineEnd, LongOptions::converter, "",
+                             print_usage)) {
     return kExitSuccess;
   }
   if (command_line != kCommandLineRead) return usage(program);
 
-  JobPlan plan{Wording::dos, settings.frame, input, output, ".NVR", same_name};
+  JobPlan plan{Wording::dos, settings.frame, nullptr, nullptr, ".NVR", same_name};
   CopyBuffer buffer;
-  return run_job(plan, [&](Job& job) {
+  return run_jobs(plan, names, [&](Job& job) {
+    // Each frame starts from a zero buffer, as a run's only frame does: a
+    // short frame's missing bytes must not come from the frame before.
+    buffer = CopyBuffer{};
     if (settings.verbose) report_settings(job, settings);
     // The header goes out before the frame is read, as it always has: a
     // failing output is reported before a failing input.

@@ -1,0 +1,11 @@
+#!/bin/sh
+# What a user does for a PNG without --format=png: huecast's bitmap, then
+# ImageMagick's convert of it to PNG (its default settings).
+#
+#   bmp_then_convert.sh HUECAST FRAME OUTPUT.PNG
+#
+# The bitmap is kept beside OUTPUT, as a user would have it.
+set -e
+bitmap="${3%.*}.BMP"
+"$1" "$2" "$bitmap"
+exec /usr/bin/convert "$bitmap" "$3"

@@ -1,0 +1,149 @@
+#include "huecast/auto_balance.h"
+
+#include "common/bytes.h"
+#include "common/zeroed.h"
+#include "huecast/texts.h"
+
+namespace huecast {
+
+namespace {
+
+// Larger than either side of the picture: a number beyond it can name no
+// area inside, and accumulating stops before anything overflows.
+constexpr int32_t kLargestCoordinate = 99999;
+constexpr int kAreaNumbers = 4;
+constexpr char kAreaSeparator = ',';
+constexpr int32_t kDecimalBase = 10;
+
+// Reads one number of digits alone from `text` at `at`, up to the next
+// separator or the end; false for no digits, another character or a value
+// above kLargestCoordinate.
+bool read_coordinate(std::string_view text, size_t& at, int32_t& value) {
+  const size_t start = at;
+  value = 0;
+  while (at < text.size() && text[at] != kAreaSeparator) {
+    const char c = text[at];
+    if (c < '0' || c > '9') return false;
+    value = value * kDecimalBase + (c - '0');
+    if (value > kLargestCoordinate) return false;
+    ++at;
+  }
+  return at > start;
+}
+
+bool parse_area(std::string_view text, PictureArea& area) {
+  int32_t numbers[kAreaNumbers] = {};
+  size_t at = 0;
+  for (int i = 0; i < kAreaNumbers; ++i) {
+    if (i > 0) {
+      if (at >= text.size() || text[at] != kAreaSeparator) return false;
+      ++at;
+    }
+    if (!read_coordinate(text, at, numbers[i])) return false;
+  }
+  if (at != text.size()) return false;
+  area = PictureArea{numbers[0], numbers[1], numbers[2], numbers[3]};
+  return true;
+}
+
+// The first and last image rows that picture row p (0..360) is made of.
+int32_t first_image_row(int32_t p) {
+  return 2 * (p / 3) + (p % 3 == 2 ? 1 : 0);
+}
+int32_t last_image_row(int32_t p) {
+  return p == kExpandedRows - 1 ? kImageRows - 1 : 2 * (p / 3) + (p % 3 == 2 ? 2 : 1);
+}
+
+// The state of the extra pass: its own row window, zero at the start as the
+// conversion's is, and one row of components.
+struct BalanceScratch {
+  WindowSlot slots[3];
+  RowComponents components;
+};
+
+bool clipped(const RowWindow& w, int k) {
+  const uint8_t* centre = w.centre->samples;
+  return centre[k - 1] >= kSampleTop || centre[k] >= kSampleTop || centre[k + 1] >= kSampleTop ||
+         w.above->samples[k] >= kSampleTop || w.below->samples[k] >= kSampleTop;
+}
+
+void add_counted_pixels(const RowWindow& w, const RowComponents& c, const PictureArea& area,
+                        BalanceSums& sums) {
+  for (int32_t x = area.x; x < area.x + area.width; ++x) {
+    const int k = x + kFirstPixelColumn;
+    if (c.G[x] <= kNearlyBlackGreen || clipped(w, k)) continue;
+    sums.red += c.R[x];
+    sums.green += c.G[x];
+    sums.blue += c.B[x];
+    ++sums.pixels;
+  }
+}
+
+// g * green / sum rounded half up, (2 g green + sum) div (2 sum), limited to
+// the chosen factors' range; a zero sum gives an end of it. Sums are never
+// negative, so for g <= 0 the truncating division gives at most 0, which the
+// limit makes 1, as the rounded quotient would be.
+int16_t grey_world_factor(int16_t gfactor, int64_t green, int64_t sum) {
+  if (sum == 0) return gfactor > 0 ? kChosenFactorMax : kChosenFactorMin;
+  const int64_t numerator = 2 * int64_t{gfactor} * green + sum;
+  const int64_t quotient = numerator / (2 * sum);
+  return static_cast<int16_t>(limit_to<int64_t>(quotient, kChosenFactorMin, kChosenFactorMax));
+}
+
+}  // namespace
+
+bool area_inside_picture(const PictureArea& a) {
+  return a.x >= 0 && a.y >= 0 && a.width >= 1 && a.height >= 1 &&
+         int64_t{a.x} + a.width <= kImageWidth && int64_t{a.y} + a.height <= kExpandedRows;
+}
+
+bool parse_balance_choice(std::string_view text, BalanceChoice& choice) {
+  if (text == kBalanceAutoValue) {
+    choice = BalanceChoice{BalanceSource::whole_picture, kWholePicture};
+    return true;
+  }
+  PictureArea area;
+  if (!parse_area(text, area) || !area_inside_picture(area)) return false;
+  choice = BalanceChoice{BalanceSource::area, area};
+  return true;
+}
+
+ImageRows image_rows_of(int32_t y, int32_t height) {
+  return ImageRows{first_image_row(y), last_image_row(y + height - 1)};
+}
+
+BalanceSums sum_for_balance(const FrameData& frame, const PictureArea& area) {
+  BalanceSums sums;
+  if (!area_inside_picture(area)) return sums;
+  const ImageRows rows = image_rows_of(area.y, area.height);
+  Zeroed<BalanceScratch> scratch = make_zeroed<BalanceScratch>();
+  RowWindow window = open_row_window(frame, scratch->slots);
+  // Sensor row r is image row r - 1.
+  for (int r = 1; r - 1 <= rows.last; ++r) {
+    if (r - 1 >= rows.first) {
+      interpolate_row(*window.above, *window.centre, *window.below, r, scratch->components);
+      add_counted_pixels(window, scratch->components, area, sums);
+    }
+    move_row_window(window);
+  }
+  return sums;
+}
+
+ChosenBalance balance_from_sums(const BalanceSums& sums, int16_t rfactor, int16_t gfactor,
+                                int16_t bfactor) {
+  if (sums.pixels == 0) return ChosenBalance{rfactor, gfactor, bfactor, 0};
+  return ChosenBalance{grey_world_factor(gfactor, sums.green, sums.red), gfactor,
+                       grey_world_factor(gfactor, sums.green, sums.blue), sums.pixels};
+}
+
+ChosenBalance choose_balance(const FrameData& frame, const Settings& settings) {
+  if (settings.balance.source == BalanceSource::given) {
+    return ChosenBalance{settings.rfactor, settings.gfactor, settings.bfactor, 0};
+  }
+  const PictureArea area =
+      settings.balance.source == BalanceSource::area ? settings.balance.area : kWholePicture;
+  return balance_from_sums(sum_for_balance(frame, area), settings.rfactor, settings.gfactor,
+                           settings.bfactor);
+}
+
+}  // namespace huecast

@@ -1,0 +1,180 @@
+#include "probecast/json.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "common/frame_file.h"
+#include "probecast/report.h"
+#include "probecast/texts.h"
+
+namespace probecast {
+
+namespace {
+
+constexpr char kNull[] = "null";
+
+// The length of the well-formed UTF-8 sequence that starts at `at`, or 0
+// when none does. The lead byte gives the length and the range of the second
+// byte; every later byte is 0x80 to 0xBF.
+size_t utf8_sequence_at(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(at);
+  size_t length = 0;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (lead < 0x80) {
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong form
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (size_t i = at + 2; i < at + length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void add_escape(std::string& out, unsigned code) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04x", code);
+  out += escape;
+}
+
+// C1 control characters, U+0080 to U+009F, in UTF-8: 0xC2 0x80 to 0xC2 0x9F.
+bool is_c1_control(std::string_view sequence) {
+  return sequence.size() == 2 && static_cast<uint8_t>(sequence[0]) == 0xC2 &&
+         static_cast<uint8_t>(sequence[1]) <= 0x9F;
+}
+
+std::string json_number(int64_t n) {
+  return std::to_string(n);
+}
+
+std::string json_bool(bool b) {
+  return b ? "true" : "false";
+}
+
+// A member of an object: `object` holds "{" and the members so far.
+void add_member(std::string& object, const char* key, const std::string& value) {
+  if (object.size() > 1) object += ',';
+  object += json_string(key);
+  object += ':';
+  object += value;
+}
+
+const char* kind_value(FrameKind kind) {
+  return kind == FrameKind::img ? kJsonImg : kJsonNvr;
+}
+
+const char* container_value(Container container) {
+  switch (container) {
+    case Container::img:
+      return kJsonImg;
+    case Container::nvr:
+      return kJsonNvr;
+    case Container::unknown:
+      return kJsonUnknown;
+  }
+  return kJsonUnknown;
+}
+
+const char* prefix_value(Prefix prefix) {
+  switch (prefix) {
+    case Prefix::none:
+      return kJsonNoPrefix;
+    case Prefix::macbinary:
+      return kJsonMacBinaryPrefix;
+    case Prefix::unrecognised:
+      return kJsonUnrecognisedPrefix;
+  }
+  return kJsonNoPrefix;
+}
+
+// The name check of the verdict line: only a file of a known kind has one.
+std::string name_check_value(const Verdict& v) {
+  if (!v.known()) return kNull;
+  if (v.name_agrees) return json_string(kJsonNameAgrees);
+  return json_string(v.name_kind ? kJsonNameDisagrees : kJsonNoFrameExtension);
+}
+
+// The fields of a MacBinary header, when the prefix is one.
+std::string macbinary_value(const Verdict& v) {
+  if (v.prefix_check != PrefixCheck::ok) return kNull;
+  const MacBinaryFields& f = v.mac;
+  std::string object = "{";
+  add_member(object, kJsonMacName, json_string(f.name));
+  add_member(object, kJsonMacType, json_string(f.type));
+  add_member(object, kJsonMacCreator, json_string(f.creator));
+  add_member(object, kJsonMacCreated, json_string(date_time_text(f.created)));
+  add_member(object, kJsonMacModified, json_string(date_time_text(f.modified)));
+  add_member(object, kJsonMacDataFork, json_number(f.data_fork_length));
+  add_member(object, kJsonMacResourceFork, json_number(f.resource_fork_length));
+  return object + "}";
+}
+
+}  // namespace
+
+std::string json_string(std::string_view bytes) {
+  std::string out = "\"";
+  for (size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<uint8_t>(bytes[i]);
+    const size_t length = utf8_sequence_at(bytes, i);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F || length == 0) {
+      // A control character, or a byte that starts no UTF-8 sequence: the
+      // Latin-1 character of its value.
+      add_escape(out, c);
+    } else if (is_c1_control(bytes.substr(i, length))) {
+      add_escape(out, static_cast<uint8_t>(bytes[i + 1]));
+    } else {
+      out += bytes.substr(i, length);
+    }
+    i += length == 0 ? 1 : length;
+  }
+  return out + "\"";
+}
+
+std::string verdict_json(const Verdict& v, std::string_view name) {
+  const bool known = v.known();
+  std::string object = "{";
+  add_member(object, kJsonFile, json_string(name));
+  add_member(object, kJsonKind, json_string(container_value(v.container)));
+  add_member(object, kJsonPrefix, json_string(prefix_value(v.prefix)));
+  add_member(object, kJsonSize, json_number(v.size));
+  add_member(object, kJsonMoreThanSize, json_bool(v.more_than_size));
+  add_member(object, kJsonFrameBytes, known ? json_number(v.frame_bytes) : kNull);
+  add_member(object, kJsonExpectedBytes, known ? json_number(kFrameDataBytes) : kNull);
+  add_member(object, kJsonExtraBytes, known ? json_number(v.extra_bytes) : kNull);
+  add_member(object, kJsonTruncated, json_bool(v.truncated()));
+  add_member(object, kJsonNameKind, v.name_kind ? json_string(kind_value(*v.name_kind)) : kNull);
+  add_member(object, kJsonNameCheck, name_check_value(v));
+  add_member(object, kJsonRenameTo,
+             known && !v.name_agrees ? json_string(usable_name(v, name)) : kNull);
+  add_member(object, kJsonCommand, known ? json_string(advised_command(v, name)) : kNull);
+  add_member(object, kJsonNeedsAttention, json_bool(v.needs_attention));
+  add_member(object, kJsonMacBinary, macbinary_value(v));
+  return object + "}";
+}
+
+std::string error_json(std::string_view name, std::string_view error) {
+  std::string object = "{";
+  add_member(object, kJsonFile, json_string(name));
+  add_member(object, kJsonError, json_string(error));
+  return object + "}";
+}
+
+}  // namespace probecast

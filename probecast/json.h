@@ -1,0 +1,36 @@
+// probecast's report as JSON Lines (--json): one object per file, on a line
+// of its own, with the members named in probecast/texts.h. The values are
+// those the text report shows, taken from the same verdict and the same
+// helpers, never worked out a second time.
+//
+// Strings are written per RFC 8259 and stay valid UTF-8 whatever bytes a
+// name holds:
+//   - '"' and '\' as \" and \\;
+//   - control characters (U+0000 to U+001F, U+007F to U+009F) as \u00XX,
+//     lower-case hex, so that no control sequence reaches a terminal;
+//   - a well-formed UTF-8 sequence (RFC 3629: no overlong form, no
+//     surrogate, nothing above U+10FFFF) as it is;
+//   - any other byte from 0x80 up as \u00XX of its own value, that is as
+//     the Latin-1 character of that byte (0xE9 as \u00e9, "é").
+// The last rule keeps every name printable, but a reader cannot tell such a
+// byte from the UTF-8 form of the same character.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "probecast/probe.h"
+
+namespace probecast {
+
+// `bytes` as a JSON string, with its quotes.
+std::string json_string(std::string_view bytes);
+
+// The object for the file `name`, without a line end.
+std::string verdict_json(const Verdict& verdict, std::string_view name);
+
+// The object for a file that could not be opened or read: its name and the
+// system's text for the error, without a line end.
+std::string error_json(std::string_view name, std::string_view error);
+
+}  // namespace probecast
