@@ -17,14 +17,18 @@
 namespace platform {
 
 // The error numbers the suite's own logic tells apart.
-extern const int kErrorNoEntry;      // the name leads to no file
-extern const int kErrorIsDirectory;  // a directory where a file must be
-extern const int kErrorNoMemory;     // out of memory
-extern const int kErrorNoSpace;      // a write made no progress
-extern const int kErrorNameTooLong;  // a name the directory can't hold
-extern const int kErrorInvalid;      // an invalid argument
-extern const int kErrorInterrupted;  // a call interrupted by a signal: retried
-extern const int kErrorWouldBlock;   // a lock held by someone else
+extern const int kErrorNoEntry;       // the name leads to no file
+extern const int kErrorIsDirectory;   // a directory where a file must be
+extern const int kErrorNotDirectory;  // a file where a directory must be
+extern const int kErrorNoMemory;      // out of memory
+extern const int kErrorNoSpace;       // a write made no progress
+extern const int kErrorNameTooLong;   // a name the directory can't hold
+extern const int kErrorInvalid;       // an invalid argument
+extern const int kErrorInterrupted;   // a call interrupted by a signal: retried
+extern const int kErrorWouldBlock;    // a lock held by someone else
+
+// The standard output's descriptor.
+extern const int kStandardOutput;
 
 // The characters that end a folder in a path ("/"; on Windows also "\").
 extern const char* const kPathSeparators;
@@ -77,7 +81,12 @@ int write_some_at(int fd, int64_t position, const void* data, size_t count, size
 // Back to the first byte; empties the file.
 int rewind_file(int fd);
 int empty_file(int fd);
+// Closes the descriptor; a failure's error is also left in errno, as a
+// failed close leaves it on POSIX.
 int close_file(int fd);
+
+// True when `fd` is a terminal (on Windows a console).
+bool is_terminal(int fd);
 
 // Takes the exclusive lock of the whole file, waiting or not; without
 // waiting, kErrorWouldBlock when another holds it.

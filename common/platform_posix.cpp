@@ -17,12 +17,15 @@ namespace platform {
 
 const int kErrorNoEntry = ENOENT;
 const int kErrorIsDirectory = EISDIR;
+const int kErrorNotDirectory = ENOTDIR;
 const int kErrorNoMemory = ENOMEM;
 const int kErrorNoSpace = ENOSPC;
 const int kErrorNameTooLong = ENAMETOOLONG;
 const int kErrorInvalid = EINVAL;
 const int kErrorInterrupted = EINTR;
 const int kErrorWouldBlock = EWOULDBLOCK;
+
+const int kStandardOutput = STDOUT_FILENO;
 
 const char* const kPathSeparators = "/";
 
@@ -131,6 +134,10 @@ int empty_file(int fd) {
 
 int close_file(int fd) {
   return result(::close(fd));
+}
+
+bool is_terminal(int fd) {
+  return ::isatty(fd) == 1;
 }
 
 int lock_file(int fd, bool wait) {

@@ -7,6 +7,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@ namespace platform {
 const int kErrorNoEntry = ERROR_FILE_NOT_FOUND;
 // ERROR_DIRECTORY_NOT_SUPPORTED, "An operation is not supported on a directory".
 const int kErrorIsDirectory = 336;
+const int kErrorNotDirectory = ERROR_DIRECTORY;
 const int kErrorNoMemory = ERROR_NOT_ENOUGH_MEMORY;
 const int kErrorNoSpace = ERROR_DISK_FULL;
 const int kErrorNameTooLong = ERROR_FILENAME_EXCED_RANGE;
@@ -26,6 +28,8 @@ const int kErrorInvalid = ERROR_INVALID_PARAMETER;
 // No call of this layer is interrupted; a value no call returns.
 const int kErrorInterrupted = -1;
 const int kErrorWouldBlock = ERROR_LOCK_VIOLATION;
+
+const int kStandardOutput = 1;
 
 const char* const kPathSeparators = "/\\";
 
@@ -266,8 +270,16 @@ int empty_file(int fd) {
 int close_file(int fd) {
   SetLastError(0);
   if (_close(fd) == 0) return 0;
-  const int error = last_error();
-  return error != 0 ? error : ERROR_INVALID_HANDLE;
+  const int error = last_error() != 0 ? last_error() : ERROR_INVALID_HANDLE;
+  errno = error;
+  return error;
+}
+
+bool is_terminal(int fd) {
+  // The null device is a character device too: only a console is a terminal.
+  HANDLE handle = handle_of(fd);
+  DWORD mode = 0;
+  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
 }
 
 int lock_file(int fd, bool wait) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The Windows programs against the Linux ones: each case runs both builds
 on the same files, in directories of their own, and compares the exit
-status, the standard error text and every file the run leaves: BMP, NVR and
-PNM byte for byte, PNG and TIFF by their decoded pixels (Pillow).
+status, the standard output and error and every file the run leaves: BMP,
+NVR and PNM byte for byte, PNG and TIFF by their decoded pixels (Pillow).
 
 The Windows programs come from HUECAST, GREYCAST and WRAPCAST and run
 through FRAMECAST_EMULATOR (wine); the Linux ones from LINUX_HUECAST,
@@ -81,6 +81,15 @@ CASES = [
     ("grey output is a hard link", "greycast", ["frame.img", "other.img"],
      {"frame.img": "img"}, {"other.img": "frame.img"}),
     ("grey missing input", "greycast", ["none.img"], {}, {}),
+    # The standard output in binary mode, and a folder of outputs.
+    ("grey to the standard output", "greycast", ["-s", "frame.img", "-"], {"frame.img": "img"}, {}),
+    ("wrap to the standard output", "wrapcast", ["cut.img", "-"], {"cut.img": "short"}, {}),
+    ("hue PPM to the standard output", "huecast", ["--format=ppm", "frame.img", "-"],
+     {"frame.img": "img"}, {}),
+    ("grey into a folder", "greycast", ["--output-dir=out dir", "frame.img", "cam.nvr"],
+     {"frame.img": "img", "cam.nvr": "random nvr", "out dir/keep": "short"}, {}),
+    ("hue into a folder", "huecast", ["--output-dir=out dir", "--format=png", "frame.img"],
+     {"frame.img": "img", "out dir/keep": "short"}, {}),
 ]
 
 
@@ -93,11 +102,12 @@ def program_paths(program):
 def run(command, directory):
     proc = subprocess.run(command, cwd=directory, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=120)
-    return proc.returncode, proc.stderr
+    return proc.returncode, proc.stderr, proc.stdout
 
 
 def prepare(directory, files, links):
     for name, key in files.items():
+        os.makedirs(os.path.dirname(os.path.join(directory, name)), exist_ok=True)
         with open(os.path.join(directory, name), "wb") as f:
             f.write(FRAMES[key])
     for new, existing in links.items():
@@ -107,7 +117,9 @@ def prepare(directory, files, links):
 def leftovers(directory):
     """Every file the run left, with its bytes, or its decoded pixels."""
     found = {}
-    for name in sorted(os.listdir(directory)):
+    names = [os.path.relpath(os.path.join(folder, name), directory)
+             for folder, _, files in os.walk(directory) for name in files]
+    for name in sorted(names):
         path = os.path.join(directory, name)
         if name.upper().endswith(DECODED):
             with Image.open(path) as image:
@@ -139,6 +151,7 @@ class WindowsCompareTest(unittest.TestCase):
                     self.assertEqual(windows_run[0], linux_run[0], "exit status")
                     if label != "grey missing input":  # the system's own error texts
                         self.assertEqual(windows_run[1], linux_run[1], "standard error")
+                    self.assertTrue(windows_run[2] == linux_run[2], "standard output")
                     windows_files, linux_files = leftovers(on_windows), leftovers(on_linux)
                     self.assertEqual(sorted(windows_files), sorted(linux_files), "files left")
                     for name in linux_files:
@@ -152,18 +165,18 @@ class WindowsCompareTest(unittest.TestCase):
                 tempfile.TemporaryDirectory() as on_linux:
             for directory in (on_windows, on_linux):
                 prepare(directory, {"frame.img": "img"}, {})
-            status, stderr = run(EMULATOR + [windows, "frame.img", "FRAME.IMG"], on_windows)
+            status, stderr, _ = run(EMULATOR + [windows, "frame.img", "FRAME.IMG"], on_windows)
             self.assertEqual((status, stderr),
                              (1, b"frame.img, FRAME.IMG -- can't specify same file\n"))
             self.assertEqual(os.listdir(on_windows), ["frame.img"])
-            status, _ = run([linux, "frame.img", "FRAME.IMG"], on_linux)
+            status, _, _ = run([linux, "frame.img", "FRAME.IMG"], on_linux)
             self.assertEqual(status, 0)
             self.assertEqual(sorted(os.listdir(on_linux)), ["FRAME.IMG", "frame.img"])
 
     def test_missing_input_in_the_systems_words(self):
         windows, _ = program_paths("greycast")
         with tempfile.TemporaryDirectory() as directory:
-            status, stderr = run(EMULATOR + [windows, "none.img"], directory)
+            status, stderr, _ = run(EMULATOR + [windows, "none.img"], directory)
         self.assertEqual(status, 1)
         self.assertRegex(stderr, rb"^none\.img: [^\n]+\n\Z")
         self.assertNotIn(b"Unknown error", stderr)
