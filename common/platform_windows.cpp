@@ -18,9 +18,10 @@
 namespace platform {
 
 const int kErrorNoEntry = ERROR_FILE_NOT_FOUND;
-// ERROR_DIRECTORY_NOT_SUPPORTED, "An operation is not supported on a directory".
-const int kErrorIsDirectory = 336;
-const int kErrorNotDirectory = ERROR_DIRECTORY;
+// Windows has no error of its own for these two: application codes (bit 29
+// set), worded as on the other systems.
+const int kErrorIsDirectory = 0x20000000 | 21;
+const int kErrorNotDirectory = 0x20000000 | 20;
 const int kErrorNoMemory = ERROR_NOT_ENOUGH_MEMORY;
 const int kErrorNoSpace = ERROR_DISK_FULL;
 const int kErrorNameTooLong = ERROR_FILENAME_EXCED_RANGE;
@@ -65,7 +66,8 @@ std::string utf8(const wchar_t* text, size_t size) {
 }
 
 HANDLE handle_of(int fd) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  // The C runtime hands a descriptor's handle out as an integer.
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));  // NOLINT(performance-no-int-to-ptr)
 }
 
 int last_error() {
@@ -356,6 +358,8 @@ std::string resolved_directory(const std::string& directory) {
 }
 
 std::string error_text(int error) {
+  if (error == kErrorIsDirectory) return "Is a directory";
+  if (error == kErrorNotDirectory) return "Not a directory";
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -81,6 +81,9 @@ CASES = [
     ("grey output is a hard link", "greycast", ["frame.img", "other.img"],
      {"frame.img": "img"}, {"other.img": "frame.img"}),
     ("grey missing input", "greycast", ["none.img"], {}, {}),
+    ("grey input is a folder", "greycast", ["adir.img"], {"adir.img/keep": "short"}, {}),
+    ("grey folder of outputs is a file", "greycast", ["--output-dir=frame.img", "cam.nvr"],
+     {"frame.img": "img", "cam.nvr": "random nvr"}, {}),
     # The standard output in binary mode, and a folder of outputs.
     ("grey to the standard output", "greycast", ["-s", "frame.img", "-"], {"frame.img": "img"}, {}),
     ("wrap to the standard output", "wrapcast", ["cut.img", "-"], {"cut.img": "short"}, {}),
@@ -157,6 +160,33 @@ class WindowsCompareTest(unittest.TestCase):
                     for name in linux_files:
                         self.assertTrue(windows_files[name] == linux_files[name],
                                         f"{name} differs")
+
+    def test_huecast_runs_side_by_side_share_the_work_file_in_turn(self):
+        # The second run waits for the first one's lock (LockFileEx) and
+        # both write the Linux build's bitmap; no work file stays.
+        windows, linux = program_paths("huecast")
+        with tempfile.TemporaryDirectory() as on_windows, \
+                tempfile.TemporaryDirectory() as on_linux:
+            names = [f"frame{i}.img" for i in range(4)]
+            for directory in (on_windows, on_linux):
+                prepare(directory, {name: "img" for name in names}, {})
+            runs = [subprocess.Popen(EMULATOR + [windows, "-G0.45", name], cwd=on_windows,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE) for name in names]
+            results = [(run.wait(timeout=300), run.stdout.read(), run.stderr.read())
+                       for run in runs]
+            for run_pipe in runs:
+                run_pipe.stdout.close()
+                run_pipe.stderr.close()
+            for name in names:
+                self.assertEqual(run([linux, "-G0.45", name], on_linux)[0], 0)
+            for status, _, stderr in results:
+                self.assertEqual(status, 0, stderr)
+                # The one notice a run that waits over a second may give.
+                self.assertRegex(
+                    stderr, rb"\A(.+: waiting for huecast\.000, in use by another run\n)?\Z")
+            self.assertEqual(leftovers(on_windows).keys(), leftovers(on_linux).keys())
+            self.assertTrue(leftovers(on_windows) == leftovers(on_linux))
 
     def test_names_equal_but_for_case_are_one_file_on_windows(self):
         # Linux writes a second file; Windows refuses, as the input's own.
