@@ -189,7 +189,7 @@ class WindowsCompareTest(unittest.TestCase):
             self.assertTrue(leftovers(on_windows) == leftovers(on_linux))
 
     def test_names_equal_but_for_case_are_one_file_on_windows(self):
-        # Linux writes a second file; Windows refuses, as the input's own.
+        # Linux writes a second file; Windows refuses it as the input itself.
         windows, linux = program_paths("greycast")
         with tempfile.TemporaryDirectory() as on_windows, \
                 tempfile.TemporaryDirectory() as on_linux:
@@ -202,6 +202,14 @@ class WindowsCompareTest(unittest.TestCase):
             status, _, _ = run([linux, "frame.img", "FRAME.IMG"], on_linux)
             self.assertEqual(status, 0)
             self.assertEqual(sorted(os.listdir(on_linux)), ["FRAME.IMG", "frame.img"])
+        # So is huecast's work file under another spelling.
+        windows, linux = program_paths("huecast")
+        with tempfile.TemporaryDirectory() as on_windows:
+            prepare(on_windows, {"frame.img": "img"}, {})
+            status, stderr, _ = run(EMULATOR + [windows, "frame.img", "HueCast.000"], on_windows)
+            self.assertEqual((status, stderr),
+                             (1, b"frame.img, HueCast.000 -- can't specify same file\n"))
+            self.assertEqual(os.listdir(on_windows), ["frame.img"])
 
     def test_missing_input_in_the_systems_words(self):
         windows, _ = program_paths("greycast")
