@@ -11,6 +11,8 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${FRAMECAST_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 if(WIN32)
+  # A program's first start under wine on a busy machine may take seconds.
+  set(FRAMECAST_DISCOVERY_TIMEOUT 120)
   find_program(FRAMECAST_WINE wine REQUIRED)
   find_program(FRAMECAST_WINEBOOT wineboot REQUIRED)
   find_program(FRAMECAST_WINESERVER wineserver REQUIRED)
@@ -21,6 +23,12 @@ if(WIN32)
                                   GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
                  @ONLY)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
+  # The prefix is made now, once: the test programs' discovery at build
+  # time would otherwise wait for it, in parallel and against its timeout.
+  execute_process(COMMAND ${PROJECT_BINARY_DIR}/wine-run --prepare RESULT_VARIABLE prepared)
+  if(NOT prepared EQUAL 0)
+    message(FATAL_ERROR "cannot make the wine prefix ${FRAMECAST_WINEPREFIX}")
+  endif()
   # One wineserver for the whole test run: without it every program start
   # waits for a server of its own (about 2 s instead of 20 ms).
   file(WRITE ${PROJECT_BINARY_DIR}/CTestCustom.cmake
