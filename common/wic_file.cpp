@@ -7,6 +7,8 @@
 //         chunk; the picture tagged sRGB
 //   TIFF  Deflate compression; the texts as the tags of tiff_file.h; the
 //         picture tagged sRGB (no embedded profile)
+// A codec without 16-bit grey gets such a picture as 16-bit RGB, three equal
+// samples a pixel, so that no sample loses a bit.
 #include <initguid.h>
 // After initguid.h, whose definitions it needs.
 #include <objbase.h>
