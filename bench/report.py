@@ -187,8 +187,9 @@ def print_formats(formats, sizes):
         rss = int(run["peak_rss_kib"])
         shown = label.replace("-", " --format=", 1) if label != PNG_BY_HAND else \
             "huecast, then convert BMP PNG"
-        print("| `%s` | %.0f µs | %.2f MiB | < 8 MiB %s |"
-              % (shown, float(run["median_us"]), rss / MIB, mark(rss < FORMAT_RSS_TARGET_KIB)))
+        target = "< 8 MiB " + mark(rss < FORMAT_RSS_TARGET_KIB) if label != PNG_BY_HAND else "-"
+        print("| `%s` | %.0f µs | %.2f MiB | %s |" % (shown, float(run["median_us"]), rss / MIB,
+                                                    target))
     print()
     png = float(formats[PNG_RUN]["median_us"])
     by_hand = float(formats[PNG_BY_HAND]["median_us"])

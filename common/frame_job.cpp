@@ -12,6 +12,7 @@
 #include "common/macbinary.h"
 #include "common/paths.h"
 #include "common/platform.h"
+#include "common/process_setup.h"
 #include "common/texts.h"
 
 namespace {
@@ -120,6 +121,10 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
   if (standard) {
     if (standard_output_is_terminal()) {
       report_terminal_output(job.wording, job.output_name);
+      return kExitFailure;
+    }
+    if (standard_output_was_closed()) {
+      report_cant_open(job.wording, job.output_name, EBADF);
       return kExitFailure;
     }
     open_standard_output(job.output);

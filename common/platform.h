@@ -134,8 +134,9 @@ void release_termination();
 
 // Prepares the process: the standard streams in binary mode, writes beyond
 // the file-size limit failing instead of ending the process, closed standard
-// descriptors filled with the null device. False when that fails.
-bool prepare_standard_streams();
+// descriptors filled with the null device (`output_closed` says whether the
+// standard output was one of them). False when that fails.
+bool prepare_standard_streams(bool& output_closed);
 
 // Makes argv the command line in UTF-8 (on Windows, from its wide form; the
 // strings live as long as the process).

@@ -235,9 +235,10 @@ void on_termination_signal(int signal_number) {
 
 // Opens the null device on each closed standard descriptor, lowest first, so
 // that each open takes the number just found closed.
-bool fill_standard_descriptors() {
+bool fill_standard_descriptors(bool& output_closed) {
   for (int fd = 0; fd < kStandardDescriptors; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) output_closed = true;
     int null_fd = ::open(kNullDevice, O_RDWR);
     if (null_fd != fd) {
       if (null_fd >= 0) ::close(null_fd);
@@ -274,9 +275,9 @@ void release_termination() {
   if (hold_depth > 0 && --hold_depth == 0) sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }
 
-bool prepare_standard_streams() {
+bool prepare_standard_streams(bool& output_closed) {
   if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
-  return fill_standard_descriptors();
+  return fill_standard_descriptors(output_closed);
 }
 
 void utf8_arguments(int&, char**&) {}

@@ -430,12 +430,13 @@ void release_termination() {
   LeaveCriticalSection(&termination_lock());
 }
 
-bool prepare_standard_streams() {
+bool prepare_standard_streams(bool& output_closed) {
   // No dialog box for a missing drive or a crash: a run reports or ends.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   constexpr int kStandardDescriptors = 3;
   for (int fd = 0; fd < kStandardDescriptors; ++fd) {
     if (_get_osfhandle(fd) == -1 || _get_osfhandle(fd) == -2) {
+      if (fd == kStandardOutput) output_closed = true;
       HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                        OPEN_EXISTING, 0, nullptr);
       int opened = -1;

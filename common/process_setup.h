@@ -14,3 +14,7 @@
 // False when a closed standard descriptor cannot be filled or a handler
 // cannot be installed; the program should then end at once.
 bool prepare_process();
+
+// Whether the standard output was closed when prepare_process found it: the
+// null device then stands in, and an output "-" has nowhere to go.
+bool standard_output_was_closed();

@@ -320,6 +320,19 @@ class StandardOutputTest(StreamsCase):
                     self.assertEqual(self.tree(), {"frame.img"}, "no work file is left")
                     self.assertTrue(self.get("frame.img") == content)
 
+    def test_closed_standard_output_is_refused(self):
+        # A closed standard output has nowhere to take the picture: the null
+        # device that stands in for it must not swallow it as a success.
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                self.new_dir()
+                self.put("frame.img", frame(data=noise(68)))
+                proc = self.launch(program, "frame.img", STANDARD_OUTPUT,
+                                   preexec_fn=lambda: os.close(1))
+                self.assertEqual((proc.returncode, proc.stderr),
+                                 (1, cant_open(program, STANDARD_OUTPUT, "Bad file descriptor")))
+                self.assertEqual(self.tree(), {"frame.img"})
+
     def test_pipe_whose_reader_is_gone(self):
         # The write ends the run by SIGPIPE or, with the signal ignored, is
         # reported; either way huecast's work file is gone by then.
