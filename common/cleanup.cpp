@@ -1,16 +1,13 @@
 #include "common/cleanup.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
+#include <csignal>
 #include <cstring>
+
+#include "common/platform.h"
 
 namespace {
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t kSlotCount = 2;
 
 // Read by the handler, which allocates nothing; written only while the
@@ -23,68 +20,42 @@ struct Slot {
 
 Slot slots[kSlotCount];
 
-sigset_t termination_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : kTerminationSignals) sigaddset(&set, signal_number);
-  return set;
-}
-
 Slot& slot_of(CleanupSlot slot) {
   return slots[static_cast<size_t>(slot)];
 }
 
-// Async-signal-safe: lstat, fstat and unlink only.
+// Async-signal-safe on POSIX: lstat, fstat and unlink only.
 void remove_slot_file(const Slot& slot) {
-  struct stat named {};
-  if (::lstat(slot.path, &named) != 0 || !S_ISREG(named.st_mode)) return;
-  if (slot.fd >= 0) {
-    struct stat opened {};
-    if (::fstat(slot.fd, &opened) != 0 || opened.st_dev != named.st_dev ||
-        opened.st_ino != named.st_ino) {
-      return;
-    }
+  platform::FileStatus named;
+  if (platform::link_status_of(slot.path, named) != 0 ||
+      named.kind != platform::FileKind::regular) {
+    return;
   }
-  ::unlink(slot.path);
+  if (slot.fd >= 0) {
+    platform::FileStatus opened;
+    if (platform::status_of(slot.fd, opened) != 0 || !platform::same_file(opened, named)) return;
+  }
+  platform::remove_file(slot.path);
 }
 
-void on_termination_signal(int signal_number) {
-  int saved_errno = errno;
+void remove_registered_files() {
   for (const Slot& slot : slots) {
     if (slot.filled) remove_slot_file(slot);
   }
-  // The other termination signals stay blocked until the handler returns;
-  // then the one raised here, now with its default action, ends the process.
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal_number, &action, nullptr);
-  ::raise(signal_number);
-  errno = saved_errno;
 }
 
 }  // namespace
 
 TerminationSignalsBlocked::TerminationSignalsBlocked() {
-  sigset_t set = termination_set();
-  sigprocmask(SIG_BLOCK, &set, &previous_);
+  platform::hold_termination();
 }
 
 TerminationSignalsBlocked::~TerminationSignalsBlocked() {
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  platform::release_termination();
 }
 
 bool install_cleanup_handlers() {
-  for (int signal_number : kTerminationSignals) {
-    struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) != 0) return false;
-    if (current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = on_termination_signal;
-    action.sa_mask = termination_set();
-    if (::sigaction(signal_number, &action, nullptr) != 0) return false;
-  }
-  return true;
+  return platform::install_termination_handler(remove_registered_files);
 }
 
 bool register_cleanup(CleanupSlot which, const std::string& path, int fd) {

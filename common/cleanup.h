@@ -1,5 +1,6 @@
-// Files a run removes when a termination signal (SIGINT, SIGTERM, SIGHUP)
-// ends it early: an incomplete output and huecast's work file.
+// Files a run removes when a termination signal (SIGINT, SIGTERM, SIGHUP;
+// on Windows Ctrl-C, Ctrl-Break and closing the console) ends it early: an
+// incomplete output and huecast's work file.
 //
 // Each file has a slot. The handler removes the file of every filled slot,
 // if it is a regular file and, for a slot registered with a descriptor, only
@@ -8,8 +9,6 @@
 // signal's default action and raises it again, so the process ends with the
 // status the signal conventionally gives.
 #pragma once
-
-#include <signal.h>
 
 #include <cstddef>
 #include <string>
@@ -22,9 +21,6 @@ class TerminationSignalsBlocked {
   ~TerminationSignalsBlocked();
   TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
   TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
 };
 
 enum class CleanupSlot : int {

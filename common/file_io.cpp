@@ -1,22 +1,17 @@
 #include "common/file_io.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "common/check.h"
 #include "common/cleanup.h"
 #include "common/paths.h"
+#include "common/platform.h"
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
-constexpr mode_t kPermissionBits = 07777;
+using platform::FileKind;
+using platform::FileStatus;
 // An output's temporary name in its directory: this and six random characters.
 constexpr const char* kTemporaryPrefix = ".framecast-";
 constexpr size_t kReadAheadBytes = size_t{128} * 1024;  // a whole frame in one or two reads
@@ -24,17 +19,16 @@ constexpr size_t kReadAheadBytes = size_t{128} * 1024;  // a whole frame in one 
 }  // namespace
 
 File::~File() {
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) platform::close_file(fd);
 }
 
 int open_input(File& file, const std::string& name) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return error;
+  int fd = -1;
+  if (int error = platform::open_for_reading(name, fd); error != 0) return error;
+  FileStatus st;
+  if (int error = platform::status_of(fd, st); error != 0 || st.kind == FileKind::directory) {
+    platform::close_file(fd);
+    return error != 0 ? error : platform::kErrorIsDirectory;
   }
   file.fd = fd;
   file.name = name;
@@ -44,21 +38,16 @@ int open_input(File& file, const std::string& name) {
 
 namespace {
 
-// The permission bits a new file gets: 0666 narrowed by the umask.
-mode_t new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return kNewFileMode & ~mask;
-}
-
 int create_in_place(File& file, const std::string& name) {
   TerminationSignalsBlocked blocked;
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) return errno;
+  int fd = -1;
+  if (int error = platform::open_for_writing(name, fd); error != 0) return error;
   file.fd = fd;
   file.name = name;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) register_cleanup(CleanupSlot::output, name, fd);
+  FileStatus st;
+  if (platform::status_of(fd, st) == 0 && st.kind == FileKind::regular) {
+    register_cleanup(CleanupSlot::output, name, fd);
+  }
   return 0;
 }
 
@@ -71,45 +60,52 @@ int create_in_place(File& file, const std::string& name) {
 // own way such as /dev/fd/N, a file of another user or with more links) is
 // written in place, as the programs always did. Fills `existing`.
 bool replaceable_whole(const std::string& name, const std::string& destination,
-                       struct stat& existing, bool& exists) {
-  struct stat at_end {
-  }, named{};
+                       FileStatus& existing, bool& exists) {
+  FileStatus at_end, named;
   if (base_name_of(destination).empty()) return false;
-  if (::lstat(destination.c_str(), &at_end) == 0 && S_ISLNK(at_end.st_mode)) return false;
-  const bool name_leads = ::stat(name.c_str(), &named) == 0;
-  if (!name_leads && errno != ENOENT) return false;
-  exists = ::stat(destination.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) return false;
+  if (platform::link_status_of(destination.c_str(), at_end) == 0 && at_end.kind == FileKind::link) {
+    return false;
+  }
+  const int name_error = platform::status_of(name.c_str(), named);
+  const bool name_leads = name_error == 0;
+  if (!name_leads && name_error != platform::kErrorNoEntry) return false;
+  const int existing_error = platform::status_of(destination.c_str(), existing);
+  exists = existing_error == 0;
+  if (!exists && existing_error != platform::kErrorNoEntry) return false;
   if (name_leads != exists) return false;
   if (!exists) return true;
-  return named.st_dev == existing.st_dev && named.st_ino == existing.st_ino &&
-         S_ISREG(existing.st_mode) && existing.st_nlink == 1 && existing.st_uid == ::geteuid();
+  return platform::same_file(named, existing) && existing.kind == FileKind::regular &&
+         existing.links == 1 && existing.own;
 }
 
 }  // namespace
 
 int create_output(File& file, const std::string& name) {
   const std::string destination = final_link_target(name);
-  struct stat existing {};
+  FileStatus existing;
   bool exists = false;
   if (!replaceable_whole(name, destination, existing, exists)) return create_in_place(file, name);
   // Replacing a file the run may not write would go around its permissions.
-  if (exists && ::access(destination.c_str(), W_OK) != 0) return errno;
+  if (exists) {
+    if (int error = platform::check_writable(destination); error != 0) return error;
+  }
   // A name the directory can't hold fails now, as opening it in place would.
   const std::string directory = directory_of(destination);
-  const long longest_name = ::pathconf(directory.c_str(), _PC_NAME_MAX);
-  if (!exists && longest_name > 0 &&
-      base_name_of(destination).size() > static_cast<size_t>(longest_name)) {
-    return ENAMETOOLONG;
+  const size_t longest_name = platform::longest_name(directory);
+  if (!exists && longest_name > 0 && base_name_of(destination).size() > longest_name) {
+    return platform::kErrorNameTooLong;
   }
-  std::string temporary = directory + "/" + kTemporaryPrefix + "XXXXXX";
+  std::string temporary;
   TerminationSignalsBlocked blocked;
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return create_in_place(file, name);
-  const mode_t mode = exists ? (existing.st_mode & kPermissionBits) : new_file_mode();
-  if (::fchmod(fd, mode) != 0 || !register_cleanup(CleanupSlot::output, temporary)) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
+  int fd = -1;
+  if (platform::create_unique(directory + "/" + kTemporaryPrefix, temporary, fd) != 0) {
+    return create_in_place(file, name);
+  }
+  const uint32_t mode = exists ? existing.permissions : platform::new_file_permissions();
+  if (platform::set_permissions(fd, mode) != 0 ||
+      !register_cleanup(CleanupSlot::output, temporary)) {
+    platform::close_file(fd);
+    platform::remove_file(temporary.c_str());
     return create_in_place(file, name);
   }
   file.fd = fd;
@@ -120,29 +116,30 @@ int create_output(File& file, const std::string& name) {
 }
 
 void open_standard_output(File& file) {
-  file.fd = STDOUT_FILENO;
+  file.fd = platform::kStandardOutput;
   file.name = kStandardOutputName;
   file.standard = true;
 }
 
 bool standard_output_is_terminal() {
-  return ::isatty(STDOUT_FILENO) == 1;
+  return platform::is_terminal(platform::kStandardOutput);
 }
 
 bool output_is_open_file(const File& output, int fd) {
-  struct stat complete {
-  }, open{};
-  const int found = output.temporary.empty() ? ::fstat(output.fd, &complete)
-                                             : ::stat(output.destination.c_str(), &complete);
-  if (found != 0 || ::fstat(fd, &open) != 0) return false;
-  return complete.st_dev == open.st_dev && complete.st_ino == open.st_ino;
+  FileStatus complete, open;
+  const int found = output.temporary.empty()
+                        ? platform::status_of(output.fd, complete)
+                        : platform::status_of(output.destination.c_str(), complete);
+  if (found != 0 || platform::status_of(fd, open) != 0) return false;
+  return platform::same_file(complete, open);
 }
 
 bool names_open_file(const std::string& name, const File& file) {
-  struct stat named {
-  }, open{};
-  if (::stat(name.c_str(), &named) != 0 || ::fstat(file.fd, &open) != 0) return false;
-  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+  FileStatus named, open;
+  if (platform::status_of(name.c_str(), named) != 0 || platform::status_of(file.fd, open) != 0) {
+    return false;
+  }
+  return platform::same_file(named, open);
 }
 
 size_t read_fully(int fd, void* buffer, size_t count, int& error) {
@@ -150,14 +147,14 @@ size_t read_fully(int fd, void* buffer, size_t count, int& error) {
   size_t done = 0;
   error = 0;
   while (done < count) {
-    ssize_t n = ::read(fd, bytes + done, count - done);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
+    size_t n = 0;
+    if (int failed = platform::read_some(fd, bytes + done, count - done, n); failed != 0) {
+      if (failed == platform::kErrorInterrupted) continue;
+      error = failed;
       break;
     }
-    done += static_cast<size_t>(n);
+    if (n == 0) break;
+    done += n;
   }
   return done;
 }
@@ -172,17 +169,17 @@ size_t write_all(const void* data, size_t count, int& error, Put put) {
   size_t done = 0;
   error = 0;
   while (done < count) {
-    ssize_t n = put(bytes + done, count - done, done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
+    size_t n = 0;
+    if (int failed = put(bytes + done, count - done, done, n); failed != 0) {
+      if (failed == platform::kErrorInterrupted) continue;
+      error = failed;
       break;
     }
     if (n == 0) {
-      error = ENOSPC;
+      error = platform::kErrorNoSpace;
       break;
     }
-    done += static_cast<size_t>(n);
+    done += n;
   }
   return done;
 }
@@ -190,8 +187,9 @@ size_t write_all(const void* data, size_t count, int& error, Put put) {
 }  // namespace
 
 size_t write_fully(int fd, const void* data, size_t count, int& error) {
-  return write_all(data, count, error,
-                   [fd](const unsigned char* p, size_t n, size_t) { return ::write(fd, p, n); });
+  return write_all(data, count, error, [fd](const unsigned char* p, size_t n, size_t, size_t& put) {
+    return platform::write_some(fd, p, n, put);
+  });
 }
 
 size_t read_input(File& file, void* buffer, size_t count) {
@@ -200,14 +198,15 @@ size_t read_input(File& file, void* buffer, size_t count) {
   while (done < count) {
     if (file.ahead_next == file.ahead_end) {
       if (!file.ahead) file.ahead = std::make_unique_for_overwrite<uint8_t[]>(kReadAheadBytes);
-      ssize_t n;
+      size_t n = 0;
+      int error;
       do {
-        n = ::read(file.fd, file.ahead.get(), kReadAheadBytes);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) throw IoFailure{&file, errno};
+        error = platform::read_some(file.fd, file.ahead.get(), kReadAheadBytes, n);
+      } while (error == platform::kErrorInterrupted);
+      if (error != 0) throw IoFailure{&file, error};
       if (n == 0) break;  // the end of the file
       file.ahead_next = 0;
-      file.ahead_end = static_cast<size_t>(n);
+      file.ahead_end = n;
     }
     const size_t n = std::min(count - done, file.ahead_end - file.ahead_next);
     std::memcpy(bytes + done, file.ahead.get() + file.ahead_next, n);
@@ -224,10 +223,10 @@ void write_output(File& file, const void* data, size_t count) {
 
 void write_output_at(File& file, int64_t position, const void* data, size_t count) {
   int error = 0;
-  auto put = [&file, position](const unsigned char* p, size_t n, size_t done) {
-    return ::pwrite(file.fd, p, n, static_cast<off_t>(position + static_cast<int64_t>(done)));
+  auto put = [&file, position](const unsigned char* p, size_t n, size_t done, size_t& written) {
+    return platform::write_some_at(file.fd, position + static_cast<int64_t>(done), p, n, written);
   };
-  if (position < 0) throw IoFailure{&file, EINVAL};
+  if (position < 0) throw IoFailure{&file, platform::kErrorInvalid};
   if (write_all(data, count, error, put) != count) throw IoFailure{&file, error};
 }
 
@@ -235,10 +234,10 @@ void close_output(File& file) {
   int fd = file.fd;
   file.fd = -1;
   if (file.temporary.empty()) clear_cleanup(CleanupSlot::output);
-  if (::close(fd) != 0) throw IoFailure{&file, errno};
+  if (int error = platform::close_file(fd); error != 0) throw IoFailure{&file, error};
   if (file.temporary.empty()) return;
-  if (::rename(file.temporary.c_str(), file.destination.c_str()) != 0) {
-    throw IoFailure{&file, errno};
+  if (int error = platform::rename_over(file.temporary, file.destination); error != 0) {
+    throw IoFailure{&file, error};
   }
   clear_cleanup(CleanupSlot::output);
   file.temporary.clear();
@@ -247,38 +246,38 @@ void close_output(File& file) {
 bool close_input(File& file) {
   int fd = file.fd;
   file.fd = -1;
-  return ::close(fd) == 0;
+  return platform::close_file(fd) == 0;
 }
 
 void discard_output(File& file) {
-  struct stat st {};
+  FileStatus st;
   if (file.standard) {
     // Bytes already written have gone on; there is no file to remove.
   } else if (!file.temporary.empty()) {
-    ::unlink(file.temporary.c_str());
+    platform::remove_file(file.temporary.c_str());
     file.temporary.clear();
   } else {
     // Written in place: removed if a regular file. With no descriptor the close
     // itself failed: the file is complete on disk but not to be trusted.
-    const bool found =
-        file.fd >= 0 ? ::fstat(file.fd, &st) == 0 : ::lstat(file.name.c_str(), &st) == 0;
-    if (found && S_ISREG(st.st_mode)) ::unlink(file.name.c_str());
+    const bool found = file.fd >= 0 ? platform::status_of(file.fd, st) == 0
+                                    : platform::link_status_of(file.name.c_str(), st) == 0;
+    if (found && st.kind == FileKind::regular) platform::remove_file(file.name.c_str());
   }
   clear_cleanup(CleanupSlot::output);
   if (file.fd >= 0) {
-    ::close(file.fd);
+    platform::close_file(file.fd);
     file.fd = -1;
   }
 }
 
 int directory_error(const std::string& name) {
-  struct stat st {};
-  if (::stat(name.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  FileStatus st;
+  if (int error = platform::status_of(name.c_str(), st); error != 0) return error;
+  return st.kind == FileKind::directory ? 0 : platform::kErrorNotDirectory;
 }
 
 int64_t regular_file_size(const File& file) {
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
+  FileStatus st;
+  if (platform::status_of(file.fd, st) != 0 || st.kind != FileKind::regular) return -1;
+  return st.size;
 }

@@ -11,6 +11,7 @@
 #include "common/command_line.h"
 #include "common/macbinary.h"
 #include "common/paths.h"
+#include "common/platform.h"
 #include "common/process_setup.h"
 #include "common/texts.h"
 
@@ -24,7 +25,7 @@ void report_cant_open(Wording wording, const std::string& name, int error) {
   if (wording == Wording::dos) {
     std::fprintf(stderr, kDosCantOpen, name.c_str());
   } else {
-    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), std::strerror(error));
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), platform::error_text(error).c_str());
   }
 }
 
@@ -32,7 +33,7 @@ void report_cant_write(Wording wording, const std::string& name, int error) {
   if (wording == Wording::dos) {
     std::fprintf(stderr, kDosCantWrite, name.c_str());
   } else {
-    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), std::strerror(error));
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), platform::error_text(error).c_str());
   }
 }
 
@@ -40,7 +41,7 @@ void report_cant_close(Wording wording, const std::string& name, int error) {
   if (wording == Wording::dos) {
     std::fprintf(stderr, kDosCantClose, name.c_str());
   } else {
-    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), std::strerror(error));
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), platform::error_text(error).c_str());
   }
 }
 
@@ -150,7 +151,7 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
     discard_output(job.output);
     return stop.status;
   } catch (const std::bad_alloc&) {
-    report_cant_write(job.wording, job.output_name, ENOMEM);
+    report_cant_write(job.wording, job.output_name, platform::kErrorNoMemory);
     discard_output(job.output);
     return kExitFailure;
   }

@@ -8,7 +8,9 @@
 // - a standard descriptor (0, 1, 2) that is closed is opened on /dev/null,
 //   so that no file the run opens takes its number and receives messages
 //   meant for the standard streams;
-// - the termination signals remove the files registered for cleanup.
+// - the termination signals remove the files registered for cleanup;
+// - on Windows, the standard streams are in binary mode, so that their bytes
+//   are those of the other systems.
 // False when a closed standard descriptor cannot be filled or a handler
 // cannot be installed; the program should then end at once.
 bool prepare_process();

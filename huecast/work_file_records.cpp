@@ -1,8 +1,7 @@
 #include "huecast/work_file_records.h"
 
-#include <unistd.h>
-
 #include "common/file_io.h"
+#include "common/platform.h"
 
 namespace huecast {
 
@@ -14,7 +13,7 @@ void WorkFileRecords::append(const RgbRow& row) {
 
 void WorkFileRecords::rewind() {
   // A failed positioning shows up as records that can't be read back.
-  ::lseek(work_file_, 0, SEEK_SET);
+  platform::rewind_file(work_file_);
 }
 
 const RgbRow& WorkFileRecords::next_record() {

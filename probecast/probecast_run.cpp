@@ -11,6 +11,7 @@
 #include "common/command_line.h"
 #include "common/exit_status.h"
 #include "common/file_io.h"
+#include "common/platform.h"
 #include "common/texts.h"
 #include "probecast/json.h"
 #include "probecast/probe.h"
@@ -85,7 +86,8 @@ Contents read_contents(File& file) {
 // "<name>: <system's text>", after the reports already printed.
 void report_error(const std::string& name, int error) {
   std::fflush(stdout);
-  std::fprintf(stderr, kSystemErrorMessage, display_name(name).c_str(), std::strerror(error));
+  std::fprintf(stderr, kSystemErrorMessage, display_name(name).c_str(),
+               platform::error_text(error).c_str());
 }
 
 // Writes to the standard output, keeping the first error (0 while none).
@@ -106,7 +108,9 @@ bool reports_written(int& write_error) {
 // A file that cannot be opened or read: with --json its object on the
 // standard output first; its message in either case.
 int file_failed(const std::string& name, int error, const Settings& settings, int& write_error) {
-  if (settings.json) put_report(error_json(name, std::strerror(error)) + kLineEnd, write_error);
+  if (settings.json) {
+    put_report(error_json(name, platform::error_text(error).c_str()) + kLineEnd, write_error);
+  }
   report_error(name, error);
   return kExitFailure;
 }

@@ -7,6 +7,8 @@ Usage: model_test.py greycast|wrapcast|huecast|huecast16
 The programs are found through the environment variables GREYCAST,
 WRAPCAST and HUECAST (full paths of the built binaries); huecast16 runs
 huecast with --format=ppm16 and compares the file's samples.
+FRAMECAST_EMULATOR, when set, is the program that runs them (wine for a
+Windows build).
 """
 
 import math
@@ -20,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import frame_model as model  # noqa: E402
 
 DATA = model.FRAME_DATA_SIZE
+EMULATOR = [os.environ["FRAMECAST_EMULATOR"]] if os.environ.get("FRAMECAST_EMULATOR") else []
 
 
 # --------------------------------------------------------------------------
@@ -330,8 +333,8 @@ def run_case(program, binary, workdir, case):
     with open(os.path.join(workdir, name), "wb") as f:
         f.write(file_bytes)
     out_name = OUT_NAME[program]
-    proc = subprocess.run([binary] + LEADING_OPTIONS.get(program, []) + opts + [name, out_name],
-                          cwd=workdir,
+    proc = subprocess.run(EMULATOR + [binary] + LEADING_OPTIONS.get(program, []) + opts
+                          + [name, out_name], cwd=workdir,
                           stdin=subprocess.DEVNULL, capture_output=True,
                           timeout=120)
     problems = []

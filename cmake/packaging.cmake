@@ -1,0 +1,77 @@
+# Packages with CPack: on Linux a .deb for Debian and Ubuntu (the programs
+# in /usr/bin, the manual pages gzipped in /usr/share/man/man1, the
+# copyright file and changelog in /usr/share/doc/framecast), on Windows a
+# .zip (the four programs, the README and the manual pages as text).
+#
+#   cpack --preset deb        (from the default build)
+#   cpack --preset zip        (from the windows build)
+
+set(FRAMECAST_MAINTAINER "framecast developers <framecast@example.org>"
+    CACHE STRING "The packages' maintainer")
+
+set(CPACK_PACKAGE_NAME framecast)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "framecast developers")
+set(CPACK_PACKAGE_CONTACT ${FRAMECAST_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "converters for raw frames of an old single-chip colour camera sensor")
+set(CPACK_PACKAGE_DESCRIPTION
+    "huecast, greycast, wrapcast and probecast turn raw frames of an old\n"
+    "single-chip colour camera sensor (IMG and NVR files, with or without a\n"
+    "MacBinary prefix) into BMP, PNG, TIFF, PNM and NVR files that today's\n"
+    "software opens, and tell what a frame file is and which options it needs.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(framecast_zip_name framecast-${PROJECT_VERSION}-win64)
+  set(CPACK_PACKAGE_FILE_NAME ${framecast_zip_name})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${FRAMECAST_MAINTAINER})
+  # The programs link statically: the C library's own dependency is all
+  # dpkg-shlibdeps can find, and it finds it.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # What Debian expects in every package's documentation folder; the
+  # manual pages are gzipped in the staging tree (package_tree.cmake).
+  set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
+  string(TIMESTAMP FRAMECAST_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog
+          DESTINATION ${doc_dir})
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_tree.cmake)
+endif()
+
+include(CPack)
+
+# The package as a user gets it (tests/package_test.py): run after the
+# package step of the package and windows workflows (label package).
+if(FRAMECAST_PACKAGE_TESTS)
+  if(WIN32)
+    set(package_kind zip)
+    set(package_file ${CPACK_PACKAGE_DIRECTORY}/${framecast_zip_name}.zip)
+  else()
+    set(package_kind deb)
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE architecture
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(package_file
+        ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_${architecture}.deb)
+  endif()
+  set(package_env "FRAMECAST_VERSION=${PROJECT_VERSION}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND package_env "FRAMECAST_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
+  add_test(NAME package_${package_kind}
+    COMMAND ${CMAKE_COMMAND} -E env ${package_env}
+            ${FRAMECAST_PYTHON} ${PROJECT_SOURCE_DIR}/tests/package_test.py
+            ${package_kind} ${package_file})
+  set_tests_properties(package_${package_kind} PROPERTIES LABELS package TIMEOUT 600)
+endif()

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The Windows build's picture files (written by the Windows Imaging
+Component), read back by independent readers.
+
+The sample writer (its path is the first argument; run through
+FRAMECAST_EMULATOR) writes the cases of picture_files_test.py. Every sample
+of each PNG and TIFF file must come back through ImageMagick, and through
+Pillow where it reads the kind exactly, at the picture's own bit depth and
+colour type. The codecs may leave out provenance, but what they do store
+must be the picture's own. A codec without 16-bit grey (wine's TIFF codec)
+stores such a picture as 16-bit RGB with three equal samples a pixel.
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from picture_files_test import (  # noqa: E402
+    Case, TAG_BITS, TAG_DATE_TIME, TAG_DESCRIPTION, TAG_DOCUMENT_NAME, TAG_PHOTOMETRIC,
+    TAG_SAMPLES_PER_PIXEL, TAG_SOFTWARE, TIFF_MINISBLACK, TIFF_RGB, magick_samples, png_chunks,
+    png_texts, pillow_values)
+
+from PIL import Image  # noqa: E402
+
+SAMPLES = None  # the sample writer's path, from the command line
+EMULATOR = [os.environ["FRAMECAST_EMULATOR"]] if os.environ.get("FRAMECAST_EMULATOR") else []
+
+
+def as_rgb(case):
+    """The case as ImageMagick is to read it back: three samples a pixel."""
+    rgb = Case.__new__(Case)
+    rgb.__dict__.update(case.__dict__)
+    rgb.channels = 3
+    return rgb
+
+
+class WicFiles(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        subprocess.run(EMULATOR + [SAMPLES, cls.work.name], check=True)
+        with open(os.path.join(cls.work.name, "cases.txt")) as listing:
+            cls.cases = [Case(line, cls.work.name) for line in listing if line.strip()]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    def check_pixels(self, case, path, pillow_mode):
+        self.assertEqual(magick_samples(path, case), case.raw, "ImageMagick")
+        if pillow_mode is None:
+            return
+        with Image.open(path) as image:
+            self.assertEqual(image.size, (case.width, case.height))
+            self.assertEqual(image.mode, pillow_mode)
+            self.assertEqual(pillow_values(image), case.values(), "Pillow")
+
+    def test_png(self):
+        modes = {(1, 8): "L", (3, 8): "RGB", (1, 16): "I", (3, 16): None}
+        for case in self.cases:
+            with self.subTest(case.name):
+                path = case.path(".png")
+                self.check_pixels(case, path, modes[(case.channels, case.bits)])
+                with open(path, "rb") as f:
+                    chunks = png_chunks(f.read())
+                width, height, bits, colour = struct.unpack(">IIBB", chunks[0][1][:10])
+                self.assertEqual((width, height, bits), (case.width, case.height, case.bits))
+                self.assertEqual(colour, 0 if case.channels == 1 else 2)
+                expected = {"Software": case.software, "Title": case.source,
+                            "Comment": case.command}
+                for key, (_, text) in png_texts(chunks).items():
+                    if key in expected:
+                        self.assertEqual(text, expected[key], key)
+
+    def check_grey_as_rgb(self, case, path):
+        """Each 16-bit grey sample three times, through ImageMagick."""
+        grey = case.raw
+        wanted = b"".join(grey[i:i + 2] * 3 for i in range(0, len(grey), 2))
+        self.assertEqual(magick_samples(path, as_rgb(case)), wanted, "ImageMagick")
+
+    def test_tiff(self):
+        modes = {(1, 8): "L", (3, 8): "RGB", (1, 16): "I;16", (3, 16): None}
+        for case in self.cases:
+            with self.subTest(case.name):
+                path = case.path(".tif")
+                with Image.open(path) as image:
+                    channels = image.tag_v2[TAG_SAMPLES_PER_PIXEL]
+                if (case.channels, case.bits, channels) == (1, 16, 3):
+                    self.check_grey_as_rgb(case, path)
+                else:
+                    self.check_pixels(case, path, modes[(case.channels, case.bits)])
+                    channels = case.channels
+                with Image.open(path) as image:
+                    tags = image.tag_v2
+                    self.assertEqual(tags[TAG_BITS], (case.bits,) * channels)
+                    self.assertEqual(tags[TAG_PHOTOMETRIC],
+                                     TIFF_MINISBLACK if channels == 1 else TIFF_RGB)
+                    for tag, text in ((TAG_SOFTWARE, case.software),
+                                      (TAG_DOCUMENT_NAME, case.source),
+                                      (TAG_DESCRIPTION, case.command)):
+                        if tag in tags:
+                            self.assertEqual(tags[tag].encode("latin-1"), text, tag)
+                    if TAG_DATE_TIME in tags:
+                        self.assertEqual(tags[TAG_DATE_TIME],
+                                         case.created.strftime("%Y:%m:%d %H:%M:%S"))
+
+
+if __name__ == "__main__":
+    SAMPLES = sys.argv.pop(1)
+    unittest.main()
