@@ -147,11 +147,18 @@ def pnm_header(data):
     return tokens[0], comments, int(tokens[1]), int(tokens[2]), int(tokens[3]), at
 
 
-class PictureFiles(unittest.TestCase):
+class SampleFilesCase(unittest.TestCase):
+    """Runs the sample writer once into a temporary folder and reads its
+    list of cases; checks a file's samples with the independent readers."""
+
+    @classmethod
+    def sample_command(cls):
+        return [SAMPLES]
+
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.TemporaryDirectory()
-        subprocess.run([SAMPLES, cls.work.name], check=True)
+        subprocess.run(cls.sample_command() + [cls.work.name], check=True)
         with open(os.path.join(cls.work.name, "cases.txt")) as listing:
             cls.cases = [Case(line, cls.work.name) for line in listing if line.strip()]
 
@@ -169,6 +176,8 @@ class PictureFiles(unittest.TestCase):
             self.assertEqual(image.mode, pillow_mode)
             self.assertEqual(pillow_values(image), case.values(), "Pillow")
 
+
+class PictureFiles(SampleFilesCase):
     def test_cases_cover_kinds_sizes_and_extremes(self):
         kinds = {(c.channels, c.bits) for c in self.cases}
         self.assertEqual(kinds, {(1, 8), (3, 8), (1, 16), (3, 16)})

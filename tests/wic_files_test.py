@@ -13,16 +13,14 @@ stores such a picture as 16-bit RGB with three equal samples a pixel.
 
 import os
 import struct
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from picture_files_test import (  # noqa: E402
-    Case, TAG_BITS, TAG_DATE_TIME, TAG_DESCRIPTION, TAG_DOCUMENT_NAME, TAG_PHOTOMETRIC,
-    TAG_SAMPLES_PER_PIXEL, TAG_SOFTWARE, TIFF_MINISBLACK, TIFF_RGB, magick_samples, png_chunks,
-    png_texts, pillow_values)
+    Case, SampleFilesCase, TAG_BITS, TAG_DATE_TIME, TAG_DESCRIPTION, TAG_DOCUMENT_NAME,
+    TAG_PHOTOMETRIC, TAG_SAMPLES_PER_PIXEL, TAG_SOFTWARE, TIFF_MINISBLACK, TIFF_RGB,
+    magick_samples, png_chunks, png_texts)
 
 from PIL import Image  # noqa: E402
 
@@ -38,26 +36,10 @@ def as_rgb(case):
     return rgb
 
 
-class WicFiles(unittest.TestCase):
+class WicFiles(SampleFilesCase):
     @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.TemporaryDirectory()
-        subprocess.run(EMULATOR + [SAMPLES, cls.work.name], check=True)
-        with open(os.path.join(cls.work.name, "cases.txt")) as listing:
-            cls.cases = [Case(line, cls.work.name) for line in listing if line.strip()]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.work.cleanup()
-
-    def check_pixels(self, case, path, pillow_mode):
-        self.assertEqual(magick_samples(path, case), case.raw, "ImageMagick")
-        if pillow_mode is None:
-            return
-        with Image.open(path) as image:
-            self.assertEqual(image.size, (case.width, case.height))
-            self.assertEqual(image.mode, pillow_mode)
-            self.assertEqual(pillow_values(image), case.values(), "Pillow")
+    def sample_command(cls):
+        return EMULATOR + [SAMPLES]
 
     def test_png(self):
         modes = {(1, 8): "L", (3, 8): "RGB", (1, 16): "I", (3, 16): None}
