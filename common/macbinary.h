@@ -62,20 +62,6 @@ using Header = std::span<const uint8_t, size_t{kMacBinaryPrefixBytes}>;
 
 inline constexpr int32_t kDateEpochYear = 1904;
 
-inline constexpr bool is_leap_year(int32_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-inline constexpr int32_t days_in_year(int32_t year) {
-  return is_leap_year(year) ? 366 : 365;
-}
-
-// `month` is 1 to 12.
-inline constexpr int32_t days_in_month(int32_t year, int32_t month) {
-  constexpr int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
-}
-
 // A header date, seconds since 1904-01-01 00:00:00, as a calendar date and
 // time of day (1904-01-01 00:00:00 to 2040-02-06 06:28:15). Whole days are
 // taken off year by year, then month by month: at most 137 and 12 steps.

@@ -8,7 +8,6 @@ namespace {
 constexpr int32_t kGreyChannels = 1;
 constexpr int32_t kRgbChannels = 3;
 constexpr int32_t kLastYear = 9999;
-constexpr int32_t kMonths = 12;
 constexpr int32_t kHours = 24;
 constexpr int32_t kMinutes = 60;
 constexpr int32_t kSeconds = 60;
@@ -32,19 +31,9 @@ constexpr std::array kErrorTexts = {
     ErrorText{WriteError::bad_depth, "picture sample depth does not suit the file format"},
 };
 
-bool leap_year(int32_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int32_t days_in_month(int32_t year, int32_t month) {
-  constexpr int32_t kDays[kMonths] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  constexpr int32_t kFebruary = 2;
-  return month == kFebruary && leap_year(year) ? 29 : kDays[month - 1];
-}
-
 bool valid_time(const CreationTime& t) {
-  return t.year >= 1 && t.year <= kLastYear && t.month >= 1 && t.month <= kMonths && t.day >= 1 &&
-         t.day <= days_in_month(t.year, t.month) && t.hour >= 0 && t.hour < kHours &&
+  return t.year >= 1 && t.year <= kLastYear && t.month >= 1 && t.month <= kMonthsPerYear &&
+         t.day >= 1 && t.day <= days_in_month(t.year, t.month) && t.hour >= 0 && t.hour < kHours &&
          t.minute >= 0 && t.minute < kMinutes && t.second >= 0 && t.second < kSeconds;
 }
 

@@ -9,6 +9,7 @@
 #include "common/frame_job.h"
 #include "common/paths.h"
 #include "common/picture_format.h"
+#include "common/picture_output.h"
 #include "common/texts.h"
 #include "greycast/grey_convert.h"
 #include "greycast/texts.h"
@@ -95,15 +96,10 @@ void write_picture(Job& job, const Settings& settings, const Picture& picture) {
     write_output(job.output, bitmap.data() + head, bitmap.size() - head);
     return;
   }
-  Provenance provenance;
-  provenance.software = kSoftware;
-  provenance.source = base_name_of(job.input_name);
-  provenance.created = prefix_creation_time(job);
-  provenance.command = reproducing_command(settings, provenance.source);
-  std::vector<uint8_t> bytes;
-  const WriteStatus status = encode_picture(picture, settings.format, provenance, bytes);
-  if (!status.ok()) fail_output(job, write_status_text(status));
-  write_output(job.output, bytes.data(), bytes.size());
+  const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
+    return reproducing_command(settings, source);
+  });
+  write_picture_file(job, picture, settings.format, provenance);
 }
 
 }  // namespace
@@ -130,9 +126,8 @@ int run(int argc, char** argv) {
 
   const std::string suffix(format_extension(settings.format, 1));
   JobPlan plan{Wording::posix, settings.frame, nullptr, nullptr, suffix, nullptr};
-  GreyState state;
   return run_jobs(plan, names, [&](Job& job) {
-    state = GreyState{};  // each frame starts from a clean state
+    GreyState state;  // each frame's own, clean as a run's only frame's
     if (settings.verbose) report_settings(job, settings);
     if (settings.format == PictureFormat::bmp) write_bitmap_head(job, settings);
     Picture picture;

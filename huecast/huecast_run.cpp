@@ -14,6 +14,7 @@
 #include "common/frame_job.h"
 #include "common/paths.h"
 #include "common/picture_format.h"
+#include "common/picture_output.h"
 #include "common/texts.h"
 #include "common/zeroed.h"
 #include "huecast/auto_balance.h"
@@ -151,26 +152,32 @@ std::string reproducing_command(const Settings& s, const ColourResult& result,
   return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
 }
 
+// A frame's conversion: the pictures (the 16-bit one made for a 16-bit
+// format only) and the settings and levels they were made with.
+struct ColourFrame {
+  Picture picture;
+  Picture16 deep;
+  Settings used;
+  ColourResult result;
+};
+
 // Writes the whole picture, once it is made, in the settings' format: the
 // 16-bit picture in a 16-bit format.
-void write_picture(Job& job, const Settings& settings, const ColourResult& result,
-                   const Picture& picture, const Picture16& deep) {
+void write_picture(Job& job, const ColourFrame& converted) {
+  const Settings& settings = converted.used;
   if (settings.format == PictureFormat::bmp) {
-    const ByteBuffer bitmap = encode_bitmap(picture);
+    const ByteBuffer bitmap = encode_bitmap(converted.picture);
     write_output(job.output, bitmap.data(), bitmap.size());
     return;
   }
-  Provenance provenance;
-  provenance.software = kSoftware;
-  provenance.source = base_name_of(job.input_name);
-  provenance.created = prefix_creation_time(job);
-  provenance.command = reproducing_command(settings, result, provenance.source);
-  std::vector<uint8_t> bytes;
-  const WriteStatus status = format_bits(settings.format) == 16
-                                 ? encode_picture(deep, settings.format, provenance, bytes)
-                                 : encode_picture(picture, settings.format, provenance, bytes);
-  if (!status.ok()) fail_output(job, write_status_text(status));
-  write_output(job.output, bytes.data(), bytes.size());
+  const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
+    return reproducing_command(settings, converted.result, source);
+  });
+  if (format_bits(settings.format) == 16) {
+    write_picture_file(job, converted.deep, settings.format, provenance);
+  } else {
+    write_picture_file(job, converted.picture, settings.format, provenance);
+  }
 }
 
 [[noreturn]] void fail_gamma_table(const char* program) {
@@ -194,6 +201,17 @@ Settings settings_for_frame(const Job& job, const Settings& settings, const Fram
   return used;
 }
 
+// Reads the frame, chooses its balance (see settings_for_frame) and converts
+// it, keeping the records in `records` and telling `follower` (may be null).
+void convert_frame(Job& job, const Settings& settings, RecordStore& records, HueState& state,
+                   PictureFollower* follower, ColourFrame& converted) {
+  const FrameData& frame = read_frame_input(job);
+  converted.used = settings_for_frame(job, settings, frame);
+  const bool sixteen = format_bits(settings.format) == 16;
+  converted.result = convert_colour(frame, converted.used, records, state, converted.picture,
+                                    follower, sixteen ? &converted.deep : nullptr);
+}
+
 // The conversion through the work file, which exists from before the frame
 // is read until the picture is written. A bitmap written to a file goes out
 // as the output pass makes it; the standard output, which can't be written
@@ -210,18 +228,11 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     refuse_same_file(job);
   }
   const bool follow = settings.format == PictureFormat::bmp && !job.output.standard;
-  const bool sixteen = format_bits(settings.format) == 16;
-  Picture picture;
-  Picture16 deep;  // made for a 16-bit format only
-  ColourResult result;
-  Settings used = settings;
+  ColourFrame converted;
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
-    const FrameData& frame = read_frame_input(job);
-    used = settings_for_frame(job, settings, frame);
-    result = convert_colour(frame, used, records, state, picture, follow ? &writer : nullptr,
-                            sixteen ? &deep : nullptr);
+    convert_frame(job, settings, records, state, follow ? &writer : nullptr, converted);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -230,24 +241,21 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     throw;
   }
   // The work file stays, as after an internal check.
-  if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
+  if (converted.result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
   remove_work_file(work);
-  if (!follow) write_picture(job, used, result, picture, deep);
+  if (!follow) {
+    write_picture(job, converted);
+  }
 }
 
 // The conversion of one frame of several, its records in memory: runs side
 // by side in one folder then share no work file.
 void convert_in_memory(Job& job, const Settings& settings, HueState& state, const char* program) {
   MemoryRecords records;
-  Picture picture;
-  Picture16 deep;  // made for a 16-bit format only
-  const bool sixteen = format_bits(settings.format) == 16;
-  const FrameData& frame = read_frame_input(job);
-  const Settings used = settings_for_frame(job, settings, frame);
-  const ColourResult result =
-      convert_colour(frame, used, records, state, picture, nullptr, sixteen ? &deep : nullptr);
-  if (result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
-  write_picture(job, used, result, picture, deep);
+  ColourFrame converted;
+  convert_frame(job, settings, records, state, nullptr, converted);
+  if (converted.result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
+  write_picture(job, converted);
 }
 
 }  // namespace
@@ -278,14 +286,13 @@ int run(int argc, char** argv) {
   JobPlan plan{
       Wording::posix, settings.frame,           nullptr,
       nullptr,        std::string_view(suffix), several ? nullptr : names_input_or_work_file};
-  Zeroed<HueState> state = make_zeroed<HueState>();
-  int frames_begun = 0;
   return run_jobs(plan, names, [&](Job& job) {
     if (settings.verbose && settings.balance.source == BalanceSource::given) {
       report_settings(job, settings);
     }
+    // Each frame's own state, zero as a run's only frame's.
+    Zeroed<HueState> state = make_zeroed<HueState>();
     if (several) {
-      if (frames_begun++ > 0) state = make_zeroed<HueState>();  // as at a run's start
       convert_in_memory(job, settings, *state, program);
     } else {
       convert_through_work_file(job, settings, *state, program);

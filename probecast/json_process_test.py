@@ -17,31 +17,21 @@ import codecs
 import datetime
 import json
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests"))
 
 import golden  # noqa: E402
+from process_test import MadeFramesCase  # noqa: E402
 
-HANG_GUARD_SECONDS = 120
 MAC_EPOCH = datetime.datetime(1904, 1, 1)
 
 # The JSON form of a byte that is no part of well-formed UTF-8: the Latin-1
 # character of its value.
 codecs.register_error("probecast_latin1",
                       lambda e: ("".join(map(chr, e.object[e.start:e.end])), e.end))
-
-
-def program(name):
-    path = os.environ.get(name.upper())
-    if not path or not os.access(path, os.X_OK):
-        raise unittest.SkipTest(f"{name.upper()} does not name a program")
-    return os.path.abspath(path)
 
 
 def json_text(name):
@@ -86,26 +76,9 @@ def edit_mac_header(path, name=None, file_type=None, created=0, modified=0):
         f.write(header)
 
 
-class ProbecastJson(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.probecast = program("probecast")
-        cls.makeframe = program("makeframe")
-
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="probecast-json-")
-        self.addCleanup(shutil.rmtree, self.dir)
-
+class ProbecastJson(MadeFramesCase):
     def path(self, name):
         return os.path.join(os.fsencode(self.dir), name)
-
-    def run_in_dir(self, argv):
-        return subprocess.run(argv, cwd=self.dir, capture_output=True,
-                              timeout=HANG_GUARD_SECONDS)
-
-    def make(self, name, *options):
-        result = self.run_in_dir([self.makeframe, *options, name])
-        self.assertEqual(result.returncode, 0, result.stderr)
 
     def objects(self, result):
         """The objects of a --json run: one line each, valid UTF-8, no

@@ -34,12 +34,13 @@ def program(name):
     return os.path.abspath(path)
 
 
-class ProbecastOnMadeFrames(unittest.TestCase):
+class MadeFramesCase(unittest.TestCase):
+    """probecast and makeframe, run in a fresh folder for each test."""
+
     @classmethod
     def setUpClass(cls):
         cls.probecast = program("probecast")
         cls.makeframe = program("makeframe")
-        cls.programs = {name: program(name) for name in ("huecast", "greycast", "wrapcast")}
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="probecast-")
@@ -52,6 +53,13 @@ class ProbecastOnMadeFrames(unittest.TestCase):
     def make(self, name, *options):
         result = self.run_in_dir([self.makeframe, *options, name])
         self.assertEqual(result.returncode, 0, result.stderr)
+
+
+class ProbecastOnMadeFrames(MadeFramesCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.programs = {name: program(name) for name in ("huecast", "greycast", "wrapcast")}
 
     def probe(self, *names):
         result = self.run_in_dir([self.probecast, *names])

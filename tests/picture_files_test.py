@@ -34,6 +34,11 @@ TIFF_DEFLATE = 8
 TIFF_PREDICTOR_HORIZONTAL = 2
 TIFF_MINISBLACK = 1
 TIFF_RGB = 2
+# Pillow's modes for the samples it reads exactly, by channels and bits;
+# its TIFF reader keeps 16-bit grey as I;16.
+PILLOW_MODES = {(1, 8): "L", (3, 8): "RGB", (1, 16): "I", (3, 16): None}
+PILLOW_TIFF_MODES = {(1, 8): "L", (3, 8): "RGB", (1, 16): "I;16", (3, 16): None}
+
 TAG_BITS = 258
 TAG_COMPRESSION = 259
 TAG_PHOTOMETRIC = 262
@@ -166,8 +171,11 @@ class SampleFilesCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.work.cleanup()
 
-    def check_pixels(self, case, path, pillow_mode):
-        """Every sample through ImageMagick, and through Pillow when it reads the kind."""
+    def check_pixels(self, case, path, pillow_modes):
+        """Every sample through ImageMagick, and through Pillow when it reads the
+        kind: `pillow_modes` gives Pillow's mode by channels and bits, None
+        where Pillow can't read the samples exactly."""
+        pillow_mode = pillow_modes[(case.channels, case.bits)]
         self.assertEqual(magick_samples(path, case), case.raw, "ImageMagick")
         if pillow_mode is None:
             return
@@ -191,11 +199,10 @@ class PictureFiles(SampleFilesCase):
             self.assertTrue({0, (1 << bits) - 1} <= values, (channels, bits))
 
     def test_png(self):
-        modes = {(1, 8): "L", (3, 8): "RGB", (1, 16): "I", (3, 16): None}
         for case in self.cases:
             with self.subTest(case.name):
                 path = case.path(".png")
-                self.check_pixels(case, path, modes[(case.channels, case.bits)])
+                self.check_pixels(case, path, PILLOW_MODES)
                 with open(path, "rb") as f:
                     chunks = png_chunks(f.read())
                 kinds = [kind for kind, _ in chunks]
@@ -237,11 +244,10 @@ class PictureFiles(SampleFilesCase):
                     self.assertEqual(shown, wanted)
 
     def test_tiff(self):
-        modes = {(1, 8): "L", (3, 8): "RGB", (1, 16): "I;16", (3, 16): None}
         for case in self.cases:
             with self.subTest(case.name):
                 path = case.path(".tif")
-                self.check_pixels(case, path, modes[(case.channels, case.bits)])
+                self.check_pixels(case, path, PILLOW_TIFF_MODES)
                 with Image.open(path) as image:
                     tags = image.tag_v2
                     self.assertEqual(tags[TAG_BITS], (case.bits,) * case.channels)
@@ -291,11 +297,10 @@ class PictureFiles(SampleFilesCase):
                     self.assertLessEqual(abs(value - level), 1, level)
 
     def test_pnm(self):
-        modes = {(1, 8): "L", (3, 8): "RGB", (1, 16): "I", (3, 16): None}
         for case in self.cases:
             with self.subTest(case.name):
                 path = case.path(".pnm")
-                self.check_pixels(case, path, modes[(case.channels, case.bits)])
+                self.check_pixels(case, path, PILLOW_MODES)
                 with open(path, "rb") as f:
                     data = f.read()
                 magic, comments, width, height, maxval, start = pnm_header(data)

@@ -18,9 +18,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from picture_files_test import (  # noqa: E402
-    Case, SampleFilesCase, TAG_BITS, TAG_DATE_TIME, TAG_DESCRIPTION, TAG_DOCUMENT_NAME,
-    TAG_PHOTOMETRIC, TAG_SAMPLES_PER_PIXEL, TAG_SOFTWARE, TIFF_MINISBLACK, TIFF_RGB,
-    magick_samples, png_chunks, png_texts)
+    PILLOW_MODES, PILLOW_TIFF_MODES, Case, SampleFilesCase, TAG_BITS, TAG_DATE_TIME,
+    TAG_DESCRIPTION, TAG_DOCUMENT_NAME, TAG_PHOTOMETRIC, TAG_SAMPLES_PER_PIXEL, TAG_SOFTWARE,
+    TIFF_MINISBLACK, TIFF_RGB, magick_samples, png_chunks, png_texts)
 
 from PIL import Image  # noqa: E402
 
@@ -42,11 +42,10 @@ class WicFiles(SampleFilesCase):
         return EMULATOR + [SAMPLES]
 
     def test_png(self):
-        modes = {(1, 8): "L", (3, 8): "RGB", (1, 16): "I", (3, 16): None}
         for case in self.cases:
             with self.subTest(case.name):
                 path = case.path(".png")
-                self.check_pixels(case, path, modes[(case.channels, case.bits)])
+                self.check_pixels(case, path, PILLOW_MODES)
                 with open(path, "rb") as f:
                     chunks = png_chunks(f.read())
                 width, height, bits, colour = struct.unpack(">IIBB", chunks[0][1][:10])
@@ -65,7 +64,6 @@ class WicFiles(SampleFilesCase):
         self.assertEqual(magick_samples(path, as_rgb(case)), wanted, "ImageMagick")
 
     def test_tiff(self):
-        modes = {(1, 8): "L", (3, 8): "RGB", (1, 16): "I;16", (3, 16): None}
         for case in self.cases:
             with self.subTest(case.name):
                 path = case.path(".tif")
@@ -74,7 +72,7 @@ class WicFiles(SampleFilesCase):
                 if (case.channels, case.bits, channels) == (1, 16, 3):
                     self.check_grey_as_rgb(case, path)
                 else:
-                    self.check_pixels(case, path, modes[(case.channels, case.bits)])
+                    self.check_pixels(case, path, PILLOW_TIFF_MODES)
                     channels = case.channels
                 with Image.open(path) as image:
                     tags = image.tag_v2

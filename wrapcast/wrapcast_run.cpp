@@ -82,11 +82,11 @@ int run(int argc, char** argv) {
   if (command_line != kCommandLineRead) return usage(program);
 
   JobPlan plan{Wording::dos, settings.frame, nullptr, nullptr, ".NVR", same_name};
-  CopyBuffer buffer;
   return run_jobs(plan, names, [&](Job& job) {
-    // Each frame starts from a zero buffer, as a run's only frame does: a
-    // short frame's missing bytes must not come from the frame before.
-    buffer = CopyBuffer{};
+    // Each frame's state is its own, zero at the start as a run's only
+    // frame's is: a short frame's missing bytes must not come from the frame
+    // before.
+    CopyBuffer buffer;
     if (settings.verbose) report_settings(job, settings);
     // The header goes out before the frame is read, as it always has: a
     // failing output is reported before a failing input.
