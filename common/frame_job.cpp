@@ -63,6 +63,38 @@ void warn_short_frame(const Job& job, int64_t held) {
                static_cast<int>(kFrameDataBytes), line_end(job.wording));
 }
 
+// Opens the job's output: the standard output for "-" (not a terminal, nor
+// one that was closed), else the file, created. An output that is the input
+// is refused before anything is created. False once the failure is reported.
+bool open_output(const JobPlan& plan, Job& job) {
+  const bool standard = job.output_name == kStandardOutputName;
+  if (standard) {
+    if (standard_output_is_terminal()) {
+      report_terminal_output(job.wording, job.output_name);
+      return false;
+    }
+    if (standard_output_was_closed()) {
+      report_cant_open(job.wording, job.output_name, platform::kErrorBadHandle);
+      return false;
+    }
+    open_standard_output(job.output);
+  }
+  const bool same_file = (plan.same_file_by_name != nullptr &&
+                          plan.same_file_by_name(job.input_name, job.output_name)) ||
+                         (standard ? output_is_open_file(job.output, job.input.fd)
+                                   : names_open_file(job.output_name, job.input));
+  if (same_file) {
+    report_same_file(job.wording, job.input_name, job.output_name);
+    return false;
+  }
+  if (standard) return true;
+  if (int error = create_output(job.output, job.output_name); error != 0) {
+    report_cant_open(job.wording, job.output_name, error);
+    return false;
+  }
+  return true;
+}
+
 // Reports a failed read of the input or write of the output.
 int fail_io(Job& job, const IoFailure& failure) {
   if (failure.file == &job.input) {
@@ -117,31 +149,7 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
   job.output_name = plan.output_name != nullptr
                         ? std::string(plan.output_name)
                         : derive_output_name(job.input_name, plan.output_suffix);
-  const bool standard = job.output_name == kStandardOutputName;
-  if (standard) {
-    if (standard_output_is_terminal()) {
-      report_terminal_output(job.wording, job.output_name);
-      return kExitFailure;
-    }
-    if (standard_output_was_closed()) {
-      report_cant_open(job.wording, job.output_name, EBADF);
-      return kExitFailure;
-    }
-    open_standard_output(job.output);
-  }
-  if ((plan.same_file_by_name != nullptr &&
-       plan.same_file_by_name(job.input_name, job.output_name)) ||
-      (standard ? output_is_open_file(job.output, job.input.fd)
-                : names_open_file(job.output_name, job.input))) {
-    report_same_file(job.wording, job.input_name, job.output_name);
-    return kExitFailure;
-  }
-  if (!standard) {
-    if (int error = create_output(job.output, job.output_name); error != 0) {
-      report_cant_open(job.wording, job.output_name, error);
-      return kExitFailure;
-    }
-  }
+  if (!open_output(plan, job)) return kExitFailure;
   try {
     convert(job);
     close_output(job.output);

@@ -26,6 +26,7 @@ extern const int kErrorNameTooLong;   // a name the directory can't hold
 extern const int kErrorInvalid;       // an invalid argument
 extern const int kErrorInterrupted;   // a call interrupted by a signal: retried
 extern const int kErrorWouldBlock;    // a lock held by someone else
+extern const int kErrorBadHandle;     // a descriptor or handle that is not open
 
 // The standard output's descriptor.
 extern const int kStandardOutput;

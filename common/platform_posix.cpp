@@ -24,6 +24,7 @@ const int kErrorNameTooLong = ENAMETOOLONG;
 const int kErrorInvalid = EINVAL;
 const int kErrorInterrupted = EINTR;
 const int kErrorWouldBlock = EWOULDBLOCK;
+const int kErrorBadHandle = EBADF;
 
 const int kStandardOutput = STDOUT_FILENO;
 

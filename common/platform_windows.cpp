@@ -29,6 +29,7 @@ const int kErrorInvalid = ERROR_INVALID_PARAMETER;
 // No call of this layer is interrupted; a value no call returns.
 const int kErrorInterrupted = -1;
 const int kErrorWouldBlock = ERROR_LOCK_VIOLATION;
+const int kErrorBadHandle = ERROR_INVALID_HANDLE;
 
 const int kStandardOutput = 1;
 
