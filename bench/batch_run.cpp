@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+using namespace framecast;
+
 extern char** environ;
 
 namespace {

@@ -1,10 +1,10 @@
 #include "huecast/auto_balance.h"
 
-#include "common/bytes.h"
-#include "common/zeroed.h"
+#include "core/bytes.h"
+#include "core/zeroed.h"
 #include "huecast/texts.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -146,4 +146,4 @@ ChosenBalance choose_balance(const FrameData& frame, const Settings& settings) {
                            settings.bfactor);
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

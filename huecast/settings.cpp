@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-namespace huecast {
+namespace framecast::huecast {
 
 int16_t sat_root_of(int16_t saturation) {
   double product = 100.0 * saturation;
   return product < 0 ? 0 : static_cast<int16_t>(std::sqrt(product));
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "common/bytes.h"
-#include "common/macbinary.h"
+#include "core/bytes.h"
+#include "core/macbinary.h"
+#include "core/names.h"
 #include "probecast/probecast_run.h"
 #include "probecast/test_frames.h"
 
-namespace probecast {
+namespace framecast::probecast {
 namespace {
 
 using test::Bytes;
@@ -478,4 +479,4 @@ TEST_F(Run, UsageErrors) {
 }
 
 }  // namespace
-}  // namespace probecast
+}  // namespace framecast::probecast

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "capi/framecast.h"
-#include "common/frame_file.h"
+#include "core/frame_file.h"
 #include "probecast/report.h"
+
+using namespace framecast;
 
 namespace {
 
