@@ -49,8 +49,8 @@ std::string check_failure_text(const CheckFailure& failure);
     if (!(condition)) ::framecast::fail_check(expression, file, __LINE__); \
   } while (0)
 
-// The same, reporting the fixed line `line`: the line a report has always
-// named, wherever the check now stands.
+// The same, reporting the fixed line `line`: a report whose fixed text names
+// a line, whatever line of the source the check stands on.
 #define CHECK_AT(condition, expression, file, line)                    \
   do {                                                                 \
     if (!(condition)) ::framecast::fail_check(expression, file, line); \

@@ -22,7 +22,6 @@
 namespace framecast {
 
 inline constexpr int kExpanderMaxRowSamples = 1500;
-inline constexpr int kExpanderMaxRowBytes = kExpanderMaxRowSamples;  // of 8-bit rows
 
 template <class Sample>
 struct RowExpander {

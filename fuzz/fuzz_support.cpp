@@ -25,7 +25,7 @@ constexpr const char* kInputNames[8] = {"frame.IMG", "frame.NVR", "frame.img", "
 // Output names, chosen by the next three bits: derived from the input name
 // (also for 7), a plain one, the input's, huecast's work file, one longer
 // than 63 characters, the input's in swapped case, one in a missing directory.
-enum OutputChoice { derived, plain, same_as_input, work_file, long_name, other_case, no_dir };
+enum class OutputChoice { derived, plain, same_as_input, work_file, long_name, other_case, no_dir };
 
 std::string private_dir;
 
@@ -150,23 +150,23 @@ int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* 
   auto selector = static_cast<uint16_t>(word_int16(fuzz_case, 0, 0));
   std::string input = kInputNames[selector & 7];
   std::string output;
-  switch ((selector >> 3) & 7) {
-    case plain:
+  switch (static_cast<OutputChoice>((selector >> 3) & 7)) {
+    case OutputChoice::plain:
       output = "out.bmp";
       break;
-    case same_as_input:
+    case OutputChoice::same_as_input:
       output = input;
       break;
-    case work_file:
+    case OutputChoice::work_file:
       output = "huecast.000";
       break;
-    case long_name:
+    case OutputChoice::long_name:
       output = std::string(96, 'o') + ".BMP";
       break;
-    case other_case:
+    case OutputChoice::other_case:
       output = swap_case(input);
       break;
-    case no_dir:
+    case OutputChoice::no_dir:
       output = "missing/out.bmp";
       break;
     default:

@@ -21,11 +21,6 @@ inline constexpr int64_t kBlueWeight = 175;
 inline constexpr int64_t kPerMille = 1000;
 inline constexpr int64_t kBalancePerCent = 100;
 
-inline int64_t balance_luminance(int64_t r, int64_t g, int64_t b) {
-  return (kRedWeight * r) / kPerMille + (kGreenWeight * g) / kPerMille +
-         (kBlueWeight * b) / kPerMille;
-}
-
 inline int16_t balance_component(int64_t v) {
   return static_cast<int16_t>(limit_to<int64_t>(v, 0, kComponentMax));
 }

@@ -65,7 +65,8 @@ inline constexpr char kCheckSourceName[] = "huecast";
 inline constexpr char kWorkFileCreatedExpression[] = "rgbfp != NULL";
 inline constexpr char kRecordReadBackExpression[] =
     "fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1";
-// The lines the two reports name, as they always have.
+// The lines the two reports name: part of their fixed text, whatever line
+// of the source the check stands on.
 inline constexpr int kWorkFileCreatedLine = 83;
 inline constexpr int kRecordReadBackLine = 27;
 

@@ -48,11 +48,6 @@ void write_file(const std::string& path, const Bytes& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-void open_bytes_as_input(const std::string& path, const Bytes& bytes, File& file) {
-  write_file(path, bytes);
-  if (open_input(file, path) != 0) throw std::runtime_error("cannot open " + path);
-}
-
 Bytes read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

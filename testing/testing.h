@@ -35,9 +35,6 @@ Bytes make_frame(const FrameSettings& frame, const std::function<uint8_t(int r, 
 
 void write_file(const std::string& path, const Bytes& bytes);
 
-// Writes `bytes` to `path` and opens it as the input `file`; throws when
-// either fails.
-void open_bytes_as_input(const std::string& path, const Bytes& bytes, File& file);
 Bytes read_file(const std::string& path);
 
 }  // namespace testing_support

@@ -207,9 +207,10 @@ class ReplacedOutputTest(WholeOutputCase):
                 self.assertEqual(self.files("elsewhere"), ["target" + suffix])
 
     def test_names_written_in_place_as_before(self):
-        # A rename would change what these names lead to; they are written
-        # in place, as they always were: a second name of the file sees the
-        # new picture, a link chain that never ends fails as it did.
+        # A rename would change what these names lead to, so an output
+        # reached through a link or a second name is written in place: the
+        # second name sees the new picture, and a link chain that never ends
+        # fails to open.
         for program in PROGRAMS:
             with self.subTest(program=program, case="hard link"):
                 self.new_dir()

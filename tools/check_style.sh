@@ -52,7 +52,7 @@ tidy() {
   local folders="^$PWD/($(IFS='|' && echo "$*"))/"
   [ -f "$db/compile_commands.json" ] || cmake --preset "$preset" -B "$db" >/dev/null
   echo "clang-tidy ($db): $*"
-  run-clang-tidy -p "$db" -j "$(nproc)" -quiet -header-filter="$folders" "$folders" 2>&1 |
+  run-clang-tidy -p "$db" -j "${STYLE_JOBS:-$(nproc)}" -quiet -header-filter="$folders" "$folders" 2>&1 |
     { grep -v -e '^clang-tidy' -e 'warnings\? generated\.$' || true; }
 }
 
