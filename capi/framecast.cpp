@@ -130,28 +130,23 @@ fc_frame_settings c_frame_settings_of(const FrameSettings& frame) {
   return fc_frame_settings{static_cast<int16_t>(frame.frame_kind), frame.mac_binary};
 }
 
+// The settings' fields from the C structs' and back, through each
+// program's field list.
+#define FC_FIELD_FROM_C(member, c_name) s.member = in.c_name;
+#define FC_FIELD_TO_C(member, c_name) out->c_name = s.member;
+
 huecast::Settings colour_settings_of(const fc_colour_settings& in) {
   huecast::Settings s;
   s.frame = frame_settings_of(in.frame);
-  s.rfactor = in.rfactor;
-  s.gfactor = in.gfactor;
-  s.bfactor = in.bfactor;
-  s.saturation = in.saturation;
-  s.sat_root = huecast::sat_root_of(in.saturation);
-  s.gamma_value = in.gamma;
-  s.norm_percentage = in.norm_percentage;
-  s.low_i = in.low;
-  s.high_i = in.high;
-  s.brightness = in.brightness;
+  HUECAST_SETTINGS_FIELDS(FC_FIELD_FROM_C)
+  s.set_saturation(in.saturation);
   return s;
 }
 
 greycast::Settings grey_settings_of(const fc_grey_settings& in) {
   greycast::Settings s;
   s.frame = frame_settings_of(in.frame);
-  s.small_image = in.small_image;
-  s.sharpen = in.sharpen;
-  s.brightness = in.brightness;
+  GREYCAST_SETTINGS_FIELDS(FC_FIELD_FROM_C)
   return s;
 }
 
@@ -215,16 +210,9 @@ int fc_frame_kind_from_name(const char* name) {
 void fc_colour_settings_default(fc_colour_settings* settings) {
   if (settings == nullptr) return;
   const huecast::Settings s;
-  settings->frame = c_frame_settings_of(s.frame);
-  settings->rfactor = s.rfactor;
-  settings->gfactor = s.gfactor;
-  settings->bfactor = s.bfactor;
-  settings->saturation = s.saturation;
-  settings->gamma = s.gamma_value;
-  settings->norm_percentage = s.norm_percentage;
-  settings->low = s.low_i;
-  settings->high = s.high_i;
-  settings->brightness = s.brightness;
+  fc_colour_settings* out = settings;
+  out->frame = c_frame_settings_of(s.frame);
+  HUECAST_SETTINGS_FIELDS(FC_FIELD_TO_C)
 }
 
 size_t fc_colour_picture_bytes(void) {
@@ -273,16 +261,17 @@ fc_status fc_colour_balance(const uint8_t* file, size_t file_bytes,
   if (settings == nullptr || chosen == nullptr) return FC_BAD_ARGUMENT;
   const fc_frame_settings& frame = settings->frame;
   if (frame.kind != FC_FRAME_IMG && frame.kind != FC_FRAME_NVR) return FC_BAD_ARGUMENT;
-  huecast::Settings s = colour_settings_of(*settings);
+  const huecast::Settings s = colour_settings_of(*settings);
+  huecast::BalanceChoice choice;
   if (area == nullptr) {
-    s.balance = {huecast::BalanceSource::whole_picture, huecast::kWholePicture};
+    choice = {huecast::BalanceSource::whole_picture, huecast::kWholePicture};
   } else {
-    s.balance = {huecast::BalanceSource::area, {area->x, area->y, area->width, area->height}};
-    if (!huecast::area_inside_picture(s.balance.area)) return FC_BAD_ARGUMENT;
+    choice = {huecast::BalanceSource::area, {area->x, area->y, area->width, area->height}};
+    if (!huecast::area_inside_picture(choice.area)) return FC_BAD_ARGUMENT;
   }
   return guarded([&] {
     const huecast::ChosenBalance made =
-        huecast::choose_balance(frame_data(file, file_bytes, s.frame), s);
+        huecast::choose_balance(frame_data(file, file_bytes, s.frame), s, choice);
     *chosen = fc_balance_result{made.rfactor, made.gfactor, made.bfactor, made.pixels};
     return FC_OK;
   });
@@ -291,10 +280,9 @@ fc_status fc_colour_balance(const uint8_t* file, size_t file_bytes,
 void fc_grey_settings_default(fc_grey_settings* settings) {
   if (settings == nullptr) return;
   const greycast::Settings s;
-  settings->frame = c_frame_settings_of(s.frame);
-  settings->small_image = s.small_image;
-  settings->sharpen = s.sharpen;
-  settings->brightness = s.brightness;
+  fc_grey_settings* out = settings;
+  out->frame = c_frame_settings_of(s.frame);
+  GREYCAST_SETTINGS_FIELDS(FC_FIELD_TO_C)
 }
 
 size_t fc_grey_picture_bytes(const fc_grey_settings* settings) {
@@ -339,8 +327,9 @@ fc_status fc_grey_bmp(const uint8_t* file, size_t file_bytes, const fc_grey_sett
 void fc_rewrap_settings_default(fc_rewrap_settings* settings) {
   if (settings == nullptr) return;
   const wrapcast::Settings s;
-  settings->frame = c_frame_settings_of(s.frame);
-  settings->header_mode = s.header_mode;
+  fc_rewrap_settings* out = settings;
+  out->frame = c_frame_settings_of(s.frame);
+  WRAPCAST_SETTINGS_FIELDS(FC_FIELD_TO_C)
 }
 
 size_t fc_nvr_bytes(void) {

@@ -17,11 +17,13 @@
 #include "greycast/grey_convert.h"
 #include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
+#include "huecast/options.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
 #include "probecast/probe.h"
 #include "probecast/report.h"
 #include "probecast/test_frames.h"
+#include "shell/option_table.h"
 #include "testing/testing.h"
 #include "wrapcast/rewrap.h"
 #include "wrapcast/settings.h"
@@ -71,21 +73,22 @@ fc_frame_settings c_frame(const FrameSettings& frame) {
 
 // ---- Colour ----
 
-// The settings as huecast makes them from its options.
-huecast::Settings core_colour_settings(const fc_colour_settings& c, const FrameSettings& frame) {
-  huecast::Settings s;
-  s.frame = frame;
-  s.rfactor = c.rfactor;
-  s.gfactor = c.gfactor;
-  s.bfactor = c.bfactor;
-  s.saturation = c.saturation;
-  s.sat_root = huecast::sat_root_of(c.saturation);
-  s.gamma_value = c.gamma;
-  s.norm_percentage = c.norm_percentage;
-  s.low_i = c.low;
-  s.high_i = c.high;
-  s.brightness = c.brightness;
-  return s;
+// The settings huecast's command line makes of the options `words` for a
+// frame named as `frame` says, read by the program's own option table.
+huecast::Settings program_settings(std::vector<std::string> words, const FrameSettings& frame) {
+  if (frame.mac_binary) words.emplace_back("-m");
+  words.insert(words.begin(), "huecast");
+  words.emplace_back(frame.frame_kind == FrameKind::nvr ? "frame.NVR" : "frame.IMG");
+  std::vector<char*> argv;
+  argv.reserve(words.size());
+  for (std::string& word : words) argv.push_back(word.data());
+  huecast::Options options;
+  FileNames names;
+  EXPECT_EQ(read_options<huecast::Options>(static_cast<int>(argv.size()), argv.data(),
+                                           huecast::kOptionTable, options, names),
+            kCommandLineRead);
+  options.conversion.frame.frame_kind = frame.frame_kind;
+  return options.conversion;
 }
 
 struct CoreColour {
@@ -104,14 +107,18 @@ CoreColour core_colour(const Bytes& file, const huecast::Settings& s) {
   return out;
 }
 
+// The same settings twice: as huecast's options and as a change of the C
+// struct's defaults.
 struct ColourCase {
   const char* name;
+  std::vector<std::string> options;
   void (*change)(fc_colour_settings&);
 };
 
 const ColourCase kColourCases[] = {
-    {"defaults", [](fc_colour_settings&) {}},
+    {"defaults", {}, [](fc_colour_settings&) {}},
     {"factors, saturation, gamma, norm, brightness",
+     {"-r80", "-g50", "-b120", "-s200", "-G0.7", "-n5", "-B12"},
      [](fc_colour_settings& s) {
        s.rfactor = 80;
        s.gfactor = 50;
@@ -122,11 +129,13 @@ const ColourCase kColourCases[] = {
        s.brightness = 12;
      }},
     {"given levels",
+     {"-l20", "-h180"},
      [](fc_colour_settings& s) {
        s.low = 20;
        s.high = 180;
      }},
     {"one level found",
+     {"-l30", "-s90"},
      [](fc_colour_settings& s) {
        s.low = 30;
        s.saturation = 90;
@@ -141,7 +150,7 @@ TEST(CapiColour, EqualsTheCore) {
       fc_colour_settings_default(&settings);
       settings.frame = c_frame(f.frame);
       c.change(settings);
-      const CoreColour core = core_colour(f.file, core_colour_settings(settings, f.frame));
+      const CoreColour core = core_colour(f.file, program_settings(c.options, f.frame));
       ASSERT_EQ(core.result.status, huecast::ColourStatus::ok);
 
       Bytes rgb(fc_colour_picture_bytes());
@@ -191,14 +200,14 @@ TEST(CapiBalance, EqualsTheCoreAndItsConversion) {
       fc_colour_settings_default(&settings);
       settings.frame = c_frame(f.frame);
       settings.gfactor = 70;
-      huecast::Settings core = core_colour_settings(settings, f.frame);
-      core.balance =
+      const huecast::Settings core = program_settings({"-g70"}, f.frame);
+      const huecast::BalanceChoice choice =
           a.whole ? huecast::BalanceChoice{huecast::BalanceSource::whole_picture,
                                            huecast::kWholePicture}
                   : huecast::BalanceChoice{huecast::BalanceSource::area,
                                            {a.area.x, a.area.y, a.area.width, a.area.height}};
       const huecast::ChosenBalance expected =
-          huecast::choose_balance(frame_data_of_file(f.file, f.frame), core);
+          huecast::choose_balance(frame_data_of_file(f.file, f.frame), core, choice);
 
       fc_balance_result chosen{-1, -1, -1, -1};
       ASSERT_EQ(fc_colour_balance(f.file.data(), f.file.size(), &settings,

@@ -1,7 +1,7 @@
 // greycast's conversion (convert_grey) on arbitrary frame bytes, in memory.
 //
 // Words after LENGTH, each defaulting to the program's default:
-//   kind (odd: NVR) mac_binary verbose brightness small_image sharpen
+//   kind (odd: NVR) mac_binary (unused) brightness small_image sharpen
 #include "core/bitmap.h"
 #include "fuzz/fuzz_support.h"
 #include "greycast/grey_convert.h"
@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzCase c = parse_case(data, size);
   greycast::Settings s;
   s.frame = case_frame(c);
-  s.verbose = word_int16(c, 2, s.verbose);
   s.brightness = word_int16(c, 3, s.brightness);
   s.small_image = word_int16(c, 4, s.small_image);
   s.sharpen = word_int16(c, 5, s.sharpen);

@@ -8,6 +8,7 @@
 #include "core/texts.h"
 #include "formats/picture_format.h"
 #include "greycast/grey_convert.h"
+#include "greycast/options.h"
 #include "greycast/texts.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
@@ -18,55 +19,16 @@ namespace framecast::greycast {
 
 namespace {
 
-int usage(const char* program, const Settings& settings, std::FILE* out = stderr) {
+int usage(const char* program, const Options& options, std::FILE* out = stderr) {
   std::fprintf(out, kUsageSynopsis, program);
   std::fputs(kUsageOptionsHeading, out);
-  std::fputs(kUsageVerbose, out);
-  std::fputs(kUsageSmallImage, out);
-  std::fprintf(out, kUsageBrightness, settings.brightness);
-  std::fputs(kUsageSharpen, out);
-  std::fputs(kUsageMacBinary, out);
+  print_option_usage<Options>(out, kOptionTable, options);
   return kExitFailure;
 }
 
-bool apply_option(Settings& settings, char letter, const char* value) {
-  switch (letter) {
-    case 'v':
-      settings.verbose = 1;
-      return true;
-    case 's':
-      settings.small_image = 1;
-      return true;
-    case 'B':
-      settings.brightness = parse_int16(value);
-      return true;
-    case 'S':
-      settings.sharpen = 1;
-      return true;
-    case 'm':
-      settings.frame.mac_binary = 1;
-      return true;
-    default:
-      return false;
-  }
-}
-
-void report_settings(const Job& job, const Settings& settings) {
+void report_settings(const Job& job, const Options& options) {
   std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
-  std::fprintf(stderr, kReportSmallImage, true_false(settings.small_image));
-  std::fprintf(stderr, kReportBrightness, settings.brightness);
-  std::fprintf(stderr, kReportSharpen, true_false(settings.sharpen));
-  std::fprintf(stderr, kReportMacBinary, true_false(settings.frame.mac_binary));
-}
-
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
-                                   {"png", PictureFormat::png},
-                                   {"pgm", PictureFormat::pnm},
-                                   {"tiff", PictureFormat::tiff}};
-
-bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
-  return name == kFormatOptionName && value != nullptr &&
-         find_format(kFormats, value, settings.format);
+  print_option_report<Options>(stderr, kOptionTable, options);
 }
 
 // The options that make the picture, as a command line on the input's name.
@@ -79,18 +41,24 @@ std::string reproducing_command(const Settings& settings, const std::string& sou
   return command + " " + source;
 }
 
-// A bitmap's headers and palette go out before the frame is read, as they
-// always have: a failing output is reported before a failing input.
-void write_bitmap_head(Job& job, const Settings& settings) {
+// A bitmap's headers and palette, which depend on the settings alone.
+struct BitmapHead {
+  uint8_t bytes[kBitmapHeaderBytes + kPaletteEntryBytes * kGreyPaletteEntries];
+  size_t size;
+};
+
+BitmapHead bitmap_head(const Settings& settings) {
   const BitmapLayout layout = settings.small_image ? bitmap_layout(kSmallWidth, kImageRows, 1)
                                                    : bitmap_layout(kFullWidth, kExpandedRows, 1);
-  uint8_t head[kBitmapHeaderBytes + kPaletteEntryBytes * kGreyPaletteEntries];
-  make_bitmap_head(layout, head);
-  write_output(job.output, head, static_cast<size_t>(layout.pixel_data_start));
+  BitmapHead head{};
+  make_bitmap_head(layout, head.bytes);
+  head.size = static_cast<size_t>(layout.pixel_data_start);
+  return head;
 }
 
-void write_picture(Job& job, const Settings& settings, const Picture& picture) {
-  if (settings.format == PictureFormat::bmp) {
+void write_picture(Job& job, const Options& options, const Picture& picture) {
+  const Settings& settings = options.conversion;
+  if (options.format == PictureFormat::bmp) {
     const ByteBuffer bitmap = encode_bitmap(picture);
     const size_t head = static_cast<size_t>(bitmap_layout_of(picture).pixel_data_start);
     write_output(job.output, bitmap.data() + head, bitmap.size() - head);
@@ -99,40 +67,37 @@ void write_picture(Job& job, const Settings& settings, const Picture& picture) {
   const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
     return reproducing_command(settings, source);
   });
-  write_picture_file(job, picture, settings.format, provenance);
+  write_picture_file(job, picture, options.format, provenance);
 }
 
 }  // namespace
 
 int run(int argc, char** argv) {
-  Settings settings;
+  Options options;
+  const Settings& settings = options.conversion;
   const char* program = argc > 0 ? argv[0] : kProgramName;
   FileNames names;
-  auto apply = [&](char letter, const char* value) {
-    return apply_option(settings, letter, value);
-  };
-  auto apply_long = [&](const std::string& name, const char* value) {
-    return apply_long_option(settings, name, value);
-  };
-  const int command_line = read_command_line(argc, argv, apply, apply_long, names);
-  auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
+  const int command_line = read_options<Options>(argc, argv, kOptionTable, options, names);
+  auto print_usage = [&](std::FILE* out) { usage(program, options, out); };
+  const std::string long_options = long_option_lines<Options>(kOptionTable);
   if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
-                             kLongOptionFormat, print_usage)) {
+                             long_options.c_str(), print_usage)) {
     return kExitSuccess;
   }
   if (command_line != kCommandLineRead) {
-    return usage(program, settings);
+    return usage(program, options);
   }
 
-  const std::string suffix(format_extension(settings.format, 1));
+  const std::string suffix(format_extension(options.format, 1));
   JobPlan plan{Wording::posix, settings.frame, nullptr, nullptr, suffix, nullptr};
+  if (options.verbose) plan.announce = [&](const Job& job) { report_settings(job, options); };
+  const BitmapHead head = bitmap_head(settings);
+  if (options.format == PictureFormat::bmp) plan.fixed_head = {head.bytes, head.size};
   return run_jobs(plan, names, [&](Job& job) {
     GreyState state;  // each frame's own, clean as a run's only frame's
-    if (settings.verbose) report_settings(job, settings);
-    if (settings.format == PictureFormat::bmp) write_bitmap_head(job, settings);
     Picture picture;
     convert_grey(read_frame_input(job), settings, state, picture);
-    write_picture(job, settings, picture);
+    write_picture(job, options, picture);
   });
 }
 

@@ -136,12 +136,12 @@ ChosenBalance balance_from_sums(const BalanceSums& sums, int16_t rfactor, int16_
                        grey_world_factor(gfactor, sums.green, sums.blue), sums.pixels};
 }
 
-ChosenBalance choose_balance(const FrameData& frame, const Settings& settings) {
-  if (settings.balance.source == BalanceSource::given) {
+ChosenBalance choose_balance(const FrameData& frame, const Settings& settings,
+                             const BalanceChoice& choice) {
+  if (choice.source == BalanceSource::given) {
     return ChosenBalance{settings.rfactor, settings.gfactor, settings.bfactor, 0};
   }
-  const PictureArea area =
-      settings.balance.source == BalanceSource::area ? settings.balance.area : kWholePicture;
+  const PictureArea area = choice.source == BalanceSource::area ? choice.area : kWholePicture;
   return balance_from_sums(sum_for_balance(frame, area), settings.rfactor, settings.gfactor,
                            settings.bfactor);
 }

@@ -80,8 +80,9 @@ struct ChosenBalance {
 ChosenBalance balance_from_sums(const BalanceSums& sums, int16_t rfactor, int16_t gfactor,
                                 int16_t bfactor);
 
-// The factors that `settings.balance` chooses for `frame` (the given ones
-// for BalanceSource::given).
-ChosenBalance choose_balance(const FrameData& frame, const Settings& settings);
+// The factors that `choice` chooses for `frame` converted with `settings`
+// (the given ones for BalanceSource::given).
+ChosenBalance choose_balance(const FrameData& frame, const Settings& settings,
+                             const BalanceChoice& choice);
 
 }  // namespace framecast::huecast

@@ -15,6 +15,8 @@ namespace {
 
 using testing_support::Bytes;
 
+constexpr BalanceChoice kWhole{BalanceSource::whole_picture, {}};
+
 Settings neutral() {
   Settings s;
   s.rfactor = s.gfactor = s.bfactor = s.saturation = s.sat_root = 100;
@@ -118,8 +120,7 @@ TEST(AutoBalance, ChoosesTheGreyWorldFactorsOfTheCountedPixels) {
       const Expected expected = expected_over(components, f.counts, g);
       Settings s;
       s.gfactor = g;
-      s.balance.source = BalanceSource::whole_picture;
-      const ChosenBalance chosen = choose_balance(frame_data_of_file(frame, s.frame), s);
+      const ChosenBalance chosen = choose_balance(frame_data_of_file(frame, s.frame), s, kWhole);
       EXPECT_EQ(chosen.pixels, expected.pixels);
       EXPECT_EQ(chosen.gfactor, g);
       if (expected.pixels == 0) {
@@ -158,8 +159,7 @@ TEST(AutoBalance, TheCastIsCorrected) {
   // The warm cast needs red lowered and blue raised against green.
   const Bytes frame = frame_of(cast);
   Settings s;
-  s.balance.source = BalanceSource::whole_picture;
-  const ChosenBalance chosen = choose_balance(frame_data_of_file(frame, s.frame), s);
+  const ChosenBalance chosen = choose_balance(frame_data_of_file(frame, s.frame), s, kWhole);
   EXPECT_LT(chosen.rfactor, s.gfactor);
   EXPECT_GT(chosen.bfactor, s.gfactor);
 }
@@ -169,7 +169,7 @@ TEST(AutoBalance, GivenFactorsWithoutBalanceChoice) {
   Settings s;
   s.rfactor = 12;
   s.bfactor = 345;
-  const ChosenBalance chosen = choose_balance(frame_data_of_file(frame, s.frame), s);
+  const ChosenBalance chosen = choose_balance(frame_data_of_file(frame, s.frame), s, {});
   EXPECT_EQ(chosen.rfactor, 12);
   EXPECT_EQ(chosen.gfactor, 58);
   EXPECT_EQ(chosen.bfactor, 345);
@@ -272,22 +272,19 @@ TEST(AutoBalance, AnAreaChoosesFromItsOwnPixels) {
   // an area of the right half counts nothing.
   const Bytes frame = frame_of([](int r, int k) { return k < 300 ? cast(r, k) : kSampleTop; });
   const FrameData data = frame_data_of_file(frame, FrameSettings{});
-  Settings whole;
-  whole.balance.source = BalanceSource::whole_picture;
-  Settings left;
-  left.balance = {BalanceSource::area, {0, 0, 250, 361}};
-  Settings right;
-  right.balance = {BalanceSource::area, {300, 0, 200, 361}};
-  const ChosenBalance from_whole = choose_balance(data, whole);
-  const ChosenBalance from_left = choose_balance(data, left);
-  const ChosenBalance from_right = choose_balance(data, right);
+  const Settings s;
+  const BalanceChoice left{BalanceSource::area, {0, 0, 250, 361}};
+  const BalanceChoice right{BalanceSource::area, {300, 0, 200, 361}};
+  const ChosenBalance from_whole = choose_balance(data, s, kWhole);
+  const ChosenBalance from_left = choose_balance(data, s, left);
+  const ChosenBalance from_right = choose_balance(data, s, right);
   // Columns 0..296 (sensor columns 2..298) have no clipped neighbour.
   EXPECT_EQ(from_whole.pixels, 297 * kImageRows);
   EXPECT_EQ(from_left.pixels, 250 * kImageRows);
   EXPECT_EQ(from_right.pixels, 0);
-  EXPECT_EQ(from_right.rfactor, right.rfactor);
-  EXPECT_EQ(from_right.bfactor, right.bfactor);
-  const ChosenBalance uniform = choose_balance(frame_data_of_file(frame_of(cast), {}), whole);
+  EXPECT_EQ(from_right.rfactor, s.rfactor);
+  EXPECT_EQ(from_right.bfactor, s.bfactor);
+  const ChosenBalance uniform = choose_balance(frame_data_of_file(frame_of(cast), {}), s, kWhole);
   EXPECT_EQ(from_left.rfactor, uniform.rfactor);
   EXPECT_EQ(from_left.bfactor, uniform.bfactor);
 }
@@ -301,12 +298,11 @@ TEST(AutoBalance, ShortFrameAsTheConversionReadsIt) {
   const Expected expected = expected_over(
       components, [](int) { return true; }, 58);
   Settings s;
-  s.balance.source = BalanceSource::whole_picture;
-  const ChosenBalance chosen = choose_balance(frame_data_of_file(frame, s.frame), s);
+  const ChosenBalance chosen = choose_balance(frame_data_of_file(frame, s.frame), s, kWhole);
   EXPECT_EQ(chosen.pixels, expected.pixels);
   EXPECT_EQ(chosen.rfactor, expected.rfactor);
   EXPECT_EQ(chosen.bfactor, expected.bfactor);
-  const ChosenBalance empty = choose_balance(frame_data_of_file(Bytes(), s.frame), s);
+  const ChosenBalance empty = choose_balance(frame_data_of_file(Bytes(), s.frame), s, kWhole);
   EXPECT_EQ(empty.pixels, 0);
 }
 

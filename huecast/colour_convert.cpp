@@ -4,17 +4,17 @@ namespace framecast::huecast {
 
 ColourResult convert_colour(const FrameData& frame, const Settings& settings, RecordStore& records,
                             HueState& state, Picture& picture, PictureFollower* follower,
-                            Picture16* deep) {
+                            Picture16* deep, ProgressObserver* progress) {
   ColourResult result;
   result.low_i = settings.low_i;
   result.high_i = settings.high_i;
-  interpolate_frame(frame, records, settings, state.interpolation);
+  interpolate_frame(frame, records, settings, state.interpolation, progress);
   if (result.low_i == -1 || result.high_i == -1) {
     determine_levels(records, result.low_i, result.high_i, state.interpolation.peak, settings,
-                     state.levels);
+                     state.levels, progress);
   }
   if (!make_colour_picture(records, result.low_i, result.high_i, settings, state.output, picture,
-                           follower, deep)) {
+                           follower, deep, progress)) {
     result.status = ColourStatus::no_gamma_memory;
   }
   return result;

@@ -8,6 +8,7 @@
 #include "huecast/colour_output.h"
 #include "huecast/interpolation.h"
 #include "huecast/levels.h"
+#include "huecast/progress.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
 
@@ -33,10 +34,10 @@ struct ColourResult {
 
 // Converts `frame` into `picture`, and into `deep` at 16 bits unless that is
 // null, keeping the records in `records` and telling `follower` (may be
-// null) of the output pass. A record that can't be read back stops the run
-// (RunStop, see check.h).
+// null) of the output pass and `progress` (may be null) of every pass. A
+// record that can't be read back stops the run (RunStop, see check.h).
 ColourResult convert_colour(const FrameData& frame, const Settings& settings, RecordStore& records,
                             HueState& state, Picture& picture, PictureFollower* follower = nullptr,
-                            Picture16* deep = nullptr);
+                            Picture16* deep = nullptr, ProgressObserver* progress = nullptr);
 
 }  // namespace framecast::huecast

@@ -48,7 +48,7 @@ bool begin_deep_picture(int16_t low_i, int16_t high_i, const Settings& settings,
 
 bool make_colour_picture(RecordStore& records, int16_t low_i, int16_t high_i,
                          const Settings& settings, OutputState& state, Picture& picture,
-                         PictureFollower* follower, Picture16* deep) {
+                         PictureFollower* follower, Picture16* deep, ProgressObserver* progress) {
   picture = Picture(kImageWidth, kExpandedRows, 3);
   FollowedPicture followed{follower, &picture};
   if (follower != nullptr) follower->starting(picture);
@@ -56,7 +56,7 @@ bool make_colour_picture(RecordStore& records, int16_t low_i, int16_t high_i,
   const int32_t n = static_cast<int32_t>(high_i) - low_i;
   if (!build_gamma_table(n, settings.gamma_value, settings.brightness, table)) return false;
   if (deep != nullptr && !begin_deep_picture(low_i, high_i, settings, state, *deep)) return false;
-  if (settings.verbose) progress_begin("      Writing:[");
+  if (progress != nullptr) progress->pass_begun(Pass::writing);
   records.rewind();
   state.expander.block_written = follower != nullptr ? tell_follower : nullptr;
   state.expander.context = &followed;
@@ -66,7 +66,7 @@ bool make_colour_picture(RecordStore& records, int16_t low_i, int16_t high_i,
   const uint8_t* tone = state.tone + kToneZero;
   const uint16_t* deep_tone = state.deep_tone + kToneZero;
   for (int n_left = kImageRows; n_left >= 1; --n_left) {
-    if (n_left % kRecordsPerStar == 0 && settings.verbose) progress_star();
+    if (n_left % kRecordsPerStep == 0 && progress != nullptr) progress->step();
     const RgbRow& row = records.next_record();
     tone_row(row, tone, state.picture_row);
     put_expanded_row(state.expander, state.picture_row);
@@ -82,7 +82,7 @@ bool make_colour_picture(RecordStore& records, int16_t low_i, int16_t high_i,
     finish_expanded_rows(state.deep_expander);
     keep_within_one_step(*deep, picture);
   }
-  if (settings.verbose) progress_end();
+  if (progress != nullptr) progress->pass_ended();
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "core/expander.h"
 #include "core/raster.h"
 #include "huecast/gamma.h"
+#include "huecast/progress.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
 
@@ -49,7 +50,8 @@ class PictureFollower {
 // the 8-bit picture. False when the memory for a gamma table can't be had.
 bool make_colour_picture(RecordStore& records, int16_t low_i, int16_t high_i,
                          const Settings& settings, OutputState& state, Picture& picture,
-                         PictureFollower* follower, Picture16* deep = nullptr);
+                         PictureFollower* follower, Picture16* deep = nullptr,
+                         ProgressObserver* progress = nullptr);
 
 // Limits each sample s of `deep` to 256 (p - 1) .. 256 (p + 1), within
 // 0..65535, where p is the same sample of `picture` (of the same size).

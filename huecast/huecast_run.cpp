@@ -15,6 +15,8 @@
 #include "formats/picture_format.h"
 #include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
+#include "huecast/options.h"
+#include "huecast/progress_bars.h"
 #include "huecast/record_store.h"
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
@@ -28,73 +30,16 @@ namespace framecast::huecast {
 
 namespace {
 
-int usage(const char* program, const Settings& s, std::FILE* out = stderr) {
+int usage(const char* program, const Options& options, std::FILE* out = stderr) {
   std::fprintf(out, kUsageSynopsis, program);
   std::fputs(kUsageOptionsHeading, out);
-  std::fputs(kUsageVerbose, out);
-  std::fprintf(out, kUsageRedFactor, s.rfactor);
-  std::fprintf(out, kUsageGreenFactor, s.gfactor);
-  std::fprintf(out, kUsageBlueFactor, s.bfactor);
-  std::fprintf(out, kUsageSaturation, s.saturation);
-  std::fprintf(out, kUsageGamma, s.gamma_value);
-  std::fprintf(out, kUsageNormPercentage, s.norm_percentage);
-  std::fprintf(out, kUsageLowIntensity, s.low_i);
-  std::fprintf(out, kUsageHighIntensity, s.high_i);
-  std::fprintf(out, kUsageBrightness, s.brightness);
-  std::fputs(kUsageMacBinary, out);
+  print_option_usage<Options>(out, kOptionTable, options);
   return kExitFailure;
 }
 
-bool apply_option(Settings& s, char letter, const char* value) {
-  switch (letter) {
-    case 'v':
-      s.verbose = 1;
-      return true;
-    case 'r':
-      s.rfactor = parse_int16(value);
-      return true;
-    case 'g':
-      s.gfactor = parse_int16(value);
-      return true;
-    case 'b':
-      s.bfactor = parse_int16(value);
-      return true;
-    case 's':
-      s.saturation = parse_int16(value);
-      s.sat_root = sat_root_of(s.saturation);
-      return true;
-    case 'G':
-      s.gamma_value = parse_decimal_double(value);
-      return true;
-    case 'n':
-      s.norm_percentage = parse_int16(value);
-      return true;
-    case 'l':
-      s.low_i = parse_int16(value);
-      return true;
-    case 'h':
-      s.high_i = parse_int16(value);
-      return true;
-    case 'B':
-      s.brightness = parse_int16(value);
-      return true;
-    case 'm':
-      s.frame.mac_binary = 1;
-      return true;
-    default:
-      return false;
-  }
-}
-
-void report_settings(const Job& job, const Settings& s) {
+void report_settings(const Job& job, const Options& options) {
   std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
-  std::fprintf(stderr, kReportFactors, s.rfactor, s.gfactor, s.bfactor);
-  std::fprintf(stderr, kReportNormPercentage, s.norm_percentage);
-  std::fprintf(stderr, kReportSaturation, s.saturation);
-  std::fprintf(stderr, kReportGamma, s.gamma_value);
-  std::fprintf(stderr, kReportBrightness, s.brightness);
-  std::fprintf(stderr, kReportLevels, s.low_i, s.high_i);
-  std::fprintf(stderr, kReportMacBinary, true_false(s.frame.mac_binary));
+  print_option_report<Options>(stderr, kOptionTable, options, kReportOrder);
 }
 
 // An input or output that is the work file under another name would be
@@ -128,19 +73,6 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
-                                   {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
-                                   {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
-                                   {"tiff16", PictureFormat::tiff16}};
-
-bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
-  if (name == kBalanceOptionName) {
-    return value != nullptr && parse_balance_choice(value, settings.balance);
-  }
-  return name == kFormatOptionName && value != nullptr &&
-         find_format(kFormats, value, settings.format);
-}
-
 // Every setting that makes the picture, the levels as used, as a command
 // line on the input's name.
 std::string reproducing_command(const Settings& s, const ColourResult& result,
@@ -161,11 +93,11 @@ struct ColourFrame {
   ColourResult result;
 };
 
-// Writes the whole picture, once it is made, in the settings' format: the
+// Writes the whole picture, once it is made, in the options' format: the
 // 16-bit picture in a 16-bit format.
-void write_picture(Job& job, const ColourFrame& converted) {
+void write_picture(Job& job, const Options& options, const ColourFrame& converted) {
   const Settings& settings = converted.used;
-  if (settings.format == PictureFormat::bmp) {
+  if (options.format == PictureFormat::bmp) {
     const ByteBuffer bitmap = encode_bitmap(converted.picture);
     write_output(job.output, bitmap.data(), bitmap.size());
     return;
@@ -173,10 +105,10 @@ void write_picture(Job& job, const ColourFrame& converted) {
   const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
     return reproducing_command(settings, converted.result, source);
   });
-  if (format_bits(settings.format) == 16) {
-    write_picture_file(job, converted.deep, settings.format, provenance);
+  if (format_bits(options.format) == 16) {
+    write_picture_file(job, converted.deep, options.format, provenance);
   } else {
-    write_picture_file(job, converted.picture, settings.format, provenance);
+    write_picture_file(job, converted.picture, options.format, provenance);
   }
 }
 
@@ -188,35 +120,42 @@ void write_picture(Job& job, const ColourFrame& converted) {
 // The settings the frame is converted with: with --balance the factors
 // chosen from it, told as options to reuse and then, with -v, in the
 // settings report, which waits for them.
-Settings settings_for_frame(const Job& job, const Settings& settings, const FrameData& frame) {
-  if (settings.balance.source == BalanceSource::given) return settings;
-  const ChosenBalance chosen = choose_balance(frame, settings);
+Settings settings_for_frame(const Job& job, const Options& options, const FrameData& frame) {
+  const Settings& settings = options.conversion;
+  if (options.balance.source == BalanceSource::given) return settings;
+  const ChosenBalance chosen = choose_balance(frame, settings, options.balance);
   Settings used = settings;
   used.rfactor = chosen.rfactor;
   used.gfactor = chosen.gfactor;
   used.bfactor = chosen.bfactor;
-  used.balance = BalanceChoice{};
   std::fprintf(stderr, kBalanceChosen, used.rfactor, used.gfactor, used.bfactor);
-  if (settings.verbose) report_settings(job, used);
+  if (options.verbose) {
+    Options reported = options;
+    reported.conversion = used;
+    report_settings(job, reported);
+  }
   return used;
 }
 
 // Reads the frame, chooses its balance (see settings_for_frame) and converts
-// it, keeping the records in `records` and telling `follower` (may be null).
-void convert_frame(Job& job, const Settings& settings, RecordStore& records, HueState& state,
+// it, keeping the records in `records` and telling `follower` (may be null)
+// and, with -v, the progress bars.
+void convert_frame(Job& job, const Options& options, RecordStore& records, HueState& state,
                    PictureFollower* follower, ColourFrame& converted) {
   const FrameData& frame = read_frame_input(job);
-  converted.used = settings_for_frame(job, settings, frame);
-  const bool sixteen = format_bits(settings.format) == 16;
-  converted.result = convert_colour(frame, converted.used, records, state, converted.picture,
-                                    follower, sixteen ? &converted.deep : nullptr);
+  converted.used = settings_for_frame(job, options, frame);
+  const bool sixteen = format_bits(options.format) == 16;
+  ProgressBars bars;
+  converted.result =
+      convert_colour(frame, converted.used, records, state, converted.picture, follower,
+                     sixteen ? &converted.deep : nullptr, options.verbose ? &bars : nullptr);
 }
 
 // The conversion through the work file, which exists from before the frame
 // is read until the picture is written. A bitmap written to a file goes out
 // as the output pass makes it; the standard output, which can't be written
 // at a position, takes it whole.
-void convert_through_work_file(Job& job, const Settings& settings, HueState& state,
+void convert_through_work_file(Job& job, const Options& options, HueState& state,
                                const char* program) {
   WorkFile work;
   CHECK_AT(create_work_file(work, program), kWorkFileCreatedExpression, kCheckSourceName,
@@ -227,12 +166,12 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
     remove_work_file(work);
     refuse_same_file(job);
   }
-  const bool follow = settings.format == PictureFormat::bmp && !job.output.standard;
+  const bool follow = options.format == PictureFormat::bmp && !job.output.standard;
   ColourFrame converted;
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
-    convert_frame(job, settings, records, state, follow ? &writer : nullptr, converted);
+    convert_frame(job, options, records, state, follow ? &writer : nullptr, converted);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -244,58 +183,52 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   if (converted.result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
   remove_work_file(work);
   if (!follow) {
-    write_picture(job, converted);
+    write_picture(job, options, converted);
   }
 }
 
 // The conversion of one frame of several, its records in memory: runs side
 // by side in one folder then share no work file.
-void convert_in_memory(Job& job, const Settings& settings, HueState& state, const char* program) {
+void convert_in_memory(Job& job, const Options& options, HueState& state, const char* program) {
   MemoryRecords records;
   ColourFrame converted;
-  convert_frame(job, settings, records, state, nullptr, converted);
+  convert_frame(job, options, records, state, nullptr, converted);
   if (converted.result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
-  write_picture(job, converted);
+  write_picture(job, options, converted);
 }
 
 }  // namespace
 
 int run(int argc, char** argv) {
-  Settings settings;
+  Options options;
   const char* program = argc > 0 ? argv[0] : kProgramName;
   FileNames names;
-  auto apply = [&](char letter, const char* value) {
-    return apply_option(settings, letter, value);
-  };
-  auto apply_long = [&](const std::string& name, const char* value) {
-    return apply_long_option(settings, name, value);
-  };
-  const int command_line = read_command_line(argc, argv, apply, apply_long, names);
-  auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
-  const std::string long_options = std::string(kLongOptionFormat) + kLongOptionBalance;
+  const int command_line = read_options<Options>(argc, argv, kOptionTable, options, names);
+  auto print_usage = [&](std::FILE* out) { usage(program, options, out); };
+  const std::string long_options = long_option_lines<Options>(kOptionTable);
   if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
                              long_options.c_str(), print_usage)) {
     return kExitSuccess;
   }
   if (command_line != kCommandLineRead) {
-    return usage(program, settings);
+    return usage(program, options);
   }
 
-  const std::string suffix(format_extension(settings.format, 3));
+  const std::string suffix(format_extension(options.format, 3));
   const bool several = names.output_dir != nullptr;
   JobPlan plan{
-      Wording::posix, settings.frame,           nullptr,
+      Wording::posix, options.conversion.frame, nullptr,
       nullptr,        std::string_view(suffix), several ? nullptr : names_input_or_work_file};
   return run_jobs(plan, names, [&](Job& job) {
-    if (settings.verbose && settings.balance.source == BalanceSource::given) {
-      report_settings(job, settings);
+    if (options.verbose && options.balance.source == BalanceSource::given) {
+      report_settings(job, options);
     }
     // Each frame's own state, zero as a run's only frame's.
     Zeroed<HueState> state = make_zeroed<HueState>();
     if (several) {
-      convert_in_memory(job, settings, *state, program);
+      convert_in_memory(job, options, *state, program);
     } else {
-      convert_through_work_file(job, settings, *state, program);
+      convert_through_work_file(job, options, *state, program);
     }
   });
 }

@@ -196,15 +196,15 @@ void move_row_window(RowWindow& window) {
 }
 
 void interpolate_frame(const FrameData& frame, RecordStore& records, const Settings& settings,
-                       InterpolationState& state) {
-  if (settings.verbose) progress_begin("Interpolating:[");
+                       InterpolationState& state, ProgressObserver* progress) {
+  if (progress != nullptr) progress->pass_begun(Pass::interpolating);
   RowWindow window = open_row_window(frame, state.slots);
 
   // Triples 0, 1 and 502..511 stay zero; the pixels are rewritten every row.
   state.row = RgbRow{};
   RowComponents& c = state.components;
   for (int r = 1; r <= kLastRow; ++r) {
-    if (settings.verbose && r % kRecordsPerStar == 0) progress_star();
+    if (progress != nullptr && r % kRecordsPerStep == 0) progress->step();
     interpolate_row(*window.above, *window.centre, *window.below, r, c);
     int16_t largest =
         balance_row(c.R, c.G, c.B, kImageWidth, settings, state.row.triples + kFirstPixelColumn);
@@ -212,7 +212,7 @@ void interpolate_frame(const FrameData& frame, RecordStore& records, const Setti
     records.append(state.row);
     move_row_window(window);
   }
-  if (settings.verbose) progress_end();
+  if (progress != nullptr) progress->pass_ended();
 }
 
 }  // namespace framecast::huecast

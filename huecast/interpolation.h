@@ -16,6 +16,7 @@
 
 #include "core/frame_data.h"
 #include "huecast/balance.h"
+#include "huecast/progress.h"
 #include "huecast/record_store.h"
 #include "huecast/rgb.h"
 #include "huecast/row_decoding.h"
@@ -80,6 +81,6 @@ void move_row_window(RowWindow& window);
 // Reads sensor rows 0..243 of the frame and appends the 241 balanced
 // records to `records`; raises `state.peak`.
 void interpolate_frame(const FrameData& frame, RecordStore& records, const Settings& settings,
-                       InterpolationState& state);
+                       InterpolationState& state, ProgressObserver* progress = nullptr);
 
 }  // namespace framecast::huecast

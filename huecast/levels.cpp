@@ -35,17 +35,17 @@ void build_bin_map(int16_t peak, uint16_t bins[kComponentValues]) {
 }
 
 void determine_levels(RecordStore& records, int16_t& low_i, int16_t& high_i, int16_t peak,
-                      const Settings& settings, LevelsState& state) {
+                      const Settings& settings, LevelsState& state, ProgressObserver* progress) {
   const bool find_low = low_i == -1;
   const bool find_high = high_i == -1;
   const int64_t tail = (static_cast<int64_t>(settings.norm_percentage) * kFramePixels) / 100;
-  if (settings.verbose) progress_begin("  Determining:[");
+  if (progress != nullptr) progress->pass_begun(Pass::determining);
   std::memset(state.minimum_histogram, 0, sizeof state.minimum_histogram);
   std::memset(state.maximum_histogram, 0, sizeof state.maximum_histogram);
   build_bin_map(peak, state.bins);
   records.rewind();
   for (int n = kImageRows; n >= 1; --n) {
-    if (n % kRecordsPerStar == 0 && settings.verbose) progress_star();
+    if (n % kRecordsPerStep == 0 && progress != nullptr) progress->step();
     const RgbRow& row = records.next_record();
     for (int k = kFirstPixelColumn; k <= kLastPixelColumn; ++k) {
       const RgbTriple& t = row.triples[k];
@@ -65,7 +65,7 @@ void determine_levels(RecordStore& records, int16_t& low_i, int16_t& high_i, int
     while (i >= 0 && sum < tail) sum += state.maximum_histogram[i--];
     high_i = level_of_bin(i, peak);
   }
-  if (settings.verbose) progress_end();
+  if (progress != nullptr) progress->pass_ended();
 }
 
 }  // namespace framecast::huecast

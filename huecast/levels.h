@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "huecast/progress.h"
 #include "huecast/record_store.h"
 #include "huecast/rgb.h"
 #include "huecast/settings.h"
@@ -37,6 +38,7 @@ void build_bin_map(int16_t peak, uint16_t bins[kComponentValues]);
 
 // Replaces whichever of low_i and high_i is -1.
 void determine_levels(RecordStore& records, int16_t& low_i, int16_t& high_i, int16_t peak,
-                      const Settings& settings, LevelsState& state);
+                      const Settings& settings, LevelsState& state,
+                      ProgressObserver* progress = nullptr);
 
 }  // namespace framecast::huecast

@@ -1,14 +1,20 @@
-// Progress bars of the passes on the standard error stream: the 15-character
-// label, 20 blanks and "]", a carriage return and the label again; then one
-// star for every 12th record; then a line feed.
+// What the passes tell of their progress: each pass begins, takes a step
+// every 12th record, and ends. The program shows it (huecast's progress
+// bars); the core only calls the observer it is given.
 #pragma once
 
 namespace framecast::huecast {
 
-inline constexpr int kRecordsPerStar = 12;
+inline constexpr int kRecordsPerStep = 12;
 
-void progress_begin(const char* label);
-void progress_star();
-void progress_end();
+enum class Pass { interpolating, determining, writing };
+
+class ProgressObserver {
+ public:
+  virtual ~ProgressObserver() = default;
+  virtual void pass_begun(Pass pass) = 0;
+  virtual void step() = 0;
+  virtual void pass_ended() = 0;
+};
 
 }  // namespace framecast::huecast

@@ -1,9 +1,10 @@
+// The settings a colour conversion takes; the program's own options (-v,
+// --format, --balance) are in huecast/options.h.
 #pragma once
 
 #include <cstdint>
 
 #include "core/frame_file.h"
-#include "formats/picture_format.h"
 
 namespace framecast::huecast {
 
@@ -25,25 +26,41 @@ struct BalanceChoice {
   PictureArea area;  // with BalanceSource::area
 };
 
-struct Settings {
-  FrameSettings frame;                        // FrameKind from the name, mac_binary from -m
-  int16_t verbose = 0;                        // -v: settings report and progress bars
-  int16_t low_i = -1;                         // -lN: black point; -1 finds it from the frame
-  int16_t high_i = -1;                        // -hN: white point; -1 finds it from the frame
-  int16_t norm_percentage = 3;                // -nN: per cent of pixels beyond each automatic level
-  int16_t rfactor = 64;                       // -rN: red factor in per cent
-  int16_t gfactor = 58;                       // -gN: green factor in per cent
-  int16_t bfactor = 100;                      // -bN: blue factor in per cent
-  int16_t saturation = 150;                   // -sN: stretch of the largest component, per cent
-  int16_t sat_root = 122;                     // from -s: integer part of sqrt(100 * saturation)
-  double gamma_value = 0.5;                   // -GX: exponent of the gamma curve
-  int16_t brightness = 10;                    // -BN: brightness in tenths
-  PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
-  BalanceChoice balance;                      // --balance=auto|X,Y,W,H: factors from the frame
-};
+// The settings a caller sets besides the frame, in the option table's order,
+// each as X(member, name in the C interface): the C interface's and the
+// page's translations go through this list.
+#define HUECAST_SETTINGS_FIELDS(X)    \
+  X(rfactor, rfactor)                 \
+  X(gfactor, gfactor)                 \
+  X(bfactor, bfactor)                 \
+  X(saturation, saturation)           \
+  X(gamma_value, gamma)               \
+  X(norm_percentage, norm_percentage) \
+  X(low_i, low)                       \
+  X(high_i, high)                     \
+  X(brightness, brightness)
 
 // sat_root for a saturation: the integer part of sqrt(100.0 * saturation),
 // 0 when that product is negative.
 int16_t sat_root_of(int16_t saturation);
+
+struct Settings {
+  FrameSettings frame;          // FrameKind from the name, mac_binary from -m
+  int16_t low_i = -1;           // -lN: black point; -1 finds it from the frame
+  int16_t high_i = -1;          // -hN: white point; -1 finds it from the frame
+  int16_t norm_percentage = 3;  // -nN: per cent of pixels beyond each automatic level
+  int16_t rfactor = 64;         // -rN: red factor in per cent
+  int16_t gfactor = 58;         // -gN: green factor in per cent
+  int16_t bfactor = 100;        // -bN: blue factor in per cent
+  int16_t saturation = 150;     // -sN: stretch of the largest component, per cent
+  int16_t sat_root = 122;       // sat_root_of(saturation), set with it by set_saturation
+  double gamma_value = 0.5;     // -GX: exponent of the gamma curve
+  int16_t brightness = 10;      // -BN: brightness in tenths
+
+  void set_saturation(int16_t value) {
+    saturation = value;
+    sat_root = sat_root_of(value);
+  }
+};
 
 }  // namespace framecast::huecast

@@ -1,6 +1,6 @@
-// huecast's fixed texts: the usage text, the settings report of -v, its own
-// messages and what its failed checks print. Its messages about files are
-// the shared ones of core/texts.h.
+// huecast's fixed texts: the usage text, the settings report and progress
+// bars of -v, its own messages and what its failed checks print. Its
+// messages about files are the shared ones of core/texts.h.
 //
 // These bytes are the program's output, which users and their scripts read;
 // they must not change, not even the misspelt "Convering".
@@ -46,15 +46,29 @@ inline constexpr char kSoftware[] = "huecast " FRAMECAST_VERSION;
 inline constexpr char kReproducingOptions[] = " -r%d -g%d -b%d -s%d -G%.17g -n%d -l%d -h%d -B%d";
 inline constexpr int kReproducingOptionsBytes = 160;
 
-// The settings report, line by line.
+// The settings report: the names, then each setting's part, the factors
+// and the levels each on one line.
 inline constexpr char kReportConverting[] = "Convering from %s to %s.\n";
-inline constexpr char kReportFactors[] = "  (r)factor=%d/100, (g)factor=%d/100, (b)factor=%d/100\n";
+inline constexpr char kReportRedFactor[] = "  (r)factor=%d/100";
+inline constexpr char kReportGreenFactor[] = ", (g)factor=%d/100";
+inline constexpr char kReportBlueFactor[] = ", (b)factor=%d/100\n";
 inline constexpr char kReportNormPercentage[] = "  (n)orm_percentage=%d/100\n";
 inline constexpr char kReportSaturation[] = "  (s)aturation=%d/100\n";
 inline constexpr char kReportGamma[] = "  (G)amma_value=%f\n";
 inline constexpr char kReportBrightness[] = "  (B)rightness=%d/10\n";
-inline constexpr char kReportLevels[] = "  (l)ow_i=%d, (h)igh_i=%d\n";
+inline constexpr char kReportLowLevel[] = "  (l)ow_i=%d";
+inline constexpr char kReportHighLevel[] = ", (h)igh_i=%d\n";
 inline constexpr char kReportMacBinary[] = "  (m)ac-Binary=%s\n";
+
+// The progress bars of -v: a pass's label, then the bar's start (the label,
+// 20 blanks and "]", a carriage return and the label again), a step and the
+// end.
+inline constexpr char kProgressInterpolating[] = "Interpolating:[";
+inline constexpr char kProgressDetermining[] = "  Determining:[";
+inline constexpr char kProgressWriting[] = "      Writing:[";
+inline constexpr char kProgressBarStart[] = "%s                    ]\r%s";
+inline constexpr char kProgressStep[] = "*";
+inline constexpr char kProgressEnd[] = "\n";
 
 // With the program's name.
 inline constexpr char kNoGammaMemory[] = "%s: can't allocate memory for gamma table\n";

@@ -157,6 +157,10 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
                         : derive_output_name(job.input_name, plan.output_suffix);
   if (!open_output(plan, job)) return kExitFailure;
   try {
+    if (plan.announce) plan.announce(job);
+    if (!plan.fixed_head.empty()) {
+      write_output(job.output, plan.fixed_head.data(), plan.fixed_head.size());
+    }
     convert(job);
     close_output(job.output);
   } catch (const IoFailure& failure) {

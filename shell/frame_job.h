@@ -77,6 +77,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,12 @@ struct JobPlan {
   // A further rule by which an output name denotes the input (or a file the
   // program needs); nullptr for none.
   bool (*same_file_by_name)(const std::string& input, const std::string& output);
+  // Told of each job once its output is open, before anything is written
+  // (the -v report); none when empty.
+  std::function<void(const Job&)> announce = {};
+  // The bytes every output begins with, written before the frame is read:
+  // an output that fails is so reported before an input that fails.
+  std::span<const uint8_t> fixed_head = {};
 };
 
 inline constexpr int kCommandLineRead = 0;
@@ -170,14 +177,13 @@ int read_command_line(int argc, char** argv, Apply apply, FileNames& names) {
 
 // Runs the job of one frame: opens the input (a directory cannot be opened),
 // derives the output name, refuses an output that is the input, creates the
-// output ("-": takes the standard output, refused when it is a terminal) and
-// calls `convert`, which reads the frame with read_frame_input and writes
-// the output. A failed read of the input or write of the output is reported
-// and the incomplete output removed (status 1); a RunStop from `convert`
-// ends the run with its status, the incomplete output removed too.
-// Otherwise closes the output (putting it in place), then the input, warns
-// when the frame data read was incomplete, and reports a failed close of
-// the input (status 1).
+// output ("-": takes the standard output, refused when it is a terminal),
+// tells `plan.announce`, writes `plan.fixed_head` and calls `convert`, which
+// reads the frame with read_frame_input and writes the rest of the output. A failed read of the
+// input or write of the output is reported and the incomplete output removed (status 1); a RunStop
+// from `convert` ends the run with its status, the incomplete output removed too. Otherwise closes
+// the output (putting it in place), then the input, warns when the frame data read was incomplete,
+// and reports a failed close of the input (status 1).
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert);
 
 // Runs the jobs of a command line: the one frame, or, with an output folder,

@@ -9,6 +9,7 @@
 
 #include "capi/framecast.h"
 #include "core/frame_file.h"
+#include "huecast/settings.h"
 #include "probecast/report.h"
 
 using namespace framecast;
@@ -19,22 +20,30 @@ fc_frame_settings frame_of(int kind, int mac_binary) {
   return fc_frame_settings{static_cast<int16_t>(kind), static_cast<int16_t>(mac_binary != 0)};
 }
 
-// The colour settings, in the order of `values`: red, green and blue
-// factors, saturation, norm percentage, black point, white point,
-// brightness; then the gamma.
+// The colour settings go as numbers: the whole ones in `values` in the
+// order of huecast's field list (red, green and blue factors, saturation,
+// norm percentage, black point, white point, brightness), the gamma apart.
+void take(int16_t& field, const int32_t* values, size_t& next, double /*gamma*/) {
+  field = static_cast<int16_t>(values[next++]);
+}
+void take(double& field, const int32_t* /*values*/, size_t& /*next*/, double gamma) {
+  field = gamma;
+}
+void give(int16_t field, int32_t* values, size_t& next, double* /*gamma*/) {
+  values[next++] = field;
+}
+void give(double field, int32_t* /*values*/, size_t& /*next*/, double* gamma) {
+  *gamma = field;
+}
+
 fc_colour_settings colour_of(int kind, int mac_binary, const int32_t* values, double gamma) {
   fc_colour_settings s;
   fc_colour_settings_default(&s);
   s.frame = frame_of(kind, mac_binary);
-  s.rfactor = static_cast<int16_t>(values[0]);
-  s.gfactor = static_cast<int16_t>(values[1]);
-  s.bfactor = static_cast<int16_t>(values[2]);
-  s.saturation = static_cast<int16_t>(values[3]);
-  s.norm_percentage = static_cast<int16_t>(values[4]);
-  s.low = static_cast<int16_t>(values[5]);
-  s.high = static_cast<int16_t>(values[6]);
-  s.brightness = static_cast<int16_t>(values[7]);
-  s.gamma = gamma;
+  size_t next = 0;
+#define WEB_TAKE(member, c_name) take(s.c_name, values, next, gamma);
+  HUECAST_SETTINGS_FIELDS(WEB_TAKE)
+#undef WEB_TAKE
   return s;
 }
 
@@ -74,10 +83,10 @@ EMSCRIPTEN_KEEPALIVE int web_balance(const uint8_t* file, size_t file_bytes, int
 EMSCRIPTEN_KEEPALIVE void web_colour_defaults(int32_t* values, double* gamma) {
   fc_colour_settings s;
   fc_colour_settings_default(&s);
-  const int16_t in_order[] = {s.rfactor,         s.gfactor, s.bfactor, s.saturation,
-                              s.norm_percentage, s.low,     s.high,    s.brightness};
-  for (size_t i = 0; i < sizeof in_order / sizeof in_order[0]; ++i) values[i] = in_order[i];
-  *gamma = s.gamma;
+  size_t next = 0;
+#define WEB_GIVE(member, c_name) give(s.c_name, values, next, gamma);
+  HUECAST_SETTINGS_FIELDS(WEB_GIVE)
+#undef WEB_GIVE
 }
 
 // `what`: 0 the RGB picture, 1 its BMP file.

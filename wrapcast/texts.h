@@ -21,12 +21,13 @@ inline constexpr char kUsageMacBinary[] = "\t -m \t skip MacBinary-Header (input
 inline constexpr char kUsageHeaderMode[] = "\t -h1 \t write NVR-Header for Mac\r\n";
 
 // The settings report: kReportConvertingFrom, the input's name,
-// kReportConvertingTo, the output's name, kReportNamesEnd; then each setting
-// after its label, followed by kDosLineEnd.
+// kReportConvertingTo, the output's name, kReportNamesEnd; then each
+// setting's line.
 inline constexpr char kReportConvertingFrom[] = "Convering from ";
 inline constexpr char kReportConvertingTo[] = " to ";
 inline constexpr char kReportNamesEnd[] = ".\r\n";
-inline constexpr char kReportMacBinary[] = "  (m)ac-Binary=";
-inline constexpr char kReportHeaderMode[] = "  (h)eader mode=";
+inline constexpr char kReportMacBinary[] = "  (m)ac-Binary=%s\r\n";
+// The character whose code is the header mode + 48, modulo 256.
+inline constexpr char kReportHeaderMode[] = "  (h)eader mode=%c\r\n";
 
 }  // namespace framecast::wrapcast

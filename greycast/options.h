@@ -1,0 +1,48 @@
+// greycast's options: the conversion's settings, the settings report of -v
+// and the output's format; and the table that describes each option once.
+#pragma once
+
+#include <cstdint>
+
+#include "formats/picture_format.h"
+#include "greycast/settings.h"
+#include "greycast/texts.h"
+#include "shell/option_table.h"
+
+namespace framecast::greycast {
+
+struct Options {
+  Settings conversion;
+  int16_t verbose = 0;                        // -v: print the settings report
+  PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
+};
+
+inline constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
+                                          {"png", PictureFormat::png},
+                                          {"pgm", PictureFormat::pnm},
+                                          {"tiff", PictureFormat::tiff}};
+
+namespace option_readers {
+
+inline bool format(Options& options, const char* value) {
+  return value != nullptr && find_format(kFormats, value, options.format);
+}
+
+}  // namespace option_readers
+
+// The options in the usage text's order, which is also the report's.
+inline constexpr OptionEntry<Options> kOptionTable[] = {
+    letter_option<Options, Field<&Options::verbose>>('v', OptionKind::flag, kUsageVerbose, nullptr),
+    letter_option<Options, Field<&Options::conversion, &Settings::small_image>>(
+        's', OptionKind::flag, kUsageSmallImage, kReportSmallImage),
+    letter_option<Options, Field<&Options::conversion, &Settings::brightness>>(
+        'B', OptionKind::number, kUsageBrightness, kReportBrightness),
+    letter_option<Options, Field<&Options::conversion, &Settings::sharpen>>(
+        'S', OptionKind::flag, kUsageSharpen, kReportSharpen),
+    letter_option<Options,
+                  Field<&Options::conversion, &Settings::frame, &FrameSettings::mac_binary>>(
+        'm', OptionKind::flag, kUsageMacBinary, kReportMacBinary),
+    long_option<Options>(kFormatOptionName, &option_readers::format, kLongOptionFormat),
+};
+
+}  // namespace framecast::greycast

@@ -1,0 +1,77 @@
+// huecast's options: the conversion's settings and what the program itself
+// does with them (the report and progress of -v, the output's format, the
+// factors chosen from the frame), and the table that describes each option
+// once.
+#pragma once
+
+#include <cstdint>
+
+#include "formats/picture_format.h"
+#include "huecast/auto_balance.h"
+#include "huecast/settings.h"
+#include "huecast/texts.h"
+#include "shell/option_table.h"
+
+namespace framecast::huecast {
+
+struct Options {
+  Settings conversion;
+  int16_t verbose = 0;                        // -v: settings report and progress bars
+  PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
+  BalanceChoice balance;                      // --balance=auto|X,Y,W,H: factors from the frame
+};
+
+inline constexpr FormatName kFormats[] = {
+    {"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
+    {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
+    {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
+    {"tiff16", PictureFormat::tiff16}};
+
+namespace option_readers {
+
+inline bool saturation(Options& options, const char* value) {
+  options.conversion.set_saturation(parse_int16(value));
+  return true;
+}
+
+inline bool format(Options& options, const char* value) {
+  return value != nullptr && find_format(kFormats, value, options.format);
+}
+
+inline bool balance(Options& options, const char* value) {
+  return value != nullptr && parse_balance_choice(value, options.balance);
+}
+
+}  // namespace option_readers
+
+// The options in the usage text's order; the report's is kReportOrder.
+inline constexpr OptionEntry<Options> kOptionTable[] = {
+    letter_option<Options, Field<&Options::verbose>>('v', OptionKind::flag, kUsageVerbose, nullptr),
+    letter_option<Options, Field<&Options::conversion, &Settings::rfactor>>(
+        'r', OptionKind::number, kUsageRedFactor, kReportRedFactor),
+    letter_option<Options, Field<&Options::conversion, &Settings::gfactor>>(
+        'g', OptionKind::number, kUsageGreenFactor, kReportGreenFactor),
+    letter_option<Options, Field<&Options::conversion, &Settings::bfactor>>(
+        'b', OptionKind::number, kUsageBlueFactor, kReportBlueFactor),
+    letter_option<Options, Field<&Options::conversion, &Settings::saturation>>(
+        's', OptionKind::number, &option_readers::saturation, kUsageSaturation, kReportSaturation),
+    letter_option<Options, Field<&Options::conversion, &Settings::gamma_value>>(
+        'G', OptionKind::decimal, kUsageGamma, kReportGamma),
+    letter_option<Options, Field<&Options::conversion, &Settings::norm_percentage>>(
+        'n', OptionKind::number, kUsageNormPercentage, kReportNormPercentage),
+    letter_option<Options, Field<&Options::conversion, &Settings::low_i>>(
+        'l', OptionKind::number, kUsageLowIntensity, kReportLowLevel),
+    letter_option<Options, Field<&Options::conversion, &Settings::high_i>>(
+        'h', OptionKind::number, kUsageHighIntensity, kReportHighLevel),
+    letter_option<Options, Field<&Options::conversion, &Settings::brightness>>(
+        'B', OptionKind::number, kUsageBrightness, kReportBrightness),
+    letter_option<Options,
+                  Field<&Options::conversion, &Settings::frame, &FrameSettings::mac_binary>>(
+        'm', OptionKind::flag, kUsageMacBinary, kReportMacBinary),
+    long_option<Options>(kFormatOptionName, &option_readers::format, kLongOptionFormat),
+    long_option<Options>(kBalanceOptionName, &option_readers::balance, kLongOptionBalance),
+};
+
+inline constexpr char kReportOrder[] = "rgbnsGBlhm";
+
+}  // namespace framecast::huecast

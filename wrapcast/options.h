@@ -1,0 +1,28 @@
+// wrapcast's options: the re-wrap's settings and the settings report of -v;
+// and the table that describes each option once.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/option_table.h"
+#include "wrapcast/settings.h"
+#include "wrapcast/texts.h"
+
+namespace framecast::wrapcast {
+
+struct Options {
+  Settings conversion;
+  int16_t verbose = 0;  // -v: print the settings report
+};
+
+// The options in the usage text's order, which is also the report's.
+inline constexpr OptionEntry<Options> kOptionTable[] = {
+    letter_option<Options, Field<&Options::verbose>>('v', OptionKind::flag, kUsageVerbose, nullptr),
+    letter_option<Options,
+                  Field<&Options::conversion, &Settings::frame, &FrameSettings::mac_binary>>(
+        'm', OptionKind::flag, kUsageMacBinary, kReportMacBinary),
+    letter_option<Options, Field<&Options::conversion, &Settings::header_mode>>(
+        'h', OptionKind::digit, kUsageHeaderMode, kReportHeaderMode),
+};
+
+}  // namespace framecast::wrapcast
