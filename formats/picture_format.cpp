@@ -51,11 +51,9 @@ std::string_view format_extension(PictureFormat format, int32_t channels) {
   return ".BMP";
 }
 
-namespace {
-
 template <class Sample>
-WriteStatus encode_file(const Raster<Sample>& picture, PictureFormat format,
-                        const Provenance& provenance, std::vector<uint8_t>& bytes) {
+WriteStatus encode_picture(const Raster<Sample>& picture, PictureFormat format,
+                           const Provenance& provenance, std::vector<uint8_t>& bytes) {
   if (format_bits(format) != 8 * static_cast<int32_t>(sizeof(Sample))) {
     bytes.clear();
     return {WriteError::bad_depth, {}};
@@ -80,16 +78,9 @@ WriteStatus encode_file(const Raster<Sample>& picture, PictureFormat format,
   return {};
 }
 
-}  // namespace
-
-WriteStatus encode_picture(const Picture& picture, PictureFormat format,
-                           const Provenance& provenance, std::vector<uint8_t>& bytes) {
-  return encode_file(picture, format, provenance, bytes);
-}
-
-WriteStatus encode_picture(const Picture16& picture, PictureFormat format,
-                           const Provenance& provenance, std::vector<uint8_t>& bytes) {
-  return encode_file(picture, format, provenance, bytes);
-}
+template WriteStatus encode_picture(const Picture& picture, PictureFormat format,
+                                    const Provenance& provenance, std::vector<uint8_t>& bytes);
+template WriteStatus encode_picture(const Picture16& picture, PictureFormat format,
+                                    const Provenance& provenance, std::vector<uint8_t>& bytes);
 
 }  // namespace framecast

@@ -38,9 +38,8 @@ std::string_view format_extension(PictureFormat format, int32_t channels);
 // The file of `picture` in `format`, with `provenance` where the format
 // carries it (not in BMP, whose bytes are the programs' classic output).
 // The picture's samples must have the format's bits (else bad_depth).
-WriteStatus encode_picture(const Picture& picture, PictureFormat format,
-                           const Provenance& provenance, std::vector<uint8_t>& bytes);
-WriteStatus encode_picture(const Picture16& picture, PictureFormat format,
+template <class Sample>
+WriteStatus encode_picture(const Raster<Sample>& picture, PictureFormat format,
                            const Provenance& provenance, std::vector<uint8_t>& bytes);
 
 }  // namespace framecast

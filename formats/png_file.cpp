@@ -190,9 +190,11 @@ bool encode_file(const PngImage& image, png_text* texts, int text_count, const p
   return true;
 }
 
+}  // namespace
+
 template <class Sample>
-WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
-                   std::vector<uint8_t>& bytes) {
+WriteStatus encode_png(const Raster<Sample>& picture, const Provenance& provenance,
+                       std::vector<uint8_t>& bytes) {
   bytes.clear();
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
@@ -240,16 +242,9 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
   return {WriteError::none, out.warning};
 }
 
-}  // namespace
-
-WriteStatus encode_png(const Picture& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes) {
-  return encode(picture, provenance, bytes);
-}
-
-WriteStatus encode_png(const Picture16& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes) {
-  return encode(picture, provenance, bytes);
-}
+template WriteStatus encode_png(const Picture& picture, const Provenance& provenance,
+                                std::vector<uint8_t>& bytes);
+template WriteStatus encode_png(const Picture16& picture, const Provenance& provenance,
+                                std::vector<uint8_t>& bytes);
 
 }  // namespace framecast

@@ -18,9 +18,8 @@
 namespace framecast {
 
 // Encodes `picture` into `bytes` (replacing their contents).
-WriteStatus encode_png(const Picture& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes);
-WriteStatus encode_png(const Picture16& picture, const Provenance& provenance,
+template <class Sample>
+WriteStatus encode_png(const Raster<Sample>& picture, const Provenance& provenance,
                        std::vector<uint8_t>& bytes);
 
 }  // namespace framecast

@@ -66,9 +66,11 @@ void put_samples(const Picture16& picture, uint8_t* out) {
   }
 }
 
+}  // namespace
+
 template <class Sample>
-WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
-                   std::vector<uint8_t>& bytes) {
+WriteStatus encode_pnm(const Raster<Sample>& picture, const Provenance& provenance,
+                       std::vector<uint8_t>& bytes) {
   bytes.clear();
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
@@ -90,16 +92,9 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
   return {};
 }
 
-}  // namespace
-
-WriteStatus encode_pnm(const Picture& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes) {
-  return encode(picture, provenance, bytes);
-}
-
-WriteStatus encode_pnm(const Picture16& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes) {
-  return encode(picture, provenance, bytes);
-}
+template WriteStatus encode_pnm(const Picture& picture, const Provenance& provenance,
+                                std::vector<uint8_t>& bytes);
+template WriteStatus encode_pnm(const Picture16& picture, const Provenance& provenance,
+                                std::vector<uint8_t>& bytes);
 
 }  // namespace framecast

@@ -21,9 +21,8 @@
 namespace framecast {
 
 // Encodes `picture` into `bytes` (replacing their contents).
-WriteStatus encode_pnm(const Picture& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes);
-WriteStatus encode_pnm(const Picture16& picture, const Provenance& provenance,
+template <class Sample>
+WriteStatus encode_pnm(const Raster<Sample>& picture, const Provenance& provenance,
                        std::vector<uint8_t>& bytes);
 
 }  // namespace framecast

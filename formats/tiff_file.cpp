@@ -232,9 +232,11 @@ bool write_strips(TIFF* tiff, const TiffImage& image, uint32_t rows_per_strip,
   return TIFFWriteDirectory(tiff) == 1;
 }
 
+}  // namespace
+
 template <class Sample>
-WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
-                   std::vector<uint8_t>& bytes) {
+WriteStatus encode_tiff(const Raster<Sample>& picture, const Provenance& provenance,
+                        std::vector<uint8_t>& bytes) {
   bytes.clear();
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
@@ -273,16 +275,9 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
   return {WriteError::none, file.warning};
 }
 
-}  // namespace
-
-WriteStatus encode_tiff(const Picture& picture, const Provenance& provenance,
-                        std::vector<uint8_t>& bytes) {
-  return encode(picture, provenance, bytes);
-}
-
-WriteStatus encode_tiff(const Picture16& picture, const Provenance& provenance,
-                        std::vector<uint8_t>& bytes) {
-  return encode(picture, provenance, bytes);
-}
+template WriteStatus encode_tiff(const Picture& picture, const Provenance& provenance,
+                                 std::vector<uint8_t>& bytes);
+template WriteStatus encode_tiff(const Picture16& picture, const Provenance& provenance,
+                                 std::vector<uint8_t>& bytes);
 
 }  // namespace framecast

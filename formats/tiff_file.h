@@ -24,9 +24,8 @@
 namespace framecast {
 
 // Encodes `picture` into `bytes` (replacing their contents).
-WriteStatus encode_tiff(const Picture& picture, const Provenance& provenance,
-                        std::vector<uint8_t>& bytes);
-WriteStatus encode_tiff(const Picture16& picture, const Provenance& provenance,
+template <class Sample>
+WriteStatus encode_tiff(const Raster<Sample>& picture, const Provenance& provenance,
                         std::vector<uint8_t>& bytes);
 
 }  // namespace framecast

@@ -310,24 +310,25 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance, 
 
 }  // namespace
 
-WriteStatus encode_png(const Picture& picture, const Provenance& provenance,
+template <class Sample>
+WriteStatus encode_png(const Raster<Sample>& picture, const Provenance& provenance,
                        std::vector<uint8_t>& bytes) {
   return encode(picture, provenance, Container::png, bytes);
 }
 
-WriteStatus encode_png(const Picture16& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes) {
-  return encode(picture, provenance, Container::png, bytes);
-}
-
-WriteStatus encode_tiff(const Picture& picture, const Provenance& provenance,
+template <class Sample>
+WriteStatus encode_tiff(const Raster<Sample>& picture, const Provenance& provenance,
                         std::vector<uint8_t>& bytes) {
   return encode(picture, provenance, Container::tiff, bytes);
 }
 
-WriteStatus encode_tiff(const Picture16& picture, const Provenance& provenance,
-                        std::vector<uint8_t>& bytes) {
-  return encode(picture, provenance, Container::tiff, bytes);
-}
+template WriteStatus encode_png(const Picture& picture, const Provenance& provenance,
+                                std::vector<uint8_t>& bytes);
+template WriteStatus encode_png(const Picture16& picture, const Provenance& provenance,
+                                std::vector<uint8_t>& bytes);
+template WriteStatus encode_tiff(const Picture& picture, const Provenance& provenance,
+                                 std::vector<uint8_t>& bytes);
+template WriteStatus encode_tiff(const Picture16& picture, const Provenance& provenance,
+                                 std::vector<uint8_t>& bytes);
 
 }  // namespace framecast

@@ -11,9 +11,8 @@ namespace framecast {
 // Encodes `picture` in `format` with `provenance` and writes it to the
 // job's output. A picture that can't be encoded stops the run with
 // "<output>: <text>" (status 1, see fail_output).
-void write_picture_file(Job& job, const Picture& picture, PictureFormat format,
-                        const Provenance& provenance);
-void write_picture_file(Job& job, const Picture16& picture, PictureFormat format,
+template <class Sample>
+void write_picture_file(Job& job, const Raster<Sample>& picture, PictureFormat format,
                         const Provenance& provenance);
 
 // What a picture file of the job records: `software`, the input's name
