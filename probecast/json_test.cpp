@@ -6,7 +6,7 @@
 
 #include "core/bytes.h"
 #include "core/macbinary.h"
-#include "probecast/test_frames.h"
+#include "testing/frame_files.h"
 
 namespace framecast::probecast {
 namespace {

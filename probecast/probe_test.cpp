@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "probecast/test_frames.h"
+#include "testing/frame_files.h"
 
 namespace framecast::probecast {
 namespace {

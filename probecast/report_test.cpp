@@ -18,7 +18,7 @@
 #include "core/macbinary.h"
 #include "core/names.h"
 #include "probecast/probecast_run.h"
-#include "probecast/test_frames.h"
+#include "testing/frame_files.h"
 
 namespace framecast::probecast {
 namespace {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/frame_file.h"
-#include "shell/file_io.h"
 
 namespace framecast {
 

@@ -1,5 +1,5 @@
 // Frame files built in memory for the tests: IMG and NVR, with or without a
-// MacBinary header, cut or padded anywhere.
+// MacBinary header, cut or padded anywhere; and what probecast makes of them.
 #pragma once
 
 #include <gtest/gtest.h>
