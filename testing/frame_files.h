@@ -14,10 +14,11 @@
 #include "core/frame_file.h"
 #include "core/macbinary.h"
 #include "probecast/probe.h"
+#include "testing/testing.h"
 
 namespace framecast::probecast::test {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 // Names the cases of a parameterised test by their labels.
 struct ByLabel {
