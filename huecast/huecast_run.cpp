@@ -77,11 +77,12 @@ class BitmapWriter final : public PictureFollower {
 // line on the input's name.
 std::string reproducing_command(const Settings& s, const ColourResult& result,
                                 const std::string& source) {
-  char options[kReproducingOptionsBytes];
-  std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
-                s.saturation, s.gamma_value, s.norm_percentage, result.low_i, result.high_i,
-                s.brightness);
-  return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
+  Options used;
+  used.conversion = s;
+  used.conversion.low_i = result.low_i;
+  used.conversion.high_i = result.high_i;
+  return std::string(kProgramName) + value_options<Options>(kOptionTable, used) +
+         (s.frame.mac_binary ? " -m " : " ") + source;
 }
 
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
