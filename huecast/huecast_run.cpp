@@ -220,10 +220,11 @@ int run(int argc, char** argv) {
   JobPlan plan{
       Wording::posix, options.conversion.frame, nullptr,
       nullptr,        std::string_view(suffix), several ? nullptr : names_input_or_work_file};
+  // With --balance the report waits for the factors (settings_for_frame).
+  if (options.verbose && options.balance.source == BalanceSource::given) {
+    plan.announce = [&](const Job& job) { report_settings(job, options); };
+  }
   return run_jobs(plan, names, [&](Job& job) {
-    if (options.verbose && options.balance.source == BalanceSource::given) {
-      report_settings(job, options);
-    }
     // Each frame's own state, zero as a run's only frame's.
     Zeroed<HueState> state = make_zeroed<HueState>();
     if (several) {
