@@ -32,6 +32,10 @@ class Buffer {
  public:
   Buffer() = default;
   explicit Buffer(size_t size) : data_(unset_storage<T>(size)), size_(size) {}
+  // A copy of the `size` elements at `values`.
+  Buffer(const T* values, size_t size) : Buffer(size) {
+    if (size_ != 0) std::memcpy(data_.get(), values, size_ * sizeof(T));
+  }
   Buffer(std::initializer_list<T> values) : Buffer(values.size()) {
     std::copy(values.begin(), values.end(), data_.get());
   }

@@ -53,9 +53,9 @@ std::string_view format_extension(PictureFormat format, int32_t channels) {
 
 template <class Sample>
 WriteStatus encode_picture(const Raster<Sample>& picture, PictureFormat format,
-                           const Provenance& provenance, std::vector<uint8_t>& bytes) {
+                           const Provenance& provenance, ByteBuffer& bytes) {
   if (format_bits(format) != 8 * static_cast<int32_t>(sizeof(Sample))) {
-    bytes.clear();
+    bytes = ByteBuffer();
     return {WriteError::bad_depth, {}};
   }
   switch (format) {
@@ -72,15 +72,14 @@ WriteStatus encode_picture(const Raster<Sample>& picture, PictureFormat format,
       break;
   }
   if constexpr (sizeof(Sample) == 1) {
-    const ByteBuffer bitmap = encode_bitmap(picture);
-    bytes.assign(bitmap.begin(), bitmap.end());
+    bytes = encode_bitmap(picture);
   }
   return {};
 }
 
 template WriteStatus encode_picture(const Picture& picture, PictureFormat format,
-                                    const Provenance& provenance, std::vector<uint8_t>& bytes);
+                                    const Provenance& provenance, ByteBuffer& bytes);
 template WriteStatus encode_picture(const Picture16& picture, PictureFormat format,
-                                    const Provenance& provenance, std::vector<uint8_t>& bytes);
+                                    const Provenance& provenance, ByteBuffer& bytes);
 
 }  // namespace framecast

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
+#include "core/buffer.h"
 #include "core/raster.h"
 #include "formats/picture_write.h"
 #include "formats/provenance.h"
@@ -40,6 +40,6 @@ std::string_view format_extension(PictureFormat format, int32_t channels);
 // The picture's samples must have the format's bits (else bad_depth).
 template <class Sample>
 WriteStatus encode_picture(const Raster<Sample>& picture, PictureFormat format,
-                           const Provenance& provenance, std::vector<uint8_t>& bytes);
+                           const Provenance& provenance, ByteBuffer& bytes);
 
 }  // namespace framecast

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/bitmap.h"
+#include "core/buffer.h"
 
 namespace framecast {
 
@@ -43,7 +44,7 @@ Raster<Sample> small_picture() {
 
 // The bits the written file declares: the PNG IHDR's depth, the PNM
 // maxval.
-int declared_bits(PictureFormat format, const std::vector<uint8_t>& bytes) {
+int declared_bits(PictureFormat format, const ByteBuffer& bytes) {
   switch (format) {
     case PictureFormat::png:
     case PictureFormat::png16:
@@ -64,19 +65,19 @@ TEST(EncodePicture, EachDepthInItsFormats) {
   const Picture shallow = small_picture<uint8_t>();
   const Picture16 deep = small_picture<uint16_t>();
   for (PictureFormat format : {PictureFormat::png, PictureFormat::pnm}) {
-    std::vector<uint8_t> bytes;
+    ByteBuffer bytes;
     ASSERT_TRUE(encode_picture(shallow, format, provenance, bytes).ok());
     EXPECT_EQ(declared_bits(format, bytes), 8);
   }
   for (PictureFormat format : {PictureFormat::png16, PictureFormat::pnm16}) {
-    std::vector<uint8_t> bytes;
+    ByteBuffer bytes;
     ASSERT_TRUE(encode_picture(deep, format, provenance, bytes).ok());
     EXPECT_EQ(declared_bits(format, bytes), 16);
   }
-  std::vector<uint8_t> tiff;
+  ByteBuffer tiff;
   ASSERT_TRUE(encode_picture(deep, PictureFormat::tiff16, provenance, tiff).ok());
   EXPECT_FALSE(tiff.empty());
-  std::vector<uint8_t> bitmap;
+  ByteBuffer bitmap;
   ASSERT_TRUE(encode_picture(shallow, PictureFormat::bmp, provenance, bitmap).ok());
   const ByteBuffer expected = encode_bitmap(shallow);
   EXPECT_TRUE(std::equal(bitmap.begin(), bitmap.end(), expected.begin(), expected.end()));
@@ -88,13 +89,13 @@ TEST(EncodePicture, RefusesADepthTheFormatDoesNotHave) {
   const Picture shallow = small_picture<uint8_t>();
   const Picture16 deep = small_picture<uint16_t>();
   for (PictureFormat format : {PictureFormat::png16, PictureFormat::pnm16, PictureFormat::tiff16}) {
-    std::vector<uint8_t> bytes{1, 2, 3};
+    ByteBuffer bytes{1, 2, 3};
     EXPECT_EQ(encode_picture(shallow, format, provenance, bytes).error, WriteError::bad_depth);
     EXPECT_TRUE(bytes.empty());
   }
   for (PictureFormat format :
        {PictureFormat::bmp, PictureFormat::png, PictureFormat::pnm, PictureFormat::tiff}) {
-    std::vector<uint8_t> bytes{1, 2, 3};
+    ByteBuffer bytes{1, 2, 3};
     EXPECT_EQ(encode_picture(deep, format, provenance, bytes).error, WriteError::bad_depth);
     EXPECT_TRUE(bytes.empty());
   }

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "core/buffer.h"
 #include "formats/png_file.h"
 #include "formats/pnm_file.h"
 #include "formats/tiff_file.h"
@@ -101,8 +102,8 @@ TEST(CheckProvenance, RefusesNulInAnyText) {
 }
 
 // Every writer applies the shared checks, and leaves no partial output.
-using Encoder8 = WriteStatus (*)(const Picture&, const Provenance&, std::vector<uint8_t>&);
-using Encoder16 = WriteStatus (*)(const Picture16&, const Provenance&, std::vector<uint8_t>&);
+using Encoder8 = WriteStatus (*)(const Picture&, const Provenance&, ByteBuffer&);
+using Encoder16 = WriteStatus (*)(const Picture16&, const Provenance&, ByteBuffer&);
 struct Writer {
   const char* name;
   Encoder8 encode8;
@@ -122,7 +123,7 @@ TEST(PictureWriters, RefuseBadPicturesAndProvenance) {
   Provenance bad_date{"x", "y", "z", CreationTime{2023, 2, 29, 0, 0, 0}};
   Provenance nul_text{"x", std::string("y\0", 2), "z", {}};
   for (const Writer& writer : kWriters) {
-    std::vector<uint8_t> bytes = {1, 2, 3};
+    ByteBuffer bytes = {1, 2, 3};
     EXPECT_EQ(writer.encode8(no_rows, {}, bytes).error, WriteError::empty_picture) << writer.name;
     EXPECT_TRUE(bytes.empty()) << writer.name;
     EXPECT_EQ(writer.encode8(two_channels, {}, bytes).error, WriteError::bad_channels)

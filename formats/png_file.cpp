@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace framecast {
 
@@ -194,8 +195,8 @@ bool encode_file(const PngImage& image, png_text* texts, int text_count, const p
 
 template <class Sample>
 WriteStatus encode_png(const Raster<Sample>& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes) {
-  bytes.clear();
+                       ByteBuffer& bytes) {
+  bytes = ByteBuffer();
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
   if (WriteError error = check_provenance(provenance); error != WriteError::none) {
@@ -231,20 +232,22 @@ WriteStatus encode_png(const Raster<Sample>& picture, const Provenance& provenan
     add_text(texts, text_count, kCreationTimeKey, creation_time);
   }
 
+  // libpng hands the file over piece by piece.
+  std::vector<uint8_t> grown;
   PngOutput out;
-  out.bytes = &bytes;
+  out.bytes = &grown;
   bool done = encode_file(image, texts, text_count, provenance.created ? &time : nullptr, out);
   if (!done) {
-    bytes.clear();
     if (out.out_of_memory) return {WriteError::no_memory, {}};
     return {WriteError::png_library, out.error};
   }
+  bytes = ByteBuffer(grown.data(), grown.size());
   return {WriteError::none, out.warning};
 }
 
 template WriteStatus encode_png(const Picture& picture, const Provenance& provenance,
-                                std::vector<uint8_t>& bytes);
+                                ByteBuffer& bytes);
 template WriteStatus encode_png(const Picture16& picture, const Provenance& provenance,
-                                std::vector<uint8_t>& bytes);
+                                ByteBuffer& bytes);
 
 }  // namespace framecast

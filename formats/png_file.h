@@ -9,8 +9,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "core/buffer.h"
 #include "core/raster.h"
 #include "formats/picture_write.h"
 #include "formats/provenance.h"
@@ -20,6 +20,6 @@ namespace framecast {
 // Encodes `picture` into `bytes` (replacing their contents).
 template <class Sample>
 WriteStatus encode_png(const Raster<Sample>& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes);
+                       ByteBuffer& bytes);
 
 }  // namespace framecast

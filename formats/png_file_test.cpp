@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/buffer.h"
 #include "core/bytes.h"
 
 namespace framecast {
@@ -19,7 +20,7 @@ struct Chunk {
 };
 
 // The chunks of a PNG file, checking the signature, lengths and CRCs.
-std::vector<Chunk> chunks_of(const std::vector<uint8_t>& png) {
+std::vector<Chunk> chunks_of(const ByteBuffer& png) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<Chunk> chunks;
   if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) {
@@ -81,7 +82,7 @@ TEST(EncodePng, HeaderForEachKind) {
   };
   const Kind kinds[] = {{1, false, 0}, {3, false, 2}, {1, true, 0}, {3, true, 2}};
   for (const Kind& kind : kinds) {
-    std::vector<uint8_t> png;
+    ByteBuffer png;
     WriteStatus status = kind.sixteen ? encode_png(Picture16(333, 7, kind.channels), {}, png)
                                       : encode_png(Picture(333, 7, kind.channels), {}, png);
     ASSERT_TRUE(status.ok()) << write_status_text(status);
@@ -100,7 +101,7 @@ TEST(EncodePng, HeaderForEachKind) {
 }
 
 TEST(EncodePng, TaggedSrgbBeforeTheImageData) {
-  std::vector<uint8_t> png;
+  ByteBuffer png;
   ASSERT_TRUE(encode_png(Picture(2, 2, 1), {}, png).ok());
   std::vector<Chunk> chunks = chunks_of(png);
   std::map<std::string, size_t> first;
@@ -120,7 +121,7 @@ TEST(EncodePng, TaggedSrgbBeforeTheImageData) {
 TEST(EncodePng, TextChunksAndTime) {
   Provenance provenance{"huecast 1.1", "Bücher.IMG", "huecast caf\xe9.IMG",
                         CreationTime{1996, 2, 29, 23, 59, 8}};
-  std::vector<uint8_t> png;
+  ByteBuffer png;
   ASSERT_TRUE(encode_png(Picture(1, 1, 3), provenance, png).ok());
   std::vector<Chunk> chunks = chunks_of(png);
   auto texts = texts_of(chunks);
@@ -136,7 +137,7 @@ TEST(EncodePng, TextChunksAndTime) {
 }
 
 TEST(EncodePng, EmptyTextsAndUnknownTimeAreLeftOut) {
-  std::vector<uint8_t> png;
+  ByteBuffer png;
   ASSERT_TRUE(encode_png(Picture(1, 1, 1), {"huecast 1.1", "", "", {}}, png).ok());
   std::vector<Chunk> chunks = chunks_of(png);
   auto texts = texts_of(chunks);
@@ -151,7 +152,7 @@ TEST(EncodePng, EmptyTextsAndUnknownTimeAreLeftOut) {
 TEST(EncodePng, SixteenBitSamplesBigEndian) {
   Picture16 picture(2, 1, 3);
   picture.samples = {0x0102, 0x0304, 0xFFFE, 0x0000, 0x8001, 0x00FF};
-  std::vector<uint8_t> png;
+  ByteBuffer png;
   ASSERT_TRUE(encode_png(picture, {}, png).ok());
   std::vector<uint8_t> compressed;
   for (const Chunk& c : chunks_of(png)) {

@@ -1,7 +1,9 @@
 #include "formats/pnm_file.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -66,12 +68,15 @@ void put_samples(const Picture16& picture, uint8_t* out) {
   }
 }
 
+// The most bytes one buffer may hold.
+constexpr size_t kLargestBuffer = static_cast<size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+
 }  // namespace
 
 template <class Sample>
 WriteStatus encode_pnm(const Raster<Sample>& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes) {
-  bytes.clear();
+                       ByteBuffer& bytes) {
+  bytes = ByteBuffer();
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
   if (WriteError error = check_provenance(provenance); error != WriteError::none) {
@@ -81,20 +86,20 @@ WriteStatus encode_pnm(const Raster<Sample>& picture, const Provenance& provenan
     unsigned maxval = sizeof(Sample) == 1 ? kMaxval8 : kMaxval16;
     std::string header =
         make_header(picture.width, picture.height, picture.channels, maxval, provenance);
-    if (size.bytes > bytes.max_size() - header.size()) return {WriteError::too_large, {}};
-    bytes.resize(header.size() + size.bytes);
+    if (size.bytes > kLargestBuffer - header.size()) return {WriteError::too_large, {}};
+    bytes = ByteBuffer(header.size() + size.bytes);
     std::copy(header.begin(), header.end(), bytes.begin());
     put_samples(picture, bytes.data() + header.size());
   } catch (const std::bad_alloc&) {
-    bytes.clear();
+    bytes = ByteBuffer();
     return {WriteError::no_memory, {}};
   }
   return {};
 }
 
 template WriteStatus encode_pnm(const Picture& picture, const Provenance& provenance,
-                                std::vector<uint8_t>& bytes);
+                                ByteBuffer& bytes);
 template WriteStatus encode_pnm(const Picture16& picture, const Provenance& provenance,
-                                std::vector<uint8_t>& bytes);
+                                ByteBuffer& bytes);
 
 }  // namespace framecast

@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "formats/srgb_profiles.h"
 
@@ -236,8 +237,8 @@ bool write_strips(TIFF* tiff, const TiffImage& image, uint32_t rows_per_strip,
 
 template <class Sample>
 WriteStatus encode_tiff(const Raster<Sample>& picture, const Provenance& provenance,
-                        std::vector<uint8_t>& bytes) {
-  bytes.clear();
+                        ByteBuffer& bytes) {
+  bytes = ByteBuffer();
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
   if (size.bytes > kLargestFile) return {WriteError::too_large, {}};
@@ -258,8 +259,10 @@ WriteStatus encode_tiff(const Raster<Sample>& picture, const Provenance& provena
   std::vector<uint8_t> strip;
   if (!grow(strip, rows_per_strip * image.row_bytes)) return {WriteError::no_memory, {}};
 
+  // libtiff writes and seeks in a file that grows as it goes.
+  std::vector<uint8_t> grown;
   MemoryFile file;
-  file.bytes = &bytes;
+  file.bytes = &grown;
   bool done = false;
   TIFF* tiff = open_memory(file);
   if (tiff != nullptr) {
@@ -268,16 +271,16 @@ WriteStatus encode_tiff(const Raster<Sample>& picture, const Provenance& provena
     TIFFClose(tiff);
   }
   if (!done || file.error[0] != '\0') {
-    bytes.clear();
     if (file.out_of_memory) return {WriteError::no_memory, {}};
     return {WriteError::tiff_library, file.error};
   }
+  bytes = ByteBuffer(grown.data(), grown.size());
   return {WriteError::none, file.warning};
 }
 
 template WriteStatus encode_tiff(const Picture& picture, const Provenance& provenance,
-                                 std::vector<uint8_t>& bytes);
+                                 ByteBuffer& bytes);
 template WriteStatus encode_tiff(const Picture16& picture, const Provenance& provenance,
-                                 std::vector<uint8_t>& bytes);
+                                 ByteBuffer& bytes);
 
 }  // namespace framecast

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/buffer.h"
 #include "formats/srgb_profiles.h"
 
 namespace framecast {
@@ -22,7 +23,7 @@ struct Entry {
 
 class TiffReader {
  public:
-  explicit TiffReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  explicit TiffReader(const ByteBuffer& bytes) : bytes_(bytes) {}
 
   // The first directory's entries, keyed by tag, checking that tags ascend
   // and everything lies within the file.
@@ -81,7 +82,7 @@ class TiffReader {
   uint16_t u16(uint32_t at) const { return static_cast<uint16_t>(get(&bytes_[at], 2)); }
   uint32_t u32(uint32_t at) const { return get(&bytes_[at], 4); }
 
-  const std::vector<uint8_t>& bytes_;
+  const ByteBuffer& bytes_;
   bool big_ = false;
 };
 
@@ -105,7 +106,7 @@ TEST(EncodeTiff, StructureForEachKind) {
   };
   const Kind kinds[] = {{1, false, 1}, {3, false, 2}, {1, true, 1}, {3, true, 2}};
   for (const Kind& kind : kinds) {
-    std::vector<uint8_t> tiff;
+    ByteBuffer tiff;
     WriteStatus status = kind.sixteen ? encode_tiff(Picture16(333, 7, kind.channels), {}, tiff)
                                       : encode_tiff(Picture(333, 7, kind.channels), {}, tiff);
     ASSERT_TRUE(status.ok()) << write_status_text(status);
@@ -137,7 +138,7 @@ TEST(EncodeTiff, StructureForEachKind) {
 TEST(EncodeTiff, ProvenanceTags) {
   Provenance provenance{"huecast 1.1", "Bücher.IMG", "huecast -s200 \"Bücher.IMG\"",
                         CreationTime{1996, 2, 29, 3, 4, 5}};
-  std::vector<uint8_t> tiff;
+  ByteBuffer tiff;
   ASSERT_TRUE(encode_tiff(Picture(3, 2, 3), provenance, tiff).ok());
   TiffReader reader(tiff);
   auto entries = reader.entries();

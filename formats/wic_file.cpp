@@ -207,8 +207,8 @@ bool pixels_for(const Raster<Sample>& picture, const GUID& format, Container con
 
 template <class Sample>
 WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance, Container container,
-                   std::vector<uint8_t>& bytes) {
-  bytes.clear();
+                   ByteBuffer& bytes) {
+  bytes = ByteBuffer();
   const WriteError library =
       container == Container::png ? WriteError::png_library : WriteError::tiff_library;
   PictureBytes size = checked_picture_bytes(picture);
@@ -298,10 +298,10 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance, 
   const void* data = GlobalLock(memory);
   if (data == nullptr && length > 0) return {WriteError::no_memory, {}};
   try {
-    bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+    bytes = ByteBuffer(static_cast<const uint8_t*>(data), length);
   } catch (const std::bad_alloc&) {
     GlobalUnlock(memory);
-    bytes.clear();
+    bytes = ByteBuffer();
     return {WriteError::no_memory, {}};
   }
   GlobalUnlock(memory);
@@ -312,23 +312,23 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance, 
 
 template <class Sample>
 WriteStatus encode_png(const Raster<Sample>& picture, const Provenance& provenance,
-                       std::vector<uint8_t>& bytes) {
+                       ByteBuffer& bytes) {
   return encode(picture, provenance, Container::png, bytes);
 }
 
 template <class Sample>
 WriteStatus encode_tiff(const Raster<Sample>& picture, const Provenance& provenance,
-                        std::vector<uint8_t>& bytes) {
+                        ByteBuffer& bytes) {
   return encode(picture, provenance, Container::tiff, bytes);
 }
 
 template WriteStatus encode_png(const Picture& picture, const Provenance& provenance,
-                                std::vector<uint8_t>& bytes);
+                                ByteBuffer& bytes);
 template WriteStatus encode_png(const Picture16& picture, const Provenance& provenance,
-                                std::vector<uint8_t>& bytes);
+                                ByteBuffer& bytes);
 template WriteStatus encode_tiff(const Picture& picture, const Provenance& provenance,
-                                 std::vector<uint8_t>& bytes);
+                                 ByteBuffer& bytes);
 template WriteStatus encode_tiff(const Picture16& picture, const Provenance& provenance,
-                                 std::vector<uint8_t>& bytes);
+                                 ByteBuffer& bytes);
 
 }  // namespace framecast

@@ -1,14 +1,13 @@
 #include "shell/picture_output.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace framecast {
 
 template <class Sample>
 void write_picture_file(Job& job, const Raster<Sample>& picture, PictureFormat format,
                         const Provenance& provenance) {
-  std::vector<uint8_t> bytes;
+  ByteBuffer bytes;
   const WriteStatus status = encode_picture(picture, format, provenance, bytes);
   if (!status.ok()) fail_output(job, write_status_text(status));
   write_output(job.output, bytes.data(), bytes.size());

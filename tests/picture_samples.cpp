@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/buffer.h"
 #include "formats/picture_write.h"
 #include "formats/png_file.h"
 #include "formats/pnm_file.h"
@@ -107,7 +108,8 @@ std::string created_text(const Provenance& provenance) {
   return text;
 }
 
-bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
+template <class Bytes>
+bool save(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
@@ -118,13 +120,13 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
 template <class Sample>
 bool write_all(const std::string& base, const Raster<Sample>& picture,
                const Provenance& provenance) {
-  using Encoder = WriteStatus (*)(const Raster<Sample>&, const Provenance&, std::vector<uint8_t>&);
+  using Encoder = WriteStatus (*)(const Raster<Sample>&, const Provenance&, ByteBuffer&);
   struct Format {
     const char* suffix;
     Encoder encode;
   };
   const Format formats[] = {{".png", encode_png}, {".tif", encode_tiff}, {".pnm", encode_pnm}};
-  std::vector<uint8_t> bytes;
+  ByteBuffer bytes;
   for (const Format& format : formats) {
     WriteStatus status = format.encode(picture, provenance, bytes);
     if (!status.ok() || !status.detail.empty()) {
