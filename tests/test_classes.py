@@ -8,9 +8,10 @@ The build registers one test per class, so that the long scripts run side
 by side and each class reports on its own.
 """
 
-import importlib.util
+import importlib.machinery
 import os
 import sys
+import types
 import unittest
 
 
@@ -18,10 +19,10 @@ def test_classes(script):
     directory = os.path.dirname(os.path.abspath(script))
     sys.path.insert(0, directory)
     name = os.path.splitext(os.path.basename(script))[0]
-    spec = importlib.util.spec_from_file_location(name, script)
-    module = importlib.util.module_from_spec(spec)
+    module = types.ModuleType(name)
+    module.__file__ = os.path.abspath(script)
     sys.modules[name] = module
-    spec.loader.exec_module(module)
+    importlib.machinery.SourceFileLoader(name, module.__file__).exec_module(module)
     classes = []
 
     def collect(suite):

@@ -206,7 +206,7 @@ class ReplacedOutputTest(WholeOutputCase):
                 self.assertEqual(self.get("elsewhere/target" + suffix), self.get("plain" + suffix))
                 self.assertEqual(self.files("elsewhere"), ["target" + suffix])
 
-    def test_names_written_in_place_as_before(self):
+    def test_names_written_in_place(self):
         # A rename would change what these names lead to, so an output
         # reached through a link or a second name is written in place: the
         # second name sees the new picture, and a link chain that never ends
