@@ -160,9 +160,9 @@ EMSCRIPTEN_KEEPALIVE int web_balance(const uint8_t* file, size_t file_bytes, int
       fc_colour_balance(file, file_bytes, &s, area == nullptr ? nullptr : &rectangle, &r);
   if (status != FC_OK) return status;
   const huecast::PictureArea looked =
-      area == nullptr ? huecast::kWholePicture
-                      : huecast::PictureArea{rectangle.x, rectangle.y, rectangle.width,
-                                             rectangle.height};
+      area == nullptr
+          ? huecast::kWholePicture
+          : huecast::PictureArea{rectangle.x, rectangle.y, rectangle.width, rectangle.height};
   const huecast::ImageRows rows = huecast::image_rows_of(looked.y, looked.height);
   chosen[0] = r.rfactor;
   chosen[1] = r.gfactor;
@@ -245,8 +245,8 @@ EMSCRIPTEN_KEEPALIVE size_t web_shell_word(const char* name, char* text, size_t 
 // returns its length.
 EMSCRIPTEN_KEEPALIVE size_t web_name_for_kind(const char* name, int kind, char* text,
                                               size_t capacity) {
-  return put_text(name_for_kind(name, kind == FC_FRAME_NVR ? FrameKind::nvr : FrameKind::img),
-                  text, capacity);
+  return put_text(name_for_kind(name, kind == FC_FRAME_NVR ? FrameKind::nvr : FrameKind::img), text,
+                  capacity);
 }
 
 }  // extern "C"

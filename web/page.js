@@ -502,7 +502,7 @@ function showBalance(chosen) {
            ' per cent, from ' + chosen.counted + ' pixels.';
     if (chosen.counted * 100 < FEW_PIXELS_PER_CENT * chosen.looked) {
       text += ' That is fewer than ' + FEW_PIXELS_PER_CENT + ' % of the ' + chosen.looked +
-              ' there (clipped and nearly black pixels do not count), so these factors rest' +
+              ' pixels there (clipped and nearly black ones do not count): the factors rest' +
               ' on little.';
     }
     text += ' Type a factor to end the balance.';
