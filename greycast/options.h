@@ -45,4 +45,9 @@ inline constexpr OptionEntry<Options> kOptionTable[] = {
     long_option<Options>(kFormatOptionName, &option_readers::format, kLongOptionFormat),
 };
 
+// Every field of the settings' list has its option in the table.
+#define GREYCAST_FIELD_IN_TABLE(member, c_name, letter) &&has_letter<Options>(kOptionTable, letter)
+static_assert(true GREYCAST_SETTINGS_FIELDS(GREYCAST_FIELD_IN_TABLE));
+#undef GREYCAST_FIELD_IN_TABLE
+
 }  // namespace framecast::greycast

@@ -7,11 +7,11 @@
 namespace framecast::greycast {
 
 // The settings a caller sets besides the frame, in the option table's order,
-// each as X(member, name in the C interface).
+// each as X(member, name in the C interface, option letter).
 #define GREYCAST_SETTINGS_FIELDS(X) \
-  X(small_image, small_image)       \
-  X(brightness, brightness)         \
-  X(sharpen, sharpen)
+  X(small_image, small_image, 's')  \
+  X(brightness, brightness, 'B')    \
+  X(sharpen, sharpen, 'S')
 
 // The settings a grey conversion takes; the program's own options (-v,
 // --format) are in greycast/options.h.

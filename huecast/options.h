@@ -74,4 +74,9 @@ inline constexpr OptionEntry<Options> kOptionTable[] = {
 
 inline constexpr char kReportOrder[] = "rgbnsGBlhm";
 
+// Every field of the settings' list has its option in the table.
+#define HUECAST_FIELD_IN_TABLE(member, c_name, letter) &&has_letter<Options>(kOptionTable, letter)
+static_assert(true HUECAST_SETTINGS_FIELDS(HUECAST_FIELD_IN_TABLE));
+#undef HUECAST_FIELD_IN_TABLE
+
 }  // namespace framecast::huecast

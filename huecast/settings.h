@@ -27,18 +27,18 @@ struct BalanceChoice {
 };
 
 // The settings a caller sets besides the frame, in the option table's order,
-// each as X(member, name in the C interface): the C interface's and the
-// page's translations go through this list.
-#define HUECAST_SETTINGS_FIELDS(X)    \
-  X(rfactor, rfactor)                 \
-  X(gfactor, gfactor)                 \
-  X(bfactor, bfactor)                 \
-  X(saturation, saturation)           \
-  X(gamma_value, gamma)               \
-  X(norm_percentage, norm_percentage) \
-  X(low_i, low)                       \
-  X(high_i, high)                     \
-  X(brightness, brightness)
+// each as X(member, name in the C interface, option letter): the C
+// interface's and the page's translations go through this list.
+#define HUECAST_SETTINGS_FIELDS(X)         \
+  X(rfactor, rfactor, 'r')                 \
+  X(gfactor, gfactor, 'g')                 \
+  X(bfactor, bfactor, 'b')                 \
+  X(saturation, saturation, 's')           \
+  X(gamma_value, gamma, 'G')               \
+  X(norm_percentage, norm_percentage, 'n') \
+  X(low_i, low, 'l')                       \
+  X(high_i, high, 'h')                     \
+  X(brightness, brightness, 'B')
 
 // sat_root for a saturation: the integer part of sqrt(100.0 * saturation),
 // 0 when that product is negative.

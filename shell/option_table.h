@@ -128,6 +128,15 @@ constexpr OptionEntry<Options> long_option(std::string_view name,
   return OptionEntry<Options>{'\0', name, OptionKind::custom, read, nullptr, help_line, nullptr};
 }
 
+// Whether the table has an entry for the letter.
+template <class Options>
+constexpr bool has_letter(std::span<const OptionEntry<Options>> table, char letter) {
+  for (const OptionEntry<Options>& entry : table) {
+    if (entry.letter == letter) return true;
+  }
+  return false;
+}
+
 // Applies the letter `letter` with `value`; false for a letter the table
 // lacks.
 template <class Options>

@@ -25,4 +25,9 @@ inline constexpr OptionEntry<Options> kOptionTable[] = {
         'h', OptionKind::digit, kUsageHeaderMode, kReportHeaderMode),
 };
 
+// Every field of the settings' list has its option in the table.
+#define WRAPCAST_FIELD_IN_TABLE(member, c_name, letter) &&has_letter<Options>(kOptionTable, letter)
+static_assert(true WRAPCAST_SETTINGS_FIELDS(WRAPCAST_FIELD_IN_TABLE));
+#undef WRAPCAST_FIELD_IN_TABLE
+
 }  // namespace framecast::wrapcast

@@ -7,8 +7,8 @@
 namespace framecast::wrapcast {
 
 // The settings a caller sets besides the frame, each as X(member, name in
-// the C interface).
-#define WRAPCAST_SETTINGS_FIELDS(X) X(header_mode, header_mode)
+// the C interface, option letter).
+#define WRAPCAST_SETTINGS_FIELDS(X) X(header_mode, header_mode, 'h')
 
 // The settings a re-wrap takes; the program's own option -v is in
 // wrapcast/options.h.
