@@ -78,6 +78,17 @@ bool read_decimal(Options& options, const char* value) {
   return true;
 }
 
+// A long option's value: refused when "=" and a value are missing.
+template <class Options, class Path>
+bool read_long_number(Options& options, const char* value) {
+  return value != nullptr && read_number<Options, Path>(options, value);
+}
+
+template <class Options, class Path>
+bool read_long_decimal(Options& options, const char* value) {
+  return value != nullptr && read_decimal<Options, Path>(options, value);
+}
+
 template <class Options, class Path>
 double value_of(const Options& options) {
   return static_cast<double>(Path::of(options));
@@ -132,9 +143,26 @@ constexpr OptionEntry<Options> long_option(std::string_view name,
 template <class Options>
 constexpr bool has_letter(std::span<const OptionEntry<Options>> table, char letter) {
   for (const OptionEntry<Options>& entry : table) {
-    if (entry.letter == letter) return true;
+    if (entry.letter != '\0' && entry.letter == letter) return true;
   }
   return false;
+}
+
+// A long option "--name=N" (`kind` number) or "--name=X" (decimal) that sets
+// the field at `Path`; its line of --help and of the -v report (may be
+// null).
+template <class Options, class Path>
+constexpr OptionEntry<Options> long_option(std::string_view name, OptionKind kind,
+                                           const char* help_line, const char* report) {
+  return OptionEntry<Options>{'\0',
+                              name,
+                              kind,
+                              kind == OptionKind::decimal
+                                  ? &option_table_detail::read_long_decimal<Options, Path>
+                                  : &option_table_detail::read_long_number<Options, Path>,
+                              &option_table_detail::value_of<Options, Path>,
+                              help_line,
+                              report};
 }
 
 // Applies the letter `letter` with `value`; false for a letter the table
@@ -226,7 +254,8 @@ void print_report_line(std::FILE* out, const OptionEntry<Options>& entry, const 
 }
 
 // Prints the report lines of the settings: those of the letters in `order`
-// in that order, or, with `order` empty, of every entry in the table's.
+// in that order, then the long options' in the table's; or, with `order`
+// empty, of every entry in the table's order.
 template <class Options>
 void print_option_report(std::FILE* out, std::span<const OptionEntry<Options>> table,
                          const Options& options, std::string_view order = {}) {
@@ -239,9 +268,12 @@ void print_option_report(std::FILE* out, std::span<const OptionEntry<Options>> t
       if (entry.letter == letter) print_report_line(out, entry, options);
     }
   }
+  for (const OptionEntry<Options>& entry : table) {
+    if (!entry.long_name.empty()) print_report_line(out, entry, options);
+  }
 }
 
-// The options that carry a value (number and decimal), each as
+// The letters that carry a value (number and decimal), each as
 // " -<letter><value>" in the table's order: numbers in decimal, decimals
 // with 17 significant digits, which read back as the same double.
 template <class Options>
@@ -249,6 +281,7 @@ std::string value_options(std::span<const OptionEntry<Options>> table, const Opt
   std::string words;
   for (const OptionEntry<Options>& entry : table) {
     char word[kValueOptionBytes];
+    if (entry.letter == '\0') continue;
     if (entry.kind == OptionKind::number) {
       std::snprintf(word, sizeof word, kNumberOption, entry.letter,
                     static_cast<int>(entry.value(options)));
