@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -174,8 +175,8 @@ TEST(OptionTable, ValueOptionsReadBackAsTheSameSettings) {
     TestOptions read_back;
     ASSERT_EQ(read(again_words, read_back), kCommandLineRead);
     EXPECT_EQ(read_back.conversion.number, options.conversion.number);
-    EXPECT_EQ(
-        std::memcmp(&read_back.conversion.decimal, &options.conversion.decimal, sizeof(double)), 0);
+    EXPECT_EQ(std::bit_cast<uint64_t>(read_back.conversion.decimal),
+              std::bit_cast<uint64_t>(options.conversion.decimal));
   }
   TestOptions options;
   EXPECT_EQ(value_options<TestOptions>(kTable, options), " -n7 -x0.5");
