@@ -40,8 +40,7 @@ namespace framecast::capi {
 
 void set_message(fc_message* message, std::string_view text) {
   if (message == nullptr) return;
-  const size_t n = std::min(text.size(), sizeof message->text - 1);
-  if (n != 0) std::memcpy(message->text, text.data(), n);
+  const size_t n = text.copy(message->text, sizeof message->text - 1);
   message->text[n] = '\0';
 }
 
