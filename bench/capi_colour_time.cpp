@@ -31,13 +31,12 @@ int main(int argc, char** argv) {
   for (long r = 0; r < rounds; ++r) {
     const auto start = std::chrono::steady_clock::now();
     for (long c = 0; c < calls; ++c) {
-      if (fc_colour_picture(file.data(), file.size(), &settings, rgb.data(), rgb.size(),
-                            nullptr) != FC_OK) {
+      if (fc_colour_picture(file.data(), file.size(), &settings, rgb.data(), rgb.size(), nullptr) !=
+          FC_OK) {
         return 1;
       }
     }
-    const std::chrono::duration<double, std::micro> took =
-        std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
     const double per_call = took.count() / static_cast<double>(calls);
     best = r == 0 ? per_call : std::min(best, per_call);
   }

@@ -4,8 +4,6 @@
 // exception ends at the guard of the call and becomes a status.
 #include "capi/framecast.h"
 
-#include "capi/capi_internal.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+#include "capi/capi_internal.h"
 #include "core/bitmap.h"
 #include "core/buffer.h"
 #include "core/check.h"
@@ -95,8 +94,8 @@ fc_status run_colour(const uint8_t* file, size_t file_bytes, const fc_colour_set
   const FrameData data = frame_data(file, file_bytes, s.frame);
   huecast::MemoryRecords records;
   Zeroed<huecast::HueState> state = make_zeroed<huecast::HueState>();
-  const huecast::ColourResult levels = convert_colour(data, s, records, *state, run.picture,
-                                                      nullptr, sixteen ? &run.deep : nullptr);
+  const huecast::ColourResult levels =
+      convert_colour(data, s, records, *state, run.picture, nullptr, sixteen ? &run.deep : nullptr);
   if (levels.status == huecast::ColourStatus::no_gamma_memory) return FC_OUT_OF_MEMORY;
   run.result.frame_bytes_held = data.held;
   run.result.low = levels.low_i;
@@ -321,12 +320,11 @@ fc_status fc_colour_picture16(const uint8_t* file, size_t file_bytes,
                               const fc_colour_settings* settings, uint16_t* rgb, size_t capacity,
                               fc_colour_result* result) {
   const size_t needed = fc_colour_picture16_bytes();
-  return colour_call(file, file_bytes, settings, rgb, capacity, needed, true, result,
-                     [&](const ColourRun& run) {
-                       const Buffer<uint16_t>& samples = run.deep.samples;
-                       return deliver(samples.data(), samples.size() * sizeof(uint16_t), needed,
-                                      rgb);
-                     });
+  return colour_call(
+      file, file_bytes, settings, rgb, capacity, needed, true, result, [&](const ColourRun& run) {
+        const Buffer<uint16_t>& samples = run.deep.samples;
+        return deliver(samples.data(), samples.size() * sizeof(uint16_t), needed, rgb);
+      });
 }
 
 fc_status fc_colour_balance(const uint8_t* file, size_t file_bytes,

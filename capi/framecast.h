@@ -79,11 +79,11 @@ extern "C" {
 
 typedef enum fc_status {
   FC_OK = 0,
-  FC_BAD_ARGUMENT = 1,         /* a NULL pointer, or a frame kind that is neither IMG nor NVR */
-  FC_BUFFER_TOO_SMALL = 2,     /* capacity below the size the output needs */
-  FC_OUT_OF_MEMORY = 3,        /* the conversion's working memory could not be had */
+  FC_BAD_ARGUMENT = 1,          /* a NULL pointer, or a frame kind that is neither IMG nor NVR */
+  FC_BUFFER_TOO_SMALL = 2,      /* capacity below the size the output needs */
+  FC_OUT_OF_MEMORY = 3,         /* the conversion's working memory could not be had */
   FC_INTERNAL_CHECK_FAILED = 4, /* a fault of the conversion itself; its report in `message` */
-  FC_ENCODE_FAILED = 5          /* the picture file could not be made; the writer's text in `message` */
+  FC_ENCODE_FAILED = 5 /* the picture file could not be made; the writer's text in `message` */
 } fc_status;
 
 /* The text a call hands back with its status, NUL-terminated; a longer
@@ -281,11 +281,14 @@ typedef struct fc_file_settings {
 void fc_file_settings_default(fc_file_settings* settings); /* nothing for NULL */
 
 /* The picture file huecast writes for the frame with --format, byte for
- * byte when `source_name` is the name huecast is given (without folders). */
-fc_status fc_colour_file(const uint8_t* file, size_t file_bytes,
-                         const fc_colour_settings* settings, const fc_file_settings* output,
-                         uint8_t* out, size_t capacity, size_t* file_size,
-                         fc_colour_result* result);
+ * byte when `source_name` is the name huecast is given (without folders).
+ * The file's calls take `out` NULL with `capacity` 0 to learn its size
+ * (FC_BUFFER_TOO_SMALL and `*file_size`); `file_size` may be NULL. An
+ * encoder's failure is FC_ENCODE_FAILED, its text in the message, which
+ * the programs print as "<output>: <text>". */
+fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour_settings* settings,
+                         const fc_file_settings* output, uint8_t* out, size_t capacity,
+                         size_t* file_size, fc_colour_result* result);
 
 /* The same for greycast; a 16-bit format is FC_BAD_ARGUMENT. */
 fc_status fc_grey_file(const uint8_t* file, size_t file_bytes, const fc_grey_settings* settings,
@@ -307,8 +310,8 @@ typedef struct fc_picture {
  * Sizes the format cannot hold, a channel count other than 1 or 3, a 16-bit
  * BMP and a NULL picture or samples are FC_BAD_ARGUMENT. `message` (may be
  * NULL) as a result's. */
-fc_status fc_picture_file(const fc_picture* picture, int16_t format, uint8_t* out,
-                          size_t capacity, size_t* file_size, fc_message* message);
+fc_status fc_picture_file(const fc_picture* picture, int16_t format, uint8_t* out, size_t capacity,
+                          size_t* file_size, fc_message* message);
 
 /* ---- Examining a file (probecast) ---- */
 
@@ -346,28 +349,28 @@ enum { FC_PROBE_TEXT_BYTES = 4608 };
 /* probecast's report on a file, the members of its --json object. A word
  * is one of probecast's own static texts, NULL where --json has null. */
 typedef struct fc_probe_report {
-  const char* kind;        /* "img", "nvr" or "unknown" */
-  const char* prefix;      /* "none", "macbinary" or "unrecognised" */
-  int64_t size;            /* bytes in the file */
-  int16_t more_than_size;  /* always 0 here: the whole file is given */
-  int64_t frame_bytes;     /* frame data bytes present; -1 for no frame file (null) */
-  int64_t expected_bytes;  /* 124928; -1 for no frame file */
-  int64_t extra_bytes;     /* bytes after the frame data; -1 for no frame file */
-  int16_t truncated;       /* nonzero when the frame data ends early */
-  const char* name_kind;   /* "img" or "nvr" from the name's extension, or NULL */
-  const char* name_check;  /* "agrees", "disagrees", "no_frame_extension"; NULL for no frame file */
-  int16_t has_rename_to;   /* nonzero when rename_to holds a name (else null) */
+  const char* kind;       /* "img", "nvr" or "unknown" */
+  const char* prefix;     /* "none", "macbinary" or "unrecognised" */
+  int64_t size;           /* bytes in the file */
+  int16_t more_than_size; /* always 0 here: the whole file is given */
+  int64_t frame_bytes;    /* frame data bytes present; -1 for no frame file (null) */
+  int64_t expected_bytes; /* 124928; -1 for no frame file */
+  int64_t extra_bytes;    /* bytes after the frame data; -1 for no frame file */
+  int16_t truncated;      /* nonzero when the frame data ends early */
+  const char* name_kind;  /* "img" or "nvr" from the name's extension, or NULL */
+  const char* name_check; /* "agrees", "disagrees", "no_frame_extension"; NULL for no frame file */
+  int16_t has_rename_to;  /* nonzero when rename_to holds a name (else null) */
   char rename_to[FC_PROBE_TEXT_BYTES];
-  int16_t has_command;     /* nonzero when command holds the advised command */
+  int16_t has_command; /* nonzero when command holds the advised command */
   char command[FC_PROBE_TEXT_BYTES];
   int16_t needs_attention; /* nonzero where probecast ends with status 2 */
   int16_t has_macbinary;   /* nonzero when the prefix is a MacBinary header: */
   char mac_name[64];       /*   the stored name, */
   char mac_type[5];        /*   type and creator, */
   char mac_creator[5];
-  char mac_created[20];    /*   creation and modification, "YYYY-MM-DD HH:MM:SS", */
+  char mac_created[20]; /*   creation and modification, "YYYY-MM-DD HH:MM:SS", */
   char mac_modified[20];
-  fc_date_time created;    /*   the same two as numbers, */
+  fc_date_time created; /*   the same two as numbers, */
   fc_date_time modified;
   uint32_t data_fork_bytes; /*   and the forks' lengths */
   uint32_t resource_fork_bytes;

@@ -176,8 +176,12 @@ static void test_refusals(const uint8_t* file, size_t file_bytes) {
 }
 
 static void test_status_texts(void) {
-  const fc_status statuses[] = {FC_OK,           FC_BAD_ARGUMENT,          FC_BUFFER_TOO_SMALL,
-                                FC_OUT_OF_MEMORY, FC_INTERNAL_CHECK_FAILED, FC_ENCODE_FAILED};
+  const fc_status statuses[] = {FC_OK,
+                                FC_BAD_ARGUMENT,
+                                FC_BUFFER_TOO_SMALL,
+                                FC_OUT_OF_MEMORY,
+                                FC_INTERNAL_CHECK_FAILED,
+                                FC_ENCODE_FAILED};
   size_t i, j;
   for (i = 0; i < sizeof statuses / sizeof statuses[0]; ++i) {
     const char* text = fc_status_text(statuses[i]);
@@ -451,8 +455,7 @@ static void test_files(const uint8_t* file, size_t file_bytes) {
   CHECK(out.size == sizeof out && out.format == FC_FORMAT_BMP && out.source_name == NULL);
   out.format = FC_FORMAT_PNG;
   out.source_name = "FRAME.IMG";
-  CHECK(fc_colour_file(file, file_bytes, &s, &out, NULL, 0, &size, &result) ==
-        FC_BUFFER_TOO_SMALL);
+  CHECK(fc_colour_file(file, file_bytes, &s, &out, NULL, 0, &size, &result) == FC_BUFFER_TOO_SMALL);
   CHECK(size > sizeof kPngSignature);
   png = (uint8_t*)malloc(size);
   if (png == NULL) {

@@ -58,8 +58,8 @@ Provenance provenance_of(const char* software, const uint8_t* file, size_t file_
   Provenance provenance;
   provenance.software = software;
   if (file != nullptr) {
-    provenance.created = macbinary::prefix_creation_time(
-        std::span<const uint8_t>(file, file_bytes), frame.mac_binary != 0);
+    provenance.created = macbinary::prefix_creation_time(std::span<const uint8_t>(file, file_bytes),
+                                                         frame.mac_binary != 0);
   }
   if (source_name != nullptr) {
     provenance.source = source_name;
@@ -155,10 +155,9 @@ void fc_file_settings_default(fc_file_settings* settings) {
   settings->source_name = nullptr;
 }
 
-fc_status fc_colour_file(const uint8_t* file, size_t file_bytes,
-                         const fc_colour_settings* settings, const fc_file_settings* output,
-                         uint8_t* out, size_t capacity, size_t* file_size,
-                         fc_colour_result* result) {
+fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour_settings* settings,
+                         const fc_file_settings* output, uint8_t* out, size_t capacity,
+                         size_t* file_size, fc_colour_result* result) {
   fc_message* message = cleared_message(result);
   fc_colour_settings s;
   fc_file_settings o;
@@ -208,11 +207,9 @@ fc_status fc_grey_file(const uint8_t* file, size_t file_bytes, const fc_grey_set
     Picture picture;
     const int32_t held = run_grey(file, file_bytes, s, picture);
     const greycast::Settings used = grey_settings_of(s);
-    const Provenance provenance =
-        provenance_of(greycast::kSoftware, file, file_bytes, s.frame, o.source_name,
-                      [&](const std::string& source) {
-                        return greycast::reproducing_command(used, source);
-                      });
+    const Provenance provenance = provenance_of(
+        greycast::kSoftware, file, file_bytes, s.frame, o.source_name,
+        [&](const std::string& source) { return greycast::reproducing_command(used, source); });
     std::vector<uint8_t> bytes;
     if (fc_status st = encode(picture, format, provenance, bytes, message); st != FC_OK) {
       return st;
@@ -223,8 +220,8 @@ fc_status fc_grey_file(const uint8_t* file, size_t file_bytes, const fc_grey_set
   });
 }
 
-fc_status fc_picture_file(const fc_picture* picture, int16_t format, uint8_t* out,
-                          size_t capacity, size_t* file_size, fc_message* message) {
+fc_status fc_picture_file(const fc_picture* picture, int16_t format, uint8_t* out, size_t capacity,
+                          size_t* file_size, fc_message* message) {
   set_message(message, {});
   if (picture == nullptr || picture->samples == nullptr) return FC_BAD_ARGUMENT;
   if (out == nullptr && capacity != 0) return FC_BAD_ARGUMENT;

@@ -124,7 +124,8 @@ fc_status colour_levels(const Bytes& file, fc_frame_settings frame, Bytes& out, 
 fc_status grey_with(const Bytes& file, fc_grey_settings s, Bytes& out, int32_t& held) {
   out.resize(fc_grey_bmp_bytes(&s));
   fc_frame_result result{};
-  const fc_status status = fc_grey_bmp(file.data(), file.size(), &s, out.data(), out.size(), &result);
+  const fc_status status =
+      fc_grey_bmp(file.data(), file.size(), &s, out.data(), out.size(), &result);
   held = result.frame_bytes_held;
   return status;
 }

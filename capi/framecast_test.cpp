@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "capi/capi_internal.h"
 #include "core/bitmap.h"
+#include "core/check.h"
 #include "core/frame_data.h"
 #include "core/zeroed.h"
 #include "greycast/grey_convert.h"
@@ -476,3 +478,33 @@ TEST(CapiShortFrameWarning, IsTheConvertersTextWithoutLineEnd) {
 }
 
 }  // namespace
+
+// ---- A failed check's report, handed back per call ----
+
+TEST(CapiMessage, AFailedCheckComesBackAsTheProgramsPrintIt) {
+  const CheckFailure failure{"records_read == kImageRows", "HUECAST.C", 412};
+  fc_message message{};
+  const fc_status status = capi::guarded(&message, [&]() -> fc_status { throw failure; });
+  EXPECT_EQ(status, FC_INTERNAL_CHECK_FAILED);
+  EXPECT_EQ(std::string(message.text), check_failure_text(failure));
+  EXPECT_EQ(std::string(message.text),
+            "Assertion failed: records_read == kImageRows, file HUECAST.C, line 412\n"
+            "Abnormal program termination\n");
+  // No message wanted: the status alone.
+  EXPECT_EQ(capi::guarded(nullptr, [&]() -> fc_status { throw failure; }),
+            FC_INTERNAL_CHECK_FAILED);
+}
+
+TEST(CapiMessage, ALongTextIsCutToTheBuffer) {
+  fc_message message;
+  const std::string text(FC_MESSAGE_BYTES + 10, 'x');
+  capi::set_message(&message, text);
+  EXPECT_EQ(std::string(message.text), text.substr(0, FC_MESSAGE_BYTES - 1));
+  capi::set_message(&message, {});
+  EXPECT_EQ(message.text[0], '\0');
+}
+
+TEST(CapiMessage, EveryStatusHasItsOwnText) {
+  EXPECT_STREQ(fc_status_text(FC_ENCODE_FAILED), "picture file not made");
+  EXPECT_STREQ(fc_status_text(FC_ENCODE_FAILED + 1), "unknown status");
+}

@@ -131,6 +131,26 @@ const char* name_check_word(const Verdict& v) {
   return v.name_kind ? kJsonNameDisagrees : kJsonNoFrameExtension;
 }
 
+std::string json_text(std::string_view bytes) {
+  constexpr unsigned kTopBits = 0xC0;
+  constexpr unsigned kLowSixBits = 0x3F;
+  constexpr unsigned kContinuation = 0x80;
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = utf8_sequence_at(bytes, i);
+    if (length == 0) {
+      const auto c = static_cast<uint8_t>(bytes[i]);
+      out += static_cast<char>(kTopBits | (c >> 6));
+      out += static_cast<char>(kContinuation | (c & kLowSixBits));
+      ++i;
+    } else {
+      out += bytes.substr(i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
 std::string json_string(std::string_view bytes) {
   std::string out = "\"";
   for (size_t i = 0; i < bytes.size();) {

@@ -4,7 +4,8 @@
 
 namespace docs {
 
-inline constexpr char kModule[] = R"(Raw frames of the single-chip colour camera, converted as the programs do.
+inline constexpr char kModule[] =
+    R"(Raw frames of the single-chip colour camera, converted as the programs do.
 
     frame = framecast.open("ROLL1/FRAME01.IMG")   # kind and prefix as probecast judges
     rgb = frame.colour(balance="auto")            # numpy uint8, shape (361, 500, 3)
@@ -22,7 +23,8 @@ inline constexpr char kFrame[] = R"(A raw frame file in memory, as framecast.ope
 Frames are immutable: any number of threads may convert one at once.)";
 
 inline constexpr char kPath[] = "The path the frame was read from, or None for bytes.";
-inline constexpr char kKind[] = R"(The header before the frame data: "img" (5120 bytes) or "nvr" (128).)";
+inline constexpr char kKind[] =
+    R"(The header before the frame data: "img" (5120 bytes) or "nvr" (128).)";
 inline constexpr char kMacBinary[] = "True when a 128-byte MacBinary prefix comes first (-m).";
 inline constexpr char kData[] = "The whole file's bytes.";
 
@@ -35,7 +37,8 @@ the kind else from the name's extension. A file of no known kind, with no
 kind given, raises ValueError with probecast's verdict; a file that cannot
 be read raises OSError.)";
 
-inline constexpr char kColour[] = R"(colour(*, red=64, green=58, blue=100, saturation=150, gamma=0.5, norm=3,
+inline constexpr char kColour[] =
+    R"(colour(*, red=64, green=58, blue=100, saturation=150, gamma=0.5, norm=3,
        low=None, high=None, brightness=10, balance=None, depth=8) -> numpy.ndarray
 
 The colour picture as huecast makes it: shape (361, 500, 3), uint8, or
@@ -52,7 +55,8 @@ uint16 with depth=16 (the samples of huecast's png16, ppm16 and tiff16).
 
 Whole numbers go from -32768 to 32767, as the programs read them.)";
 
-inline constexpr char kGrey[] = R"(grey(*, small=False, sharpen=False, brightness=0) -> numpy.ndarray
+inline constexpr char kGrey[] =
+    R"(grey(*, small=False, sharpen=False, brightness=0) -> numpy.ndarray
 
 The grey picture as greycast makes it, uint8: shape (361, 500), or
 (241, 332) with small=True (-s); sharpen (-S); brightness, an offset added

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capi/framecast.h"
+#include "probecast/json.h"
 #include "probecast/texts.h"
 #include "python/docstrings.h"
 
@@ -51,7 +52,7 @@ template <class... Parts>
 [[noreturn]] void fail_value(const Parts&... parts) {
   std::string text;
   (text += ... += std::string(parts));
-  throw py::value_error(text);
+  throw py::value_error(probecast::json_text(text));
 }
 
 // ---- Settings by name -----------------------------------------------------
@@ -74,7 +75,8 @@ double real_number(std::string_view name, py::handle value) {
     fail_value(name, " must be a number, not ", py::str(py::repr(value)).cast<std::string>());
   }
   const double x = value.cast<double>();
-  if (!std::isfinite(x)) fail_value(name, " must be finite, not ", py::str(value).cast<std::string>());
+  if (!std::isfinite(x))
+    fail_value(name, " must be finite, not ", py::str(value).cast<std::string>());
   return x;
 }
 
@@ -219,9 +221,12 @@ struct FormatName {
 
 // --format's names (and the extensions that imply them), at either depth.
 const FormatName kFormatNames[] = {
-    {"bmp", FC_FORMAT_BMP, -1},           {"png", FC_FORMAT_PNG, FC_FORMAT_PNG16},
-    {"ppm", FC_FORMAT_PNM, FC_FORMAT_PNM16}, {"pgm", FC_FORMAT_PNM, FC_FORMAT_PNM16},
-    {"pnm", FC_FORMAT_PNM, FC_FORMAT_PNM16}, {"tiff", FC_FORMAT_TIFF, FC_FORMAT_TIFF16},
+    {"bmp", FC_FORMAT_BMP, -1},
+    {"png", FC_FORMAT_PNG, FC_FORMAT_PNG16},
+    {"ppm", FC_FORMAT_PNM, FC_FORMAT_PNM16},
+    {"pgm", FC_FORMAT_PNM, FC_FORMAT_PNM16},
+    {"pnm", FC_FORMAT_PNM, FC_FORMAT_PNM16},
+    {"tiff", FC_FORMAT_TIFF, FC_FORMAT_TIFF16},
     {"tif", FC_FORMAT_TIFF, FC_FORMAT_TIFF16},
 };
 constexpr std::string_view kSixteenSuffix = "16";
@@ -301,14 +306,14 @@ void warn_short(const Frame& frame, int32_t held) {
   const std::string name = frame.path().value_or("<bytes>");
   std::array<char, FC_MESSAGE_BYTES> text{};
   if (fc_short_frame_warning(name.c_str(), held, text.data(), text.size()) == 0) return;
-  if (PyErr_WarnEx(PyExc_UserWarning, text.data(), 1) != 0) throw py::error_already_set();
+  const std::string readable = probecast::json_text(text.data());
+  if (PyErr_WarnEx(PyExc_UserWarning, readable.c_str(), 1) != 0) throw py::error_already_set();
 }
 
 // The colour settings of a call: the frame's, then the keywords, then the
 // balance (chosen from the frame when asked for).
 fc_colour_settings colour_settings(const Frame& frame, const py::dict& kwargs,
-                                   std::initializer_list<std::string_view> also,
-                                   const char* call) {
+                                   std::initializer_list<std::string_view> also, const char* call) {
   fc_colour_settings s;
   fc_colour_settings_default(&s);
   s.frame = frame.frame_settings();
@@ -428,8 +433,8 @@ py::dict chosen_balance(const Frame& frame, const py::object& area) {
   fc_status status = FC_OK;
   {
     py::gil_scoped_release unlocked;
-    status = fc_colour_balance(frame.data(), frame.size(), &s,
-                               rectangle ? &*rectangle : nullptr, &chosen);
+    status = fc_colour_balance(frame.data(), frame.size(), &s, rectangle ? &*rectangle : nullptr,
+                               &chosen);
   }
   if (status == FC_BAD_ARGUMENT && rectangle) {
     fail_value("the area ", py::str(py::repr(area)).cast<std::string>(),
@@ -450,6 +455,11 @@ py::object text_or_none(const char* word) {
 
 py::object number_or_none(int64_t n) {
   return n < 0 ? py::none() : py::object(py::int_(n));
+}
+
+// A text of the report as a reader of --json gets it.
+py::object text(const char* bytes) {
+  return py::str(probecast::json_text(bytes));
 }
 
 // probecast's --json object for `bytes` named `name`.
@@ -477,19 +487,14 @@ py::dict probe_bytes(const std::string& bytes, const std::string& name,
   d[t::kJsonTruncated] = r.truncated != 0;
   d[t::kJsonNameKind] = text_or_none(r.name_kind);
   d[t::kJsonNameCheck] = text_or_none(r.name_check);
-  d[t::kJsonRenameTo] = r.has_rename_to ? py::object(py::str(r.rename_to)) : py::none();
-  d[t::kJsonCommand] = r.has_command ? py::object(py::str(r.command)) : py::none();
+  d[t::kJsonRenameTo] = r.has_rename_to ? text(r.rename_to) : py::none();
+  d[t::kJsonCommand] = r.has_command ? text(r.command) : py::none();
   d[t::kJsonNeedsAttention] = r.needs_attention != 0;
   if (r.has_macbinary) {
     py::dict mac;
-    // The stored name is bytes of the Macintosh's own; Latin-1 keeps each.
-    mac[t::kJsonMacName] = py::reinterpret_steal<py::object>(
-        PyUnicode_DecodeLatin1(r.mac_name, static_cast<py::ssize_t>(std::strlen(r.mac_name)),
-                               nullptr));
-    mac[t::kJsonMacType] = py::reinterpret_steal<py::object>(PyUnicode_DecodeLatin1(
-        r.mac_type, static_cast<py::ssize_t>(std::strlen(r.mac_type)), nullptr));
-    mac[t::kJsonMacCreator] = py::reinterpret_steal<py::object>(PyUnicode_DecodeLatin1(
-        r.mac_creator, static_cast<py::ssize_t>(std::strlen(r.mac_creator)), nullptr));
+    mac[t::kJsonMacName] = text(r.mac_name);
+    mac[t::kJsonMacType] = text(r.mac_type);
+    mac[t::kJsonMacCreator] = text(r.mac_creator);
     mac[t::kJsonMacCreated] = r.mac_created;
     mac[t::kJsonMacModified] = r.mac_modified;
     mac[t::kJsonMacDataFork] = r.data_fork_bytes;
@@ -503,23 +508,31 @@ py::dict probe_bytes(const std::string& bytes, const std::string& name,
 
 py::dict probe(const Frame& frame) {
   const std::string name = frame.path().value_or("");
-  return probe_bytes(frame.bytes(), name,
-                     frame.path() ? py::object(py::str(*frame.path())) : py::none());
+  return probe_bytes(frame.bytes(), name, frame.path() ? text(name.c_str()) : py::none());
 }
 
-// Reads a file through Python's own I/O, so that its errors are Python's.
+// A path's bytes as the system takes them (os.fsencode), and back.
+std::string path_text(const py::handle& path) {
+  return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+}
+
+py::object path_object(const std::string& path) {
+  return py::module_::import("os").attr("fsdecode")(py::bytes(path));
+}
+
+// Reads and writes a file through Python's own I/O, so that its errors are
+// Python's.
 std::string read_file(const std::string& path) {
-  const py::object pathlib = py::module_::import("pathlib");
-  return pathlib.attr("Path")(path).attr("read_bytes")().cast<std::string>();
+  const py::object file = py::module_::import("builtins").attr("open")(py::bytes(path), "rb");
+  const py::object bytes = file.attr("read")();
+  file.attr("close")();
+  return bytes.cast<std::string>();
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-  const py::object pathlib = py::module_::import("pathlib");
-  pathlib.attr("Path")(path).attr("write_bytes")(py::bytes(bytes));
-}
-
-std::string path_text(const py::handle& path) {
-  return py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
+  const py::object file = py::module_::import("builtins").attr("open")(py::bytes(path), "wb");
+  file.attr("write")(py::bytes(bytes));
+  file.attr("close")();
 }
 
 Frame open_frame(const py::object& source, const py::object& kind, const py::object& mac_binary) {
@@ -542,7 +555,8 @@ Frame open_frame(const py::object& source, const py::object& kind, const py::obj
     } else if (k == probecast::kJsonNvr) {
       frame_kind = FC_FRAME_NVR;
     } else {
-      fail_value("kind must be \"img\" or \"nvr\", not ", py::str(py::repr(kind)).cast<std::string>());
+      fail_value("kind must be \"img\" or \"nvr\", not ",
+                 py::str(py::repr(kind)).cast<std::string>());
     }
   } else if (known) {
     frame_kind = verdict[probecast::kJsonKind].cast<std::string>() == probecast::kJsonNvr
@@ -613,24 +627,23 @@ void save_frame(const Frame& frame, const std::string& path, const py::object& f
     if (depth == kDepth16) fail_value("greycast writes 8-bit files only");
     const fc_grey_settings s = grey_settings(frame, kwargs, {kGreyKeyword, kDepthKeyword}, "save");
     fc_frame_result result{};
-    file = sized_file(file_guess(fc_grey_picture_bytes(&s)),
-                      [&](uint8_t* out, size_t capacity, size_t* size) {
-                        status = fc_grey_file(frame.data(), frame.size(), &s, &output, out,
-                                              capacity, size, &result);
-                        return status;
-                      });
+    file = sized_file(file_guess(fc_grey_picture_bytes(&s)), [&](uint8_t* out, size_t capacity,
+                                                                 size_t* size) {
+      status = fc_grey_file(frame.data(), frame.size(), &s, &output, out, capacity, size, &result);
+      return status;
+    });
     message = result.message;
     held = result.frame_bytes_held;
   } else {
     const fc_colour_settings s =
         colour_settings(frame, kwargs, {kGreyKeyword, kDepthKeyword, kBalanceKeyword}, "save");
     fc_colour_result result{};
-    file = sized_file(file_guess(fc_colour_picture16_bytes()),
-                      [&](uint8_t* out, size_t capacity, size_t* size) {
-                        status = fc_colour_file(frame.data(), frame.size(), &s, &output, out,
-                                                capacity, size, &result);
-                        return status;
-                      });
+    file = sized_file(
+        file_guess(fc_colour_picture16_bytes()), [&](uint8_t* out, size_t capacity, size_t* size) {
+          status =
+              fc_colour_file(frame.data(), frame.size(), &s, &output, out, capacity, size, &result);
+          return status;
+        });
     message = result.message;
     held = result.frame_bytes_held;
   }
@@ -670,11 +683,12 @@ void save_array(const py::array& array, const std::string& path, const py::objec
                            static_cast<int32_t>(packed.shape(0)), channels, packed.data()};
   fc_status status = FC_OK;
   fc_message message{};
-  const std::string file = sized_file(
-      file_guess(static_cast<size_t>(packed.nbytes())), [&](uint8_t* out, size_t cap, size_t* size) {
-        status = fc_picture_file(&picture, f, out, cap, size, &message);
-        return status;
-      });
+  const std::string file = sized_file(file_guess(static_cast<size_t>(packed.nbytes())),
+                                      [&](uint8_t* out, size_t cap, size_t* size) {
+                                        status =
+                                            fc_picture_file(&picture, f, out, cap, size, &message);
+                                        return status;
+                                      });
   raise_status(status, &message);
   write_file(path, file);
 }
@@ -707,7 +721,8 @@ PYBIND11_MODULE(framecast, m) {
 
   py::class_<Frame>(m, "Frame", docs::kFrame)
       .def_property_readonly(
-          "path", [](const Frame& f) { return f.path(); }, docs::kPath)
+          "path", [](const Frame& f) { return f.path() ? path_object(*f.path()) : py::none(); },
+          docs::kPath)
       .def_property_readonly(
           "kind",
           [](const Frame& f) {
@@ -724,8 +739,9 @@ PYBIND11_MODULE(framecast, m) {
       .def("probe", &probe, docs::kProbe)
       .def("__repr__", [](const Frame& f) {
         const char* kind = f.kind() == FC_FRAME_NVR ? probecast::kJsonNvr : probecast::kJsonImg;
-        return std::string("<framecast.Frame ") + (f.path() ? *f.path() : "from bytes") + ", " +
-               kind + (f.mac_binary() ? ", MacBinary prefix>" : ">");
+        const std::string where = f.path() ? probecast::json_text(*f.path()) : "from bytes";
+        return std::string("<framecast.Frame ") + where + ", " + kind +
+               (f.mac_binary() ? ", MacBinary prefix>" : ">");
       });
 
   m.def("open", &open_frame, py::arg("source"), py::arg("kind") = py::none(),

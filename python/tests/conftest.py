@@ -13,7 +13,7 @@ sys.path.insert(0, str(TESTS))
 import model_test  # noqa: E402  (the model tests' frames and cases)
 
 PROGRAMS = {name: os.environ.get(name.upper()) for name in
-            ("huecast", "greycast", "wrapcast", "probecast")}
+            ("huecast", "greycast", "wrapcast", "probecast", "makeframe")}
 
 # The programs' option letters and the module's names for them.
 COLOUR_LETTERS = {"r": "red", "g": "green", "b": "blue", "s": "saturation",

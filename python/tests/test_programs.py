@@ -2,7 +2,10 @@
 tests' frames and settings: BMP and PNG files (huecast, greycast), the
 16-bit colour picture, the NVR file and probecast's --json verdict."""
 
+import binascii
 import json
+import os
+import struct
 import warnings
 
 import numpy as np
@@ -142,3 +145,26 @@ def test_probe_equals_probecast_json(tmp_path, monkeypatch, label, file_bytes, n
     expected = json.loads(run.stdout)
     frame = framecast.open(name, kind="img")
     assert frame.probe() == expected
+
+
+@pytest.mark.parametrize("name", ["m.img", "caf\u00e9.img", os.fsdecode(b"caf\xe9.img"),
+                                  "m.nvr", "x.raw"])
+def test_probe_of_a_macbinary_prefix_and_odd_names(tmp_path, monkeypatch, name):
+    """A valid prefix whose stored name holds Mac Roman bytes, under names
+    in UTF-8 and not: the verdict's texts as a reader of --json gets them."""
+    monkeypatch.chdir(tmp_path)
+    made = run_program("makeframe", ["--macbinary", "made.img"], tmp_path)
+    assert made.returncode == 0, made.stderr
+    data = bytearray((tmp_path / "made.img").read_bytes())
+    stored = b"Roll \xa5 1 \xe9t\xe9"
+    data[1] = len(stored)
+    data[2:2 + 63] = stored.ljust(63, b"\0")
+    data[91:99] = struct.pack(">II", 3000000000, 3000000060)
+    data[124:126] = struct.pack(">H", binascii.crc_hqx(bytes(data[:124]), 0))
+    path = os.fsencode(name)
+    (tmp_path / os.fsdecode(path)).write_bytes(data)
+    run = run_program("probecast", ["--json", name], tmp_path)
+    expected = json.loads(run.stdout)
+    frame = framecast.open(name)
+    assert frame.probe() == expected
+    assert frame.mac_binary and frame.path == name
