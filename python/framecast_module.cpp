@@ -75,8 +75,9 @@ double real_number(std::string_view name, py::handle value) {
     fail_value(name, " must be a number, not ", py::str(py::repr(value)).cast<std::string>());
   }
   const double x = value.cast<double>();
-  if (!std::isfinite(x))
+  if (!std::isfinite(x)) {
     fail_value(name, " must be finite, not ", py::str(value).cast<std::string>());
+  }
   return x;
 }
 
@@ -603,7 +604,7 @@ std::string sized_file(size_t guess, Call&& call) {
 
 // A first guess at a picture file's size: its samples and room for the
 // headers, profile and texts; a larger file takes a second encoding.
-constexpr size_t kFileHeadroom = 64 * 1024;
+constexpr size_t kFileHeadroom = size_t{64} * 1024;
 
 size_t file_guess(size_t samples_bytes) {
   return samples_bytes + samples_bytes / 8 + kFileHeadroom;
