@@ -7,10 +7,13 @@ min(8, CPUs this process may use), as frames per second against one thread.
 Usage: python_bench.py BUILD_DIR FRAME.IMG [FRAMES.IMG...]
 BUILD_DIR holds the module (python/) and bench/capi_colour_time. Targets:
 colour() within 1.2 times the C call; N threads at least 0.6 N times one
-thread's frames per second. Prints a Markdown table; exits 0 either way.
+thread's frames per second. Prints a Markdown table, with the CPUs the process kept busy during the
+N-thread run: on a machine whose other work leaves fewer than N free, the
+speed-up is bounded by those; exits 0 either way.
 """
 
 import os
+import resource
 import subprocess
 import sys
 import threading
@@ -34,9 +37,16 @@ def fastest_colour(frame):
     return best
 
 
+def cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    return usage.ru_utime + usage.ru_stime
+
+
 def frames_per_second(frames, threads, per_thread):
     """Frames converted per second by `threads` threads, each converting
-    `per_thread` frames of the batch."""
+    `per_thread` frames of the batch, and the CPUs the process kept busy
+    meanwhile (CPU time over wall time: below `threads` when the machine's
+    other work takes the rest)."""
     barrier = threading.Barrier(threads + 1)
 
     def work(i):
@@ -48,10 +58,11 @@ def frames_per_second(frames, threads, per_thread):
     for w in workers:
         w.start()
     barrier.wait()
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), cpu_seconds()
     for w in workers:
         w.join()
-    return threads * per_thread / (time.perf_counter() - start)
+    wall = time.perf_counter() - start
+    return threads * per_thread / wall, (cpu_seconds() - cpu) / wall
 
 
 def main():
@@ -69,8 +80,8 @@ def main():
     frames = [framecast.open(p) for p in paths]
     n = min(MOST_THREADS, len(os.sched_getaffinity(0)))
     per_thread = max(4, CALLS // 2)
-    one = max(frames_per_second(frames, 1, per_thread) for _ in range(3))
-    many = max(frames_per_second(frames, n, per_thread) for _ in range(3))
+    one, _ = max(frames_per_second(frames, 1, per_thread) for _ in range(3))
+    many, busy = max(frames_per_second(frames, n, per_thread) for _ in range(3))
     scaling = many / one
 
     def verdict(ok):
@@ -84,6 +95,7 @@ def main():
                                                   verdict(ratio <= OVERHEAD_TARGET)))
     print("| 1 thread, frames/s (colour, balance=\"auto\") | %.1f | |" % one)
     print("| %d threads, frames/s | %.1f | |" % (n, many))
+    print("| CPUs busy during the %d-thread run | %.1f | |" % (n, busy))
     print("| speed-up with %d threads | %.2f (%.2f N) | ≥ %.1f N: %s |" % (
         n, scaling, scaling / n, SCALING_TARGET, verdict(scaling >= SCALING_TARGET * n)))
 
