@@ -266,6 +266,21 @@ typedef enum fc_format {
   FC_FORMAT_TIFF16 = 6
 } fc_format;
 
+/* The fc_format that huecast's (colour) or greycast's (grey) --format=F
+ * names, as "png16" or "pgm"; -1 for a name the program does not take and
+ * for NULL. */
+int fc_colour_format_named(const char* name);
+int fc_grey_format_named(const char* name);
+
+/* The extension a derived output name takes in `format` for a picture of
+ * `channels` samples a pixel: ".BMP", ".PNG", ".PGM" (1) or ".PPM" (3),
+ * ".TIF"; NULL for a format that is none. */
+const char* fc_format_extension(int format, int channels);
+
+/* The bits of a sample in `format`: 8, or 16 for the 16 variants; 0 for a
+ * format that is none. */
+int fc_format_bits(int format);
+
 typedef struct fc_file_settings {
   size_t size;    /* sizeof(fc_file_settings), set by fc_file_settings_default */
   int16_t format; /* --format: an fc_format (FC_FORMAT_BMP) */

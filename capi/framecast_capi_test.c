@@ -489,6 +489,23 @@ static void test_files(const uint8_t* file, size_t file_bytes) {
         FC_BAD_ARGUMENT);
 }
 
+/* The programs' --format names and the extensions of derived names. */
+static void test_format_names(void) {
+  CHECK(fc_colour_format_named("png16") == FC_FORMAT_PNG16);
+  CHECK(fc_colour_format_named("ppm") == FC_FORMAT_PNM);
+  CHECK(fc_colour_format_named("pgm") == -1);
+  CHECK(fc_grey_format_named("pgm") == FC_FORMAT_PNM);
+  CHECK(fc_grey_format_named("png16") == -1);
+  CHECK(fc_grey_format_named("PNG") == -1);
+  CHECK(fc_colour_format_named(NULL) == -1);
+  CHECK(strcmp(fc_format_extension(FC_FORMAT_PNM, 1), ".PGM") == 0);
+  CHECK(strcmp(fc_format_extension(FC_FORMAT_PNM16, 3), ".PPM") == 0);
+  CHECK(strcmp(fc_format_extension(FC_FORMAT_TIFF, 3), ".TIF") == 0);
+  CHECK(fc_format_extension(7, 3) == NULL && fc_format_extension(-1, 3) == NULL);
+  CHECK(fc_format_bits(FC_FORMAT_BMP) == 8 && fc_format_bits(FC_FORMAT_TIFF16) == 16);
+  CHECK(fc_format_bits(7) == 0);
+}
+
 int main(void) {
   size_t file_bytes = 0;
   uint8_t* file = make_img(&file_bytes, 0);
@@ -507,6 +524,7 @@ int main(void) {
   test_probe_texts(file, file_bytes);
   test_settings_sizes(file, file_bytes);
   test_files(file, file_bytes);
+  test_format_names();
   free(file);
   free(flat);
   if (failures != 0) {

@@ -15,8 +15,10 @@
 #include "core/macbinary.h"
 #include "formats/picture_format.h"
 #include "greycast/reproducing_command.h"
+#include "greycast/settings.h"
 #include "greycast/texts.h"
 #include "huecast/reproducing_command.h"
+#include "huecast/settings.h"
 #include "huecast/texts.h"
 
 using namespace framecast;
@@ -37,8 +39,14 @@ constexpr int64_t kLargestBitmapSide = 65535;
 constexpr int64_t kLargestBitmapFileBytes = std::numeric_limits<int32_t>::max();
 constexpr int32_t kBytesPerBitmapRowUnit = 4;
 
-bool known_format(int16_t format) {
+bool known_format(int format) {
   return format >= FC_FORMAT_BMP && format <= FC_FORMAT_TIFF16;
+}
+
+int format_named(std::span<const FormatName> table, const char* name) {
+  PictureFormat format = PictureFormat::bmp;
+  if (name == nullptr || !find_format(table, name, format)) return -1;
+  return static_cast<int>(format);
 }
 
 // The checks of a file call before anything is made: a buffer may be left
@@ -82,19 +90,10 @@ bool caller_error(WriteError error) {
   }
 }
 
-// Encodes `picture` (BMP or the file formats) into `bytes`.
+// Encodes `picture` in `format` into `bytes`.
 template <class Sample>
 fc_status encode(const Raster<Sample>& picture, PictureFormat format, const Provenance& provenance,
                  std::vector<uint8_t>& bytes, fc_message* message) {
-  if (format == PictureFormat::bmp) {
-    if constexpr (sizeof(Sample) == 1) {
-      const ByteBuffer bitmap = encode_bitmap(picture);
-      bytes.assign(bitmap.begin(), bitmap.end());
-      return FC_OK;
-    } else {
-      return FC_BAD_ARGUMENT;
-    }
-  }
   const WriteStatus status = encode_picture(picture, format, provenance, bytes);
   if (status.ok()) return FC_OK;
   if (caller_error(status.error)) return FC_BAD_ARGUMENT;
@@ -146,6 +145,24 @@ fc_status caller_raster(const fc_picture& in, PictureFormat format, Raster<Sampl
 }
 
 }  // namespace
+
+int fc_colour_format_named(const char* name) {
+  return format_named(huecast::kFormats, name);
+}
+
+int fc_grey_format_named(const char* name) {
+  return format_named(greycast::kFormats, name);
+}
+
+const char* fc_format_extension(int format, int channels) {
+  if (!known_format(format)) return nullptr;
+  // The extensions are literals: their views end in a NUL.
+  return format_extension(static_cast<PictureFormat>(format), channels).data();
+}
+
+int fc_format_bits(int format) {
+  return known_format(format) ? format_bits(static_cast<PictureFormat>(format)) : 0;
+}
 
 void fc_file_settings_default(fc_file_settings* settings) {
   if (settings == nullptr) return;

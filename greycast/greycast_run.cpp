@@ -60,11 +60,6 @@ void report_settings(const Job& job, const Settings& settings) {
   std::fprintf(stderr, kReportMacBinary, true_false(settings.frame.mac_binary));
 }
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
-                                   {"png", PictureFormat::png},
-                                   {"pgm", PictureFormat::pnm},
-                                   {"tiff", PictureFormat::tiff}};
-
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);

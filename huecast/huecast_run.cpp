@@ -129,11 +129,6 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
-                                   {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
-                                   {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
-                                   {"tiff16", PictureFormat::tiff16}};
-
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kBalanceOptionName) {
     return value != nullptr && parse_balance_choice(value, settings.balance);

@@ -85,9 +85,11 @@ inline constexpr char kSave[] = R"(save(picture, path, format=None, **settings) 
 Writes a picture file with the suite's own writers. `picture` is a Frame,
 converted with the colour settings (or, with grey=True, the grey ones), or a
 numpy array of uint8 or uint16 samples shaped (height, width) or
-(height, width, 1 or 3). `format` is "bmp", "png", "ppm", "pgm", "pnm" or
-"tiff", with "16" for 16-bit samples ("png16"), or None for the one the
-path's extension names; depth=16 asks for 16 bits too.
+(height, width, 1 or 3). `format` is a --format name of the program ("bmp",
+"png", "ppm", "tiff", and "png16", "ppm16", "tiff16" for 16-bit samples;
+greycast's "pgm"), or None for the one the path's extension names (a
+--format name, or the extension a derived output name takes: ".TIF");
+depth=16 asks for the 16-bit variant.
 
 A frame read from a named file writes the bytes huecast (greycast) writes for
 it with --format: the file records the program, the name, the prefix's date

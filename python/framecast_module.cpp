@@ -94,7 +94,11 @@ template <class CSettings>
 struct Setting {
   const char* name;
   void (*apply)(CSettings& settings, std::string_view name, py::handle value);
+  py::object (*value)(const CSettings& settings);  // as the keyword takes it
 };
+
+// The programs' level that is found from the frame: None here.
+constexpr int16_t kFoundLevel = -1;
 
 template <auto Field, class CSettings>
 void set_whole(CSettings& s, std::string_view name, py::handle value) {
@@ -102,9 +106,18 @@ void set_whole(CSettings& s, std::string_view name, py::handle value) {
 }
 
 template <auto Field, class CSettings>
+py::object whole(const CSettings& s) {
+  return py::int_(s.*Field);
+}
+
+template <auto Field, class CSettings>
 void set_level(CSettings& s, std::string_view name, py::handle value) {
-  // None: found from the frame, as the programs' -1.
-  s.*Field = value.is_none() ? int16_t{-1} : whole_number(name, value);
+  s.*Field = value.is_none() ? kFoundLevel : whole_number(name, value);
+}
+
+template <auto Field, class CSettings>
+py::object level(const CSettings& s) {
+  return s.*Field == kFoundLevel ? py::none() : py::object(py::int_(s.*Field));
 }
 
 template <auto Field, class CSettings>
@@ -113,33 +126,67 @@ void set_real(CSettings& s, std::string_view name, py::handle value) {
 }
 
 template <auto Field, class CSettings>
+py::object real(const CSettings& s) {
+  return py::float_(s.*Field);
+}
+
+template <auto Field, class CSettings>
 void set_flag(CSettings& s, std::string_view name, py::handle value) {
   s.*Field = static_cast<int16_t>(flag(name, value));
 }
 
+template <auto Field, class CSettings>
+py::object flag_value(const CSettings& s) {
+  return py::bool_(s.*Field != 0);
+}
+
+// The settings struct a field belongs to.
+template <class CSettings, class Value>
+CSettings settings_of_field(Value CSettings::*);
+template <auto Field>
+using SettingsOf = decltype(settings_of_field(Field));
+
+// The table's entries: a keyword for the field, by what the field holds.
+template <auto Field>
+constexpr Setting<SettingsOf<Field>> whole_setting(const char* name) {
+  return {name, set_whole<Field>, whole<Field>};
+}
+template <auto Field>
+constexpr Setting<SettingsOf<Field>> level_setting(const char* name) {
+  return {name, set_level<Field>, level<Field>};
+}
+template <auto Field>
+constexpr Setting<SettingsOf<Field>> real_setting(const char* name) {
+  return {name, set_real<Field>, real<Field>};
+}
+template <auto Field>
+constexpr Setting<SettingsOf<Field>> flag_setting(const char* name) {
+  return {name, set_flag<Field>, flag_value<Field>};
+}
+
 // huecast's conversion options: -r -g -b -s -G -n -l -h -B.
 const Setting<fc_colour_settings> kColourSettings[] = {
-    {"red", set_whole<&fc_colour_settings::rfactor>},
-    {"green", set_whole<&fc_colour_settings::gfactor>},
-    {"blue", set_whole<&fc_colour_settings::bfactor>},
-    {"saturation", set_whole<&fc_colour_settings::saturation>},
-    {"gamma", set_real<&fc_colour_settings::gamma>},
-    {"norm", set_whole<&fc_colour_settings::norm_percentage>},
-    {"low", set_level<&fc_colour_settings::low>},
-    {"high", set_level<&fc_colour_settings::high>},
-    {"brightness", set_whole<&fc_colour_settings::brightness>},
+    whole_setting<&fc_colour_settings::rfactor>("red"),
+    whole_setting<&fc_colour_settings::gfactor>("green"),
+    whole_setting<&fc_colour_settings::bfactor>("blue"),
+    whole_setting<&fc_colour_settings::saturation>("saturation"),
+    real_setting<&fc_colour_settings::gamma>("gamma"),
+    whole_setting<&fc_colour_settings::norm_percentage>("norm"),
+    level_setting<&fc_colour_settings::low>("low"),
+    level_setting<&fc_colour_settings::high>("high"),
+    whole_setting<&fc_colour_settings::brightness>("brightness"),
 };
 
 // greycast's: -s -S -B.
 const Setting<fc_grey_settings> kGreySettings[] = {
-    {"small", set_flag<&fc_grey_settings::small_image>},
-    {"sharpen", set_flag<&fc_grey_settings::sharpen>},
-    {"brightness", set_whole<&fc_grey_settings::brightness>},
+    flag_setting<&fc_grey_settings::small_image>("small"),
+    flag_setting<&fc_grey_settings::sharpen>("sharpen"),
+    whole_setting<&fc_grey_settings::brightness>("brightness"),
 };
 
 // wrapcast's: -h.
 const Setting<fc_rewrap_settings> kRewrapSettings[] = {
-    {"mac_header", set_flag<&fc_rewrap_settings::header_mode>},
+    flag_setting<&fc_rewrap_settings::header_mode>("mac_header"),
 };
 
 // The keywords a call takes besides its table's.
@@ -214,23 +261,23 @@ int depth_of(const py::dict& kwargs) {
 
 // ---- Picture file formats -------------------------------------------------
 
-struct FormatName {
-  const char* name;
-  int16_t format8;
-  int16_t format16;  // -1: none at 16 bits
-};
+// Whose --format names a save takes: huecast's, greycast's, or (for an
+// array) either's.
+enum class FormatNames { colour, grey, either };
 
-// --format's names (and the extensions that imply them), at either depth.
-const FormatName kFormatNames[] = {
-    {"bmp", FC_FORMAT_BMP, -1},
-    {"png", FC_FORMAT_PNG, FC_FORMAT_PNG16},
-    {"ppm", FC_FORMAT_PNM, FC_FORMAT_PNM16},
-    {"pgm", FC_FORMAT_PNM, FC_FORMAT_PNM16},
-    {"pnm", FC_FORMAT_PNM, FC_FORMAT_PNM16},
-    {"tiff", FC_FORMAT_TIFF, FC_FORMAT_TIFF16},
-    {"tif", FC_FORMAT_TIFF, FC_FORMAT_TIFF16},
-};
-constexpr std::string_view kSixteenSuffix = "16";
+int format_named(FormatNames names, const std::string& name) {
+  const int colour = fc_colour_format_named(name.c_str());
+  const int grey = fc_grey_format_named(name.c_str());
+  switch (names) {
+    case FormatNames::colour:
+      return colour;
+    case FormatNames::grey:
+      return grey;
+    case FormatNames::either:
+      break;
+  }
+  return colour >= 0 ? colour : grey;
+}
 
 std::string lower(std::string text) {
   for (char& c : text) {
@@ -239,10 +286,26 @@ std::string lower(std::string text) {
   return text;
 }
 
-// The fc_format for a format name ("png", "png16", ...) or, when `name` is
-// None, for the extension of `path`; `depth` 8 or 16.
-int16_t format_of(const py::object& name, const std::string& path, int& depth) {
+// The format of the extension `wanted` (without its dot) of a picture of
+// `channels`: a --format name, or the extension of a derived output name.
+int format_of_extension(FormatNames names, const std::string& wanted, int channels) {
+  const int named = format_named(names, wanted);
+  if (named >= 0) return named;
+  for (int f = FC_FORMAT_BMP; fc_format_extension(f, channels) != nullptr; ++f) {
+    if (fc_format_bits(f) == kDepth8 && lower(fc_format_extension(f, channels)) == "." + wanted) {
+      return f;
+    }
+  }
+  return -1;
+}
+
+// The fc_format for a --format name ("png", "png16", ...) or, when `name` is
+// None, for the extension of `path`, at `depth` (8 or 16; a 16-bit name sets
+// it to 16).
+int16_t format_of(FormatNames names, const py::object& name, const std::string& path, int channels,
+                  int& depth) {
   std::string wanted;
+  int f = -1;
   if (name.is_none()) {
     const size_t dot = path.find_last_of('.');
     const size_t slash = path.find_last_of('/');
@@ -250,22 +313,24 @@ int16_t format_of(const py::object& name, const std::string& path, int& depth) {
       fail_value("no format given, and the name ", path, " has no extension to tell it");
     }
     wanted = lower(path.substr(dot + 1));
+    f = format_of_extension(names, wanted, channels);
   } else {
-    wanted = lower(py::str(name).cast<std::string>());
-    if (wanted.size() > kSixteenSuffix.size() && wanted.ends_with(kSixteenSuffix)) {
-      wanted.resize(wanted.size() - kSixteenSuffix.size());
-      depth = kDepth16;
-    }
+    wanted = py::str(name).cast<std::string>();
+    f = format_named(names, wanted);
   }
-  for (const FormatName& f : kFormatNames) {
-    if (wanted != f.name) continue;
-    if (depth == kDepth16) {
-      if (f.format16 < 0) fail_value(f.name, " holds 8-bit samples only");
-      return f.format16;
+  if (f < 0) fail_value("unknown picture format '", wanted, "'");
+  if (fc_format_bits(f) == kDepth16) depth = kDepth16;
+  if (depth == kDepth16 && fc_format_bits(f) != kDepth16) {
+    // The 16-bit variant: the same extension.
+    const std::string extension = fc_format_extension(f, channels);
+    for (int g = FC_FORMAT_BMP; fc_format_extension(g, channels) != nullptr; ++g) {
+      if (fc_format_bits(g) == kDepth16 && extension == fc_format_extension(g, channels)) {
+        return static_cast<int16_t>(g);
+      }
     }
-    return f.format8;
+    fail_value("'", wanted, "' holds 8-bit samples only");
   }
-  fail_value("unknown picture format '", wanted, "': bmp, png, ppm, pgm, pnm or tiff");
+  return static_cast<int16_t>(f);
 }
 
 // ---- Frames ---------------------------------------------------------------
@@ -614,7 +679,8 @@ void save_frame(const Frame& frame, const std::string& path, const py::object& f
                 const py::dict& kwargs) {
   const bool as_grey = kwargs.contains(kGreyKeyword) && flag(kGreyKeyword, kwargs[kGreyKeyword]);
   int depth = depth_of(kwargs);
-  const int16_t f = format_of(format, path, depth);
+  const int16_t f = format_of(as_grey ? FormatNames::grey : FormatNames::colour, format, path,
+                              as_grey ? 1 : 3, depth);
   fc_file_settings output;
   fc_file_settings_default(&output);
   output.format = f;
@@ -665,15 +731,15 @@ void save_array(const py::array& array, const std::string& path, const py::objec
     fail_value("an array to save holds uint8 or uint16 samples, not ",
                py::str(array.dtype()).cast<std::string>());
   }
-  int format_depth = depth;
-  const int16_t f = format_of(format, path, format_depth);
-  if (format_depth != depth) fail_value("a 16-bit format needs uint16 samples");
   int32_t channels = 1;
   if (array.ndim() == 3 && (array.shape(2) == 1 || array.shape(2) == 3)) {
     channels = static_cast<int32_t>(array.shape(2));
   } else if (array.ndim() != 2) {
     fail_value("an array to save has the shape (height, width) or (height, width, 1 or 3)");
   }
+  int format_depth = depth;
+  const int16_t f = format_of(FormatNames::either, format, path, channels, format_depth);
+  if (format_depth != depth) fail_value("a 16-bit format needs uint16 samples");
   constexpr auto kLargestSide = static_cast<py::ssize_t>(std::numeric_limits<int32_t>::max());
   if (array.shape(0) > kLargestSide || array.shape(1) > kLargestSide) {
     fail_value("the picture is too large for its format");
@@ -712,13 +778,31 @@ py::list names_of(const auto& table) {
   return names;
 }
 
+// Each keyword of `table` and its value in the programs' defaults.
+template <class CSettings, size_t N>
+py::dict defaults_of(const Setting<CSettings> (&table)[N], void (*defaults)(CSettings*)) {
+  CSettings s;
+  defaults(&s);
+  py::dict values;
+  for (const Setting<CSettings>& setting : table) values[setting.name] = setting.value(s);
+  return values;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(framecast, m) {
+  // Each help text opens with the call's own signature, keywords and all.
+  py::options options;
+  options.disable_function_signatures();
   m.doc() = docs::kModule;
   m.attr("__version__") = FRAMECAST_VERSION;
   m.attr("COLOUR_SETTINGS") = names_of(kColourSettings);
   m.attr("GREY_SETTINGS") = names_of(kGreySettings);
+  py::dict defaults;
+  defaults["colour"] = defaults_of(kColourSettings, fc_colour_settings_default);
+  defaults["grey"] = defaults_of(kGreySettings, fc_grey_settings_default);
+  defaults["rewrap"] = defaults_of(kRewrapSettings, fc_rewrap_settings_default);
+  m.attr("DEFAULTS") = defaults;
 
   py::class_<Frame>(m, "Frame", docs::kFrame)
       .def_property_readonly(

@@ -1,7 +1,10 @@
 """The module's own behaviour: how frames are opened, the settings' checks,
 arrays saved and read back by Pillow, and threads converting side by side."""
 
+import ast
 import io
+import pathlib
+import re
 import threading
 
 import numpy as np
@@ -199,3 +202,29 @@ def test_help_reads_well():
     for words in ("open(source, kind=None, mac_binary=None)", "colour(*, red=64",
                   "grey(*, small=False", "save(picture, path, format=None"):
         assert words in page
+
+
+STUBS = pathlib.Path(__file__).resolve().parents[1] / "framecast.pyi"
+
+
+def stub_defaults(method):
+    """The keyword defaults of Frame.<method> in the type stubs."""
+    tree = ast.parse(STUBS.read_text())
+    frame = next(n for n in tree.body if isinstance(n, ast.ClassDef) and n.name == "Frame")
+    func = next(n for n in frame.body if isinstance(n, ast.FunctionDef) and n.name == method)
+    return {a.arg: ast.literal_eval(d) for a, d in zip(func.args.kwonlyargs, func.args.kw_defaults)}
+
+
+def doc_defaults(method):
+    """The keyword defaults in the first line of Frame.<method>'s help."""
+    first = getattr(framecast.Frame, method).__doc__.split(") ->")[0]
+    return {k: ast.literal_eval(v) for k, v in re.findall(r"(\w+)=([^,)]+)", first)}
+
+
+@pytest.mark.parametrize("method,table", [("colour", "colour"), ("grey", "grey"),
+                                          ("rewrap", "rewrap")])
+def test_stubs_and_help_show_the_programs_defaults(method, table):
+    defaults = framecast.DEFAULTS[table]
+    for shown in (stub_defaults(method), doc_defaults(method)):
+        assert {k: shown[k] for k in defaults} == defaults
+    assert set(stub_defaults(method)) == set(doc_defaults(method))
