@@ -21,7 +21,7 @@
  * and these tell a caller what the programs would say about a file:
  *
  *   fc_probe            what the file is, in probecast's words
- *   fc_probe_report     the same, field by field (probecast --json)
+ *   fc_probe_report_of  the same, field by field (probecast --json)
  *   fc_short_frame_warning  the converters' warning for a short frame
  *
  * A frame file is, from its first byte: the 128-byte MacBinary prefix (only
