@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capi/framecast.h"
+#include "huecast/tuning.h"
 #include "probecast/json.h"
 #include "probecast/texts.h"
 #include "python/docstrings.h"
@@ -164,17 +165,25 @@ constexpr Setting<SettingsOf<Field>> flag_setting(const char* name) {
   return {name, set_flag<Field>, flag_value<Field>};
 }
 
+// The keyword of huecast's option `letter`: the name its tuning gives it.
+constexpr const char* colour_keyword(char letter) {
+  for (const framecast::huecast::TunedSetting& tuned : framecast::huecast::kTunedSettings) {
+    if (tuned.letter == letter) return tuned.name.data();  // a literal's view: NUL-terminated
+  }
+  return nullptr;
+}
+
 // huecast's conversion options: -r -g -b -s -G -n -l -h -B.
 const Setting<fc_colour_settings> kColourSettings[] = {
-    whole_setting<&fc_colour_settings::rfactor>("red"),
-    whole_setting<&fc_colour_settings::gfactor>("green"),
-    whole_setting<&fc_colour_settings::bfactor>("blue"),
-    whole_setting<&fc_colour_settings::saturation>("saturation"),
-    real_setting<&fc_colour_settings::gamma>("gamma"),
-    whole_setting<&fc_colour_settings::norm_percentage>("norm"),
-    level_setting<&fc_colour_settings::low>("low"),
-    level_setting<&fc_colour_settings::high>("high"),
-    whole_setting<&fc_colour_settings::brightness>("brightness"),
+    whole_setting<&fc_colour_settings::rfactor>(colour_keyword('r')),
+    whole_setting<&fc_colour_settings::gfactor>(colour_keyword('g')),
+    whole_setting<&fc_colour_settings::bfactor>(colour_keyword('b')),
+    whole_setting<&fc_colour_settings::saturation>(colour_keyword('s')),
+    real_setting<&fc_colour_settings::gamma>(colour_keyword('G')),
+    whole_setting<&fc_colour_settings::norm_percentage>(colour_keyword('n')),
+    level_setting<&fc_colour_settings::low>(colour_keyword('l')),
+    level_setting<&fc_colour_settings::high>(colour_keyword('h')),
+    whole_setting<&fc_colour_settings::brightness>(colour_keyword('B')),
 };
 
 // greycast's: -s -S -B.
