@@ -9,6 +9,7 @@
 #include "formats/picture_format.h"
 #include "greycast/grey_convert.h"
 #include "greycast/options.h"
+#include "greycast/reproducing_command.h"
 #include "greycast/texts.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
@@ -29,16 +30,6 @@ int usage(const char* program, const Options& options, std::FILE* out = stderr) 
 void report_settings(const Job& job, const Options& options) {
   std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
   print_option_report<Options>(stderr, kOptionTable, options);
-}
-
-// The options that make the picture, as a command line on the input's name.
-std::string reproducing_command(const Settings& settings, const std::string& source) {
-  std::string command = kProgramName;
-  if (settings.small_image) command += " -s";
-  if (settings.sharpen) command += " -S";
-  if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
-  if (settings.frame.mac_binary) command += " -m";
-  return command + " " + source;
 }
 
 // A bitmap's headers and palette, which depend on the settings alone.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "formats/picture_format.h"
+#include "greycast/formats.h"
 #include "greycast/settings.h"
 #include "greycast/texts.h"
 #include "shell/option_table.h"
@@ -16,11 +17,6 @@ struct Options {
   int16_t verbose = 0;                        // -v: print the settings report
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
 };
-
-inline constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
-                                          {"png", PictureFormat::png},
-                                          {"pgm", PictureFormat::pnm},
-                                          {"tiff", PictureFormat::tiff}};
 
 namespace option_readers {
 

@@ -18,6 +18,7 @@
 #include "huecast/options.h"
 #include "huecast/progress_bars.h"
 #include "huecast/record_store.h"
+#include "huecast/reproducing_command.h"
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
@@ -73,18 +74,6 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-// Every setting that makes the picture, the levels as used, as a command
-// line on the input's name.
-std::string reproducing_command(const Settings& s, const ColourResult& result,
-                                const std::string& source) {
-  Options used;
-  used.conversion = s;
-  used.conversion.low_i = result.low_i;
-  used.conversion.high_i = result.high_i;
-  return std::string(kProgramName) + value_options<Options>(kOptionTable, used) +
-         (s.frame.mac_binary ? " -m " : " ") + source;
-}
-
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
 // format only) and the settings and levels they were made with.
 struct ColourFrame {
@@ -104,7 +93,7 @@ void write_picture(Job& job, const Options& options, const ColourFrame& converte
     return;
   }
   const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
-    return reproducing_command(settings, converted.result, source);
+    return reproducing_command(settings, converted.result.low_i, converted.result.high_i, source);
   });
   if (format_bits(options.format) == 16) {
     write_picture_file(job, converted.deep, options.format, provenance);

@@ -8,6 +8,7 @@
 
 #include "formats/picture_format.h"
 #include "huecast/auto_balance.h"
+#include "huecast/formats.h"
 #include "huecast/settings.h"
 #include "huecast/texts.h"
 #include "shell/option_table.h"
@@ -20,12 +21,6 @@ struct Options {
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
   BalanceChoice balance;                      // --balance=auto|X,Y,W,H: factors from the frame
 };
-
-inline constexpr FormatName kFormats[] = {
-    {"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
-    {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
-    {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
-    {"tiff16", PictureFormat::tiff16}};
 
 namespace option_readers {
 

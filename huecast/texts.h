@@ -41,9 +41,10 @@ inline constexpr char kLongOptionBalance[] =
 inline constexpr char kBalanceChosen[] = "huecast: balance -r%d -g%d -b%d\n";
 
 // What a picture file records as its maker: the name and the suite version;
-// the options that reproduce its picture are those of the option table
-// that carry a value (value_options), the levels as used.
+// and the options that reproduce its picture, the levels as used.
 inline constexpr char kSoftware[] = "huecast " FRAMECAST_VERSION;
+inline constexpr char kReproducingOptions[] = " -r%d -g%d -b%d -s%d -G%.17g -n%d -l%d -h%d -B%d";
+inline constexpr int kReproducingOptionsBytes = 160;
 
 // The settings report: the names, then each setting's part, the factors
 // and the levels each on one line.

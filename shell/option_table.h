@@ -29,12 +29,6 @@ enum class OptionKind : int8_t {
   custom,   // read by the entry's own `read`; a long option's --help line as it stands
 };
 
-// One option with its value as value_options writes it; a double in %.17g
-// takes at most 24 characters.
-inline constexpr char kNumberOption[] = " -%c%d";
-inline constexpr char kDecimalOption[] = " -%c%.17g";
-inline constexpr int kValueOptionBytes = 32;
-
 template <class Options>
 struct OptionEntry {
   char letter = '\0';          // '\0' for a long option
@@ -271,28 +265,6 @@ void print_option_report(std::FILE* out, std::span<const OptionEntry<Options>> t
   for (const OptionEntry<Options>& entry : table) {
     if (!entry.long_name.empty()) print_report_line(out, entry, options);
   }
-}
-
-// The letters that carry a value (number and decimal), each as
-// " -<letter><value>" in the table's order: numbers in decimal, decimals
-// with 17 significant digits, which read back as the same double.
-template <class Options>
-std::string value_options(std::span<const OptionEntry<Options>> table, const Options& options) {
-  std::string words;
-  for (const OptionEntry<Options>& entry : table) {
-    char word[kValueOptionBytes];
-    if (entry.letter == '\0') continue;
-    if (entry.kind == OptionKind::number) {
-      std::snprintf(word, sizeof word, kNumberOption, entry.letter,
-                    static_cast<int>(entry.value(options)));
-    } else if (entry.kind == OptionKind::decimal) {
-      std::snprintf(word, sizeof word, kDecimalOption, entry.letter, entry.value(options));
-    } else {
-      continue;
-    }
-    words += word;
-  }
-  return words;
 }
 
 }  // namespace framecast

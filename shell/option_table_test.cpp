@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,30 +157,6 @@ TEST(OptionTable, DigitReportIsTheCharacterOfValuePlusZeroModulo256) {
     EXPECT_EQ(printed([&](std::FILE* out) { print_report_line(out, kTable[3], options); }),
               "  (h)=" + character + "\n");
   }
-}
-
-TEST(OptionTable, ValueOptionsReadBackAsTheSameSettings) {
-  const std::vector<std::string> cases[] = {
-      {}, {"-n-32768", "-x0.1"}, {"-n32767", "-x1e-300"}, {"-x-2.5e+100", "-h5"}};
-  for (const std::vector<std::string>& words : cases) {
-    TestOptions options;
-    ASSERT_EQ(read(words, options), kCommandLineRead);
-    const std::string again = value_options<TestOptions>(kTable, options);
-    SCOPED_TRACE(again);
-    std::vector<std::string> again_words;
-    std::istringstream split(again);
-    for (std::string w; split >> w;) again_words.push_back(w);
-    TestOptions read_back;
-    ASSERT_EQ(read(again_words, read_back), kCommandLineRead);
-    EXPECT_EQ(read_back.conversion.number, options.conversion.number);
-    EXPECT_EQ(std::bit_cast<uint64_t>(read_back.conversion.decimal),
-              std::bit_cast<uint64_t>(options.conversion.decimal));
-  }
-  TestOptions options;
-  EXPECT_EQ(value_options<TestOptions>(kTable, options), " -n7 -x0.5");
-  // An infinity is written as %.17g writes it, which reads back as 0.
-  ASSERT_EQ(read({"-x1e400"}, options), kCommandLineRead);
-  EXPECT_EQ(value_options<TestOptions>(kTable, options), " -n7 -xinf");
 }
 
 TEST(OptionTable, HasLetterOfTheLettersAlone) {

@@ -1,0 +1,15 @@
+// The picture file formats huecast writes: the names of --format=F and the
+// formats they select, for the program and the C interface's picture files.
+#pragma once
+
+#include "formats/picture_format.h"
+
+namespace framecast::huecast {
+
+inline constexpr FormatName kFormats[] = {
+    {"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
+    {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
+    {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
+    {"tiff16", PictureFormat::tiff16}};
+
+}  // namespace framecast::huecast
