@@ -25,7 +25,7 @@ import numpy as np
 
 import demosaic_set as ds
 
-RADIUS = 4  # 9 x 9 photosites
+RADIUS = 5  # 11 x 11 photosites
 TAPS = (2 * RADIUS + 1) ** 2
 RIDGE = 1e-3  # per training pixel, keeps the normal equations well posed
 COEFFICIENT_LIMIT = 32767  # each coefficient fits 16 bits

@@ -15,8 +15,6 @@ constexpr int kLastColumn = kImageWidth - 1;
 constexpr int kPairs = kImageWidth / 2;
 constexpr int32_t kSampleMax = 255;
 
-static_assert(kFineRadius % 2 == 0, "the half planes' margins hold whole pairs");
-
 // No filter's sum can leave 32 bits: its coefficients' absolute values times
 // the largest sample, plus the rounding, stay below 2^31.
 constexpr bool sums_fit() {
@@ -44,7 +42,7 @@ constexpr int half_index(int column) {
 }
 
 const int32_t* half_row(const FinePlanes& p, int column_parity, int plane_row) {
-  return column_parity != 0 ? p.odd[plane_row] : p.even[plane_row];
+  return p.half[column_parity][plane_row];
 }
 
 // The one formula of a component from its filter's sum.
@@ -64,20 +62,29 @@ struct RowTaps {
   }
 };
 
-// The components of the pixels 2j + parity of a row, j = 0..249.
-using HalfRow = int32_t[3][kPairs];
+// The components of the pixels 2j + parity of a row, j = 0..249, and of
+// the padding up to a whole number of blocks.
+using HalfRow = int32_t[3][kFineBlockedPairs];
 
 VECTOR_CLONES
 void reconstruct_half_row(const RowTaps& taps, HalfRow& out) {
   const int phase = 2 * (taps.y & 1) + taps.parity;
+  const int32_t* rows[kFineTaps];
+  for (int t = 0; t < kFineTaps; ++t) {
+    rows[t] = taps.at(t / kSide - kFineRadius, t % kSide - kFineRadius);
+  }
   for (int c = 0; c < 3; ++c) {
-    int32_t sums[kPairs] = {};
-    for (int t = 0; t < kFineTaps; ++t) {
-      const int32_t* s = taps.at(t / kSide - kFineRadius, t % kSide - kFineRadius);
-      const int32_t coefficient = kFineFilters[phase][c][t];
-      for (int j = 0; j < kPairs; ++j) sums[j] += coefficient * s[j];
+    const int16_t* coefficients = kFineFilters[phase][c];
+    // A block of pixels at a time, its sums kept in registers.
+    for (int first = 0; first < kFineBlockedPairs; first += kFineBlock) {
+      int32_t sums[kFineBlock] = {};
+      for (int t = 0; t < kFineTaps; ++t) {
+        const int32_t* s = rows[t] + first;
+        const int32_t coefficient = coefficients[t];
+        for (int i = 0; i < kFineBlock; ++i) sums[i] += coefficient * s[i];
+      }
+      for (int i = 0; i < kFineBlock; ++i) out[c][first + i] = fine_component(sums[i]);
     }
-    for (int j = 0; j < kPairs; ++j) out[c][j] = fine_component(sums[j]);
   }
 }
 
@@ -94,15 +101,16 @@ FineReconstruction::FineReconstruction(const FrameData& frame, WindowSlot (&slot
     const uint8_t* samples = window.centre->samples + kFirstPixelColumn;
     for (int x = -kFineRadius; x <= kLastColumn + kFineRadius; ++x) {
       const int32_t s = samples[mirrored(x, kLastColumn)];
-      (x & 1 ? p.odd : p.even)[plane_row][half_index(x)] = s;
+      p.half[x & 1][plane_row][half_index(x)] = s;
     }
     if (y < kLastRow) move_row_window(window);
   }
   for (int y = -kFineRadius; y <= kLastRow + kFineRadius; ++y) {
     const int source = mirrored(y, kLastRow);
     if (source == y) continue;
-    std::copy_n(p.even[source + kFineRadius], kFineHalfWidth, p.even[y + kFineRadius]);
-    std::copy_n(p.odd[source + kFineRadius], kFineHalfWidth, p.odd[y + kFineRadius]);
+    for (auto& half : p.half) {
+      std::copy_n(half[source + kFineRadius], kFineHalfWidth, half[y + kFineRadius]);
+    }
   }
 }
 

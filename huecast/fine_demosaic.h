@@ -1,6 +1,6 @@
 // The fine colour reconstruction (--demosaic=fine).
 //
-// Each pixel's R, G and B are linear filters of the 9 x 9 photosites around
+// Each pixel's R, G and B are linear filters of the 11 x 11 photosites around
 // it, one filter per mosaic phase (picture row and column parity), trained
 // by least squares on photographs (bench/train_demosaic.py, coefficients in
 // fine_filters.h):
@@ -27,16 +27,20 @@
 namespace huecast {
 
 // The photosites of the image mirrored by kFineRadius on every side, each
-// row split by picture column parity: even[y][i] is picture pixel
+// row split by picture column parity: half[0][y][i] is picture pixel
 // x = 2 (i - kFineHalfMargin) of picture row y - kFineRadius (x and y mirrored
-// into the image), odd[y][i] pixel x + 1.
-inline constexpr int kFineHalfMargin = kFineRadius / 2;
+// into the image), half[1][y][i] pixel x + 1.
+inline constexpr int kFineHalfMargin = (kFineRadius + 1) / 2;
 inline constexpr int kFinePlaneRows = kImageRows + 2 * kFineRadius;
-inline constexpr int kFineHalfWidth = kImageWidth / 2 + 2 * kFineHalfMargin;
+// The row loop works on blocks of kFineBlock pixels, the last one reading
+// into the zero padding at the end of each half row.
+inline constexpr int kFineBlock = 16;
+inline constexpr int kFineBlockedPairs =
+    (kImageWidth / 2 + kFineBlock - 1) / kFineBlock * kFineBlock;
+inline constexpr int kFineHalfWidth = kFineBlockedPairs + 2 * kFineHalfMargin;
 
 struct FinePlanes {
-  int32_t even[kFinePlaneRows][kFineHalfWidth];
-  int32_t odd[kFinePlaneRows][kFineHalfWidth];
+  int32_t half[2][kFinePlaneRows][kFineHalfWidth];
 };
 
 class FineReconstruction {
