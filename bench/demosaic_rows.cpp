@@ -12,14 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "common/frame_data.h"
-#include "common/zeroed.h"
+#include "core/frame_data.h"
+#include "core/zeroed.h"
 #include "huecast/colour_convert.h"
 #include "huecast/interpolation.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
 
 namespace {
+
+using namespace framecast;
 
 constexpr int16_t kNeutral = 100;
 
@@ -49,6 +51,7 @@ bool write_rows(const std::string& name, huecast::RecordStore& records) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace framecast;
   huecast::Settings settings;
   if (argc < 4 || argc % 2 != 0 || !huecast::parse_demosaic(argv[1], settings.demosaic)) {
     std::fputs("usage: demosaic_rows classic|fine FRAME ROWS [FRAME ROWS ...]\n", stderr);

@@ -26,12 +26,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/bitmap.h"
-#include "common/frame_file.h"
+#include "core/bitmap.h"
+#include "core/frame_file.h"
 #include "greycast/grey_convert.h"
 #include "huecast/colour_output.h"
 #include "huecast/rgb.h"
 #include "huecast/work_file.h"
+
+using namespace framecast;
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "capi/framecast.h"
-#include "common/bitmap.h"
-#include "common/frame_data.h"
-#include "common/frame_file.h"
+#include "core/bitmap.h"
+#include "core/frame_data.h"
+#include "core/frame_file.h"
 #include "greycast/grey_convert.h"
 #include "huecast/colour_output.h"
 #include "huecast/interpolation.h"
@@ -38,6 +38,8 @@
 #include "huecast/row_decoding.h"
 #include "huecast/work_file_records.h"
 #include "wrapcast/rewrap.h"
+
+using namespace framecast;
 
 namespace {
 

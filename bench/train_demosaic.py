@@ -157,7 +157,7 @@ HEADER = """\
 
 #include <cstdint>
 
-namespace huecast {{
+namespace framecast::huecast {{
 
 inline constexpr int kFineRadius = {radius};
 inline constexpr int kFineShift = {shift};
@@ -168,7 +168,7 @@ inline constexpr int16_t kFineFilters[4][3][kFineTaps] = {{
 {body}
 }};
 
-}}  // namespace huecast
+}}  // namespace framecast::huecast
 """
 
 

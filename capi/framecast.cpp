@@ -13,14 +13,15 @@
 #include <span>
 #include <string_view>
 
-#include "common/bitmap.h"
-#include "common/buffer.h"
-#include "common/check.h"
-#include "common/frame_data.h"
-#include "common/frame_file.h"
-#include "common/raster.h"
-#include "common/texts.h"
-#include "common/zeroed.h"
+#include "core/bitmap.h"
+#include "core/buffer.h"
+#include "core/check.h"
+#include "core/frame_data.h"
+#include "core/frame_file.h"
+#include "core/names.h"
+#include "core/raster.h"
+#include "core/texts.h"
+#include "core/zeroed.h"
 #include "greycast/grey_convert.h"
 #include "greycast/settings.h"
 #include "huecast/auto_balance.h"
@@ -31,6 +32,8 @@
 #include "probecast/report.h"
 #include "wrapcast/rewrap.h"
 #include "wrapcast/settings.h"
+
+using namespace framecast;
 
 namespace {
 
@@ -83,6 +86,8 @@ template <class Work>
 fc_status guarded(Work&& work) noexcept {
   try {
     return work();
+  } catch (const CheckFailure&) {
+    return FC_INTERNAL_CHECK_FAILED;
   } catch (const RunStop&) {
     return FC_INTERNAL_CHECK_FAILED;
   } catch (const std::bad_alloc&) {

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "capi/framecast.h"
-#include "common/frame_file.h"
-#include "common/testing.h"
+#include "core/frame_file.h"
+#include "testing/testing.h"
+
+using namespace framecast;
 
 namespace {
 

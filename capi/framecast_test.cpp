@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/bitmap.h"
-#include "common/frame_data.h"
-#include "common/testing.h"
-#include "common/zeroed.h"
+#include "core/bitmap.h"
+#include "core/frame_data.h"
+#include "core/zeroed.h"
 #include "greycast/grey_convert.h"
 #include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
@@ -23,8 +22,11 @@
 #include "probecast/probe.h"
 #include "probecast/report.h"
 #include "probecast/test_frames.h"
+#include "testing/testing.h"
 #include "wrapcast/rewrap.h"
 #include "wrapcast/settings.h"
+
+using namespace framecast;
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/command_line.h"
+#include "shell/command_line.h"
 
-namespace fuzz_support {
+namespace framecast::fuzz_support {
 
 namespace {
 
@@ -211,4 +211,4 @@ FrameSettings case_frame(const FuzzCase& fuzz_case) {
   return frame;
 }
 
-}  // namespace fuzz_support
+}  // namespace framecast::fuzz_support

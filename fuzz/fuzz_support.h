@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "common/file_io.h"
-#include "common/frame_file.h"
+#include "core/frame_file.h"
+#include "shell/file_io.h"
 
-namespace fuzz_support {
+namespace framecast::fuzz_support {
 
 inline constexpr size_t kMaxFrameBytes = 1 << 18;
 
@@ -69,4 +69,4 @@ FrameSettings case_frame(const FuzzCase& fuzz_case);
 // output after a success, nor besides the input after a failure.
 int fuzz_whole_run(int (*run)(int, char**), const char* program, const uint8_t* data, size_t size);
 
-}  // namespace fuzz_support
+}  // namespace framecast::fuzz_support

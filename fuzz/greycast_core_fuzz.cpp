@@ -2,9 +2,11 @@
 //
 // Words after LENGTH, each defaulting to the program's default:
 //   kind (odd: NVR) mac_binary verbose brightness small_image sharpen
-#include "common/bitmap.h"
+#include "core/bitmap.h"
 #include "fuzz/fuzz_support.h"
 #include "greycast/grey_convert.h"
+
+using namespace framecast;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzz_support;

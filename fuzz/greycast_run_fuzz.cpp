@@ -2,6 +2,8 @@
 #include "fuzz/fuzz_support.h"
 #include "greycast/greycast_run.h"
 
+using namespace framecast;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return fuzz_support::fuzz_whole_run(greycast::run, "greycast", data, size);
 }

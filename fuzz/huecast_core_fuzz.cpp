@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "common/bitmap.h"
-#include "common/check.h"
+#include "core/bitmap.h"
+#include "core/check.h"
 #include "fuzz/fuzz_support.h"
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
+
+using namespace framecast;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzz_support;

@@ -12,6 +12,8 @@
 #include "probecast/probe.h"
 #include "probecast/report.h"
 
+using namespace framecast;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzz_support;
   FuzzCase c = parse_case(data, size);

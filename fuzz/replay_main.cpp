@@ -10,6 +10,8 @@
 
 #include "fuzz/fuzz_support.h"
 
+using namespace framecast;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {

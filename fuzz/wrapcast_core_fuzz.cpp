@@ -7,10 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "common/frame_data.h"
+#include "core/frame_data.h"
 #include "fuzz/fuzz_support.h"
 #include "wrapcast/rewrap.h"
 #include "wrapcast/settings.h"
+
+using namespace framecast;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzz_support;

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/bytes.h"
-#include "common/vector_clones.h"
+#include "core/bytes.h"
+#include "core/vector_clones.h"
 
-namespace greycast {
+namespace framecast::greycast {
 
 namespace {
 
@@ -102,4 +102,4 @@ void convert_grey(const FrameData& frame, const Settings& settings, GreyState& s
   }
 }
 
-}  // namespace greycast
+}  // namespace framecast::greycast

@@ -16,12 +16,12 @@
 
 #include <cstdint>
 
-#include "common/expander.h"
-#include "common/frame_data.h"
-#include "common/raster.h"
+#include "core/expander.h"
+#include "core/frame_data.h"
+#include "core/raster.h"
 #include "greycast/settings.h"
 
-namespace greycast {
+namespace framecast::greycast {
 
 inline constexpr int kFullWidth = kImageWidth;
 inline constexpr int kSmallWidth = 332;
@@ -51,4 +51,4 @@ void sharpen_row(const uint8_t* previous, const uint8_t* centre, const uint8_t* 
 void convert_grey(const FrameData& frame, const Settings& settings, GreyState& state,
                   Picture& picture);
 
-}  // namespace greycast
+}  // namespace framecast::greycast

@@ -5,11 +5,11 @@
 #include <array>
 #include <memory>
 
-#include "common/bitmap.h"
-#include "common/bytes.h"
-#include "common/testing.h"
+#include "core/bitmap.h"
+#include "core/bytes.h"
+#include "testing/testing.h"
 
-namespace greycast {
+namespace framecast::greycast {
 namespace {
 
 using testing_support::Bytes;
@@ -202,4 +202,4 @@ TEST(ConvertSmall, LayoutAndBrightnessIgnored) {
 }
 
 }  // namespace
-}  // namespace greycast
+}  // namespace framecast::greycast

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "common/bitmap.h"
-#include "common/command_line.h"
-#include "common/frame_job.h"
-#include "common/paths.h"
-#include "common/picture_format.h"
-#include "common/picture_output.h"
-#include "common/texts.h"
+#include "core/bitmap.h"
+#include "core/texts.h"
+#include "formats/picture_format.h"
 #include "greycast/grey_convert.h"
 #include "greycast/texts.h"
+#include "shell/command_line.h"
+#include "shell/frame_job.h"
+#include "shell/paths.h"
+#include "shell/picture_output.h"
 
-namespace greycast {
+namespace framecast::greycast {
 
 namespace {
 
@@ -136,4 +136,4 @@ int run(int argc, char** argv) {
   });
 }
 
-}  // namespace greycast
+}  // namespace framecast::greycast

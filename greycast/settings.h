@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "common/frame_file.h"
-#include "common/picture_format.h"
+#include "core/frame_file.h"
+#include "formats/picture_format.h"
 
-namespace greycast {
+namespace framecast::greycast {
 
 struct Settings {
   FrameSettings frame;                        // FrameKind from the name, mac_binary from -m
@@ -16,4 +16,4 @@ struct Settings {
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
 };
 
-}  // namespace greycast
+}  // namespace framecast::greycast

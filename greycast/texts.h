@@ -1,11 +1,11 @@
 // greycast's fixed texts: the usage text and the settings report of -v. Its
-// messages about files are the shared ones of common/texts.h.
+// messages about files are the shared ones of core/texts.h.
 //
 // These bytes are the program's output, which users and their scripts read;
 // they must not change, not even the misspelt "Convering".
 #pragma once
 
-namespace greycast {
+namespace framecast::greycast {
 
 // The name the texts show when the command line gives none.
 inline constexpr char kProgramName[] = "greycast";
@@ -34,4 +34,4 @@ inline constexpr char kReportBrightness[] = "  (B)rightness=%d\n";
 inline constexpr char kReportSharpen[] = "  (S)harpen image=%s\n";
 inline constexpr char kReportMacBinary[] = "  (m)ac-Binary=%s\n";
 
-}  // namespace greycast
+}  // namespace framecast::greycast

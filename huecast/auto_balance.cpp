@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include "common/bytes.h"
-#include "common/zeroed.h"
+#include "core/bytes.h"
+#include "core/zeroed.h"
 #include "huecast/fine_demosaic.h"
 #include "huecast/texts.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -156,4 +156,4 @@ ChosenBalance choose_balance(const FrameData& frame, const Settings& settings) {
                            settings.gfactor, settings.bfactor);
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

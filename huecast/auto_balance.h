@@ -27,11 +27,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/frame_data.h"
+#include "core/frame_data.h"
 #include "huecast/interpolation.h"
 #include "huecast/settings.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 inline constexpr int16_t kChosenFactorMin = 1;
 inline constexpr int16_t kChosenFactorMax = 1000;
@@ -85,4 +85,4 @@ ChosenBalance balance_from_sums(const BalanceSums& sums, int16_t rfactor, int16_
 // for BalanceSource::given).
 ChosenBalance choose_balance(const FrameData& frame, const Settings& settings);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

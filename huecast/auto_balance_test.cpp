@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
-#include "common/testing.h"
 #include "huecast/balance.h"
 #include "huecast/record_store.h"
+#include "testing/testing.h"
 
-namespace huecast {
+namespace framecast::huecast {
 namespace {
 
 using testing_support::Bytes;
@@ -368,4 +368,4 @@ TEST(BalanceChoice, ParsesAutoAndAreasStrictly) {
 }
 
 }  // namespace
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "common/vector_clones.h"
+#include "core/vector_clones.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -113,4 +113,4 @@ int16_t balance_row(const int32_t* R, const int32_t* G, const int32_t* B, int n,
   return largest;
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -9,11 +9,11 @@
 // rescale; every stored component is limited to 0..32767.
 #pragma once
 
-#include "common/bytes.h"
+#include "core/bytes.h"
 #include "huecast/rgb.h"
 #include "huecast/settings.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 inline constexpr int64_t kRedWeight = 476;
 inline constexpr int64_t kGreenWeight = 299;
@@ -43,4 +43,4 @@ bool balance_fits_fast_form(const Settings& settings);
 int16_t balance_row(const int32_t* R, const int32_t* G, const int32_t* B, int n,
                     const Settings& settings, RgbTriple* out);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace huecast {
+namespace framecast::huecast {
 namespace {
 
 Settings neutral() {
@@ -149,4 +149,4 @@ TEST(SatRoot, IntegerPartOfRoot) {
 }
 
 }  // namespace
-}  // namespace huecast
+}  // namespace framecast::huecast

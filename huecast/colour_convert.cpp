@@ -1,6 +1,6 @@
 #include "huecast/colour_convert.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 ColourResult convert_colour(const FrameData& frame, const Settings& settings, RecordStore& records,
                             HueState& state, Picture& picture, PictureFollower* follower,
@@ -20,4 +20,4 @@ ColourResult convert_colour(const FrameData& frame, const Settings& settings, Re
   return result;
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -3,15 +3,15 @@
 // 500 x 361 RGB picture.
 #pragma once
 
-#include "common/frame_data.h"
-#include "common/raster.h"
+#include "core/frame_data.h"
+#include "core/raster.h"
 #include "huecast/colour_output.h"
 #include "huecast/interpolation.h"
 #include "huecast/levels.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 // Everything a conversion keeps besides its settings, zero at the start.
 struct HueState {
@@ -39,4 +39,4 @@ ColourResult convert_colour(const FrameData& frame, const Settings& settings, Re
                             HueState& state, Picture& picture, PictureFollower* follower = nullptr,
                             Picture16* deep = nullptr);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -5,7 +5,7 @@
 
 #include "huecast/progress.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -93,4 +93,4 @@ void keep_within_one_step(Picture16& deep, const Picture& picture) {
   for (size_t i = 0; i < count; ++i) s[i] = within_one_step(s[i], p[i]);
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -13,13 +13,13 @@
 
 #include <cstdint>
 
-#include "common/expander.h"
-#include "common/raster.h"
+#include "core/expander.h"
+#include "core/raster.h"
 #include "huecast/gamma.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 inline constexpr int kPictureRowBytes = 3 * kImageWidth;  // 1500
 inline constexpr int kPictureRowSamples = kPictureRowBytes;
@@ -55,4 +55,4 @@ bool make_colour_picture(RecordStore& records, int16_t low_i, int16_t high_i,
 // 0..65535, where p is the same sample of `picture` (of the same size).
 void keep_within_one_step(Picture16& deep, const Picture& picture);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -6,11 +6,11 @@
 #include <random>
 #include <set>
 
-#include "common/testing.h"
-#include "common/zeroed.h"
+#include "core/zeroed.h"
 #include "huecast/colour_convert.h"
+#include "testing/testing.h"
 
-namespace huecast {
+namespace framecast::huecast {
 namespace {
 
 struct Converted {
@@ -112,4 +112,4 @@ TEST(KeepWithinOneStep, LimitsEachSampleToItsWindow) {
 }
 
 }  // namespace
-}  // namespace huecast
+}  // namespace framecast::huecast

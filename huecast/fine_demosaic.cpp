@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "common/vector_clones.h"
+#include "core/vector_clones.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -154,4 +154,4 @@ void FineReconstruction::row(int y, RowComponents& out) const {
 #endif
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

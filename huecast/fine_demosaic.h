@@ -19,12 +19,12 @@
 
 #include <cstdint>
 
-#include "common/frame_data.h"
-#include "common/zeroed.h"
+#include "core/frame_data.h"
+#include "core/zeroed.h"
 #include "huecast/fine_filters.h"
 #include "huecast/interpolation.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 // The photosites of the image mirrored by kFineRadius on every side, each
 // row split by picture column parity: half[0][y][i] is picture pixel
@@ -58,4 +58,4 @@ class FineReconstruction {
   Zeroed<FinePlanes> planes_;
 };
 
-}  // namespace huecast
+}  // namespace framecast::huecast

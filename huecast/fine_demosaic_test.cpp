@@ -5,10 +5,10 @@
 #include <memory>
 #include <random>
 
-#include "common/testing.h"
+#include "testing/testing.h"
 #include "huecast/settings.h"
 
-namespace huecast {
+namespace framecast::huecast {
 namespace {
 
 using testing_support::Bytes;
@@ -225,4 +225,4 @@ TEST(FineDemosaic, OptionValues) {
 }
 
 }  // namespace
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace huecast {
+namespace framecast::huecast {
 
 inline constexpr int kFineRadius = 5;
 inline constexpr int kFineShift = 10;
@@ -157,4 +157,4 @@ inline constexpr int16_t kFineFilters[4][3][kFineTaps] = {
     },
 };
 
-}  // namespace huecast
+}  // namespace framecast::huecast

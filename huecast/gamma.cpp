@@ -5,9 +5,9 @@
 #include <limits>
 #include <new>
 
-#include "common/bytes.h"
+#include "core/bytes.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -93,4 +93,4 @@ void build_tone_map(int16_t low_i, int16_t high_i, const uint16_t* table,
   build_map(low_i, high_i, table, static_cast<uint16_t>(kTone16.top), map);
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -27,7 +27,7 @@
 
 #include "huecast/rgb.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 // A sample depth of the tone curve.
 struct ToneDepth {
@@ -89,4 +89,4 @@ void build_tone_map(int16_t low_i, int16_t high_i, const uint8_t* table, uint8_t
 void build_tone_map(int16_t low_i, int16_t high_i, const uint16_t* table,
                     uint16_t map[kToneValues]);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace huecast {
+namespace framecast::huecast {
 namespace {
 
 std::unique_ptr<uint8_t[]> table_of(int32_t n, double gamma, int16_t brightness) {
@@ -247,4 +247,4 @@ TEST(DeepToneMap, LevelPointsAndTable) {
 }
 
 }  // namespace
-}  // namespace huecast
+}  // namespace framecast::huecast

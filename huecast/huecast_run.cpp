@@ -8,23 +8,23 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/bitmap.h"
-#include "common/check.h"
-#include "common/command_line.h"
-#include "common/frame_job.h"
-#include "common/paths.h"
-#include "common/picture_format.h"
-#include "common/picture_output.h"
-#include "common/texts.h"
-#include "common/zeroed.h"
+#include "core/bitmap.h"
+#include "core/check.h"
+#include "core/texts.h"
+#include "core/zeroed.h"
+#include "formats/picture_format.h"
 #include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
+#include "shell/command_line.h"
+#include "shell/frame_job.h"
+#include "shell/paths.h"
+#include "shell/picture_output.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -310,4 +310,4 @@ int run(int argc, char** argv) {
   });
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

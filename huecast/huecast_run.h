@@ -1,9 +1,9 @@
 #pragma once
 
-namespace huecast {
+namespace framecast::huecast {
 
 // The whole program: reads the command line, converts, and returns the exit
 // status.
 int run(int argc, char** argv);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

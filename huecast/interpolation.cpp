@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/vector_clones.h"
+#include "core/vector_clones.h"
 #include "huecast/balance.h"
 #include "huecast/fine_demosaic.h"
 #include "huecast/progress.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -227,4 +227,4 @@ void interpolate_frame(const FrameData& frame, RecordStore& records, const Setti
   if (settings.verbose) progress_end();
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -14,14 +14,14 @@
 
 #include <cstdint>
 
-#include "common/frame_data.h"
+#include "core/frame_data.h"
 #include "huecast/balance.h"
 #include "huecast/record_store.h"
 #include "huecast/rgb.h"
 #include "huecast/row_decoding.h"
 #include "huecast/settings.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 struct WindowSlot {
   uint8_t samples[kSensorRowBytes] = {};
@@ -82,4 +82,4 @@ void move_row_window(RowWindow& window);
 void interpolate_frame(const FrameData& frame, RecordStore& records, const Settings& settings,
                        InterpolationState& state);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -9,10 +9,10 @@
 #include <memory>
 #include <random>
 
-#include "common/testing.h"
 #include "huecast/work_file_records.h"
+#include "testing/testing.h"
 
-namespace huecast {
+namespace framecast::huecast {
 namespace {
 
 using testing_support::Bytes;
@@ -232,4 +232,4 @@ TEST(InterpolatePixel, FullScaleRedStaysRed) {
 }
 
 }  // namespace
-}  // namespace huecast
+}  // namespace framecast::huecast

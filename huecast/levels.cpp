@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "common/bytes.h"
+#include "core/bytes.h"
 #include "huecast/progress.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -68,4 +68,4 @@ void determine_levels(RecordStore& records, int16_t& low_i, int16_t& high_i, int
   if (settings.verbose) progress_end();
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

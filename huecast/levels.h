@@ -14,7 +14,7 @@
 #include "huecast/rgb.h"
 #include "huecast/settings.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 inline constexpr int kHistogramBins = 4097;
 inline constexpr int kComponentValues = 65536;  // every int16 value
@@ -39,4 +39,4 @@ void build_bin_map(int16_t peak, uint16_t bins[kComponentValues]);
 void determine_levels(RecordStore& records, int16_t& low_i, int16_t& high_i, int16_t peak,
                       const Settings& settings, LevelsState& state);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 
-#include "common/check.h"
-#include "common/testing.h"
+#include "core/check.h"
 #include "huecast/work_file_records.h"
+#include "testing/testing.h"
 
-namespace huecast {
+namespace framecast::huecast {
 namespace {
 
 // A work file whose pixel p (0..120499, row by row) is pixel(p).
@@ -85,14 +85,13 @@ TEST_F(WorkFileFixture, ZeroPeakPutsEverythingInBinZero) {
 
 TEST_F(WorkFileFixture, ShortWorkFileStopsWithTheReadBackAssertion) {
   fill([](int) { return RgbTriple{1, 2, 3}; }, 10);
-  testing::internal::CaptureStderr();
+  std::string err;
   try {
     levels(3, 3);
     ADD_FAILURE() << "no assertion";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.status, kExitAssertion);
+  } catch (const CheckFailure& failure) {
+    err = check_failure_text(failure);
   }
-  std::string err = testing::internal::GetCapturedStderr();
   EXPECT_THAT(err, testing::StartsWith(
                        "Assertion failed: fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1, file "
                        "huecast, line "));
@@ -106,11 +105,14 @@ TEST(MemoryRecords, ReadingPastTheLastRecordStopsWithTheReadBackAssertion) {
   records.append(row);
   records.rewind();
   EXPECT_EQ(records.next_record().triples[kFirstPixelColumn].B, 3);
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(records.next_record(), RunStop);
-  EXPECT_THAT(
-      testing::internal::GetCapturedStderr(),
-      testing::StartsWith("Assertion failed: fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1"));
+  try {
+    records.next_record();
+    ADD_FAILURE() << "no assertion";
+  } catch (const CheckFailure& failure) {
+    EXPECT_THAT(
+        check_failure_text(failure),
+        testing::StartsWith("Assertion failed: fread( RGBbase, sizeof RGBbase, 1, rgbfp ) == 1"));
+  }
 }
 
 struct BinCase {
@@ -175,4 +177,4 @@ TEST(LevelBin, OutOfRangeValuesStayInsideTheHistogram) {
 }
 
 }  // namespace
-}  // namespace huecast
+}  // namespace framecast::huecast

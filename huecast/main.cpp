@@ -1,7 +1,9 @@
-#include "common/exit_status.h"
-#include "common/platform.h"
-#include "common/process_setup.h"
+#include "core/exit_status.h"
 #include "huecast/huecast_run.h"
+#include "shell/platform.h"
+#include "shell/process_setup.h"
+
+using namespace framecast;
 
 int main(int argc, char** argv) {
   if (!prepare_process()) return kExitFailure;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace huecast {
+namespace framecast::huecast {
 
 void progress_begin(const char* label) {
   std::fprintf(stderr, "%s                    ]\r%s", label, label);
@@ -19,4 +19,4 @@ void progress_end() {
   std::fflush(stderr);
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

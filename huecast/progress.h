@@ -3,7 +3,7 @@
 // star for every 12th record; then a line feed.
 #pragma once
 
-namespace huecast {
+namespace framecast::huecast {
 
 inline constexpr int kRecordsPerStar = 12;
 
@@ -11,4 +11,4 @@ void progress_begin(const char* label);
 void progress_star();
 void progress_end();
 
-}  // namespace huecast
+}  // namespace framecast::huecast

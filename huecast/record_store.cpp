@@ -1,9 +1,9 @@
 #include "huecast/record_store.h"
 
-#include "common/check.h"
+#include "core/check.h"
 #include "huecast/texts.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 void fail_record_read() {
   fail_check(kRecordReadBackExpression, kCheckSourceName, kRecordReadBackLine);
@@ -20,4 +20,4 @@ const RgbRow& MemoryRecords::next_record() {
   return rows_[next_++];
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -11,7 +11,7 @@
 
 #include "huecast/rgb.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 class RecordStore {
  public:
@@ -39,4 +39,4 @@ class MemoryRecords final : public RecordStore {
 // Stops the run with the read-back assertion.
 [[noreturn]] void fail_record_read();
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/bytes.h"
+#include "core/bytes.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 static_assert(sizeof(RgbTriple) == 6 && sizeof(RgbRow) == kRecordBytes);
 
@@ -45,4 +45,4 @@ const uint8_t* record_bytes(const RgbRow& row, uint8_t scratch[kRecordBytes]) {
   }
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

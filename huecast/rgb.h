@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "common/frame_file.h"
+#include "core/frame_file.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 struct RgbTriple {
   int16_t R = 0;
@@ -49,4 +49,4 @@ inline int16_t max_of_three(int16_t a, int16_t b, int16_t c) {
   return m > c ? m : c;
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "common/vector_clones.h"
+#include "core/vector_clones.h"
 #include "huecast/rgb.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -51,4 +51,4 @@ void decode_sensor_row(const uint8_t* d, PartnerRow& partners) {
   refine(d, e, 4, kPairs - 1, terms);   // the even columns 4..500
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

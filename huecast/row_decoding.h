@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "common/frame_file.h"
+#include "core/frame_file.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 struct PartnerRow {
   int16_t e[kSensorRowBytes] = {};
@@ -25,4 +25,4 @@ struct PartnerRow {
 // Fills elements 2..501 of `partners` from the 512 samples of `row`.
 void decode_sensor_row(const uint8_t* row, PartnerRow& partners);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

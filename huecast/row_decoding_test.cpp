@@ -6,7 +6,7 @@
 #include <array>
 #include <random>
 
-namespace huecast {
+namespace framecast::huecast {
 namespace {
 
 using Row = std::array<uint8_t, kSensorRowBytes>;
@@ -136,4 +136,4 @@ TEST(DecodeSensorRow, MatchesTheFormulasOnRandomRows) {
 }
 
 }  // namespace
-}  // namespace huecast
+}  // namespace framecast::huecast

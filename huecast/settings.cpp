@@ -4,7 +4,7 @@
 
 #include "huecast/texts.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 int16_t sat_root_of(int16_t saturation) {
   double product = 100.0 * saturation;
@@ -25,4 +25,4 @@ bool parse_demosaic(std::string_view text, Demosaic& demosaic) {
   return false;
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/frame_file.h"
-#include "common/picture_format.h"
+#include "core/frame_file.h"
+#include "formats/picture_format.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 // A rectangle of the 500 x 361 output picture in its pixels: x from the
 // left edge, y from the top edge, width by height.
@@ -59,4 +59,4 @@ bool parse_demosaic(std::string_view text, Demosaic& demosaic);
 // 0 when that product is negative.
 int16_t sat_root_of(int16_t saturation);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

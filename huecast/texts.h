@@ -1,12 +1,12 @@
 // huecast's fixed texts: the usage text, the settings report of -v, its own
 // messages and what its failed checks print. Its messages about files are
-// the shared ones of common/texts.h.
+// the shared ones of core/texts.h.
 //
 // These bytes are the program's output, which users and their scripts read;
 // they must not change, not even the misspelt "Convering".
 #pragma once
 
-namespace huecast {
+namespace framecast::huecast {
 
 // The name the texts show when the command line gives none.
 inline constexpr char kProgramName[] = "huecast";
@@ -80,4 +80,4 @@ inline constexpr char kRecordReadBackExpression[] =
 inline constexpr int kWorkFileCreatedLine = 83;
 inline constexpr int kRecordReadBackLine = 27;
 
-}  // namespace huecast
+}  // namespace framecast::huecast

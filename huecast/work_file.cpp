@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "common/cleanup.h"
-#include "common/paths.h"
-#include "common/platform.h"
+#include "shell/cleanup.h"
+#include "shell/paths.h"
+#include "shell/platform.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 namespace {
 
@@ -148,4 +148,4 @@ bool denotes_work_file(const std::string& path) {
          platform::status_of(path.c_str(), other) == 0 && same_inode(work, other);
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace huecast {
+namespace framecast::huecast {
 
 inline constexpr const char* kWorkFileName = "huecast.000";
 
@@ -42,4 +42,4 @@ bool names_work_file(const std::string& path);
 // name (a hard link, or a symbolic link to it).
 bool denotes_work_file(const std::string& path);
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -1,9 +1,9 @@
 #include "huecast/work_file_records.h"
 
-#include "common/file_io.h"
-#include "common/platform.h"
+#include "shell/file_io.h"
+#include "shell/platform.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 void WorkFileRecords::append(const RgbRow& row) {
   // A record lost here is caught when it is read back.
@@ -26,4 +26,4 @@ const RgbRow& WorkFileRecords::next_record() {
   return row_;
 }
 
-}  // namespace huecast
+}  // namespace framecast::huecast

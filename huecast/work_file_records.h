@@ -4,7 +4,7 @@
 
 #include "huecast/record_store.h"
 
-namespace huecast {
+namespace framecast::huecast {
 
 class WorkFileRecords final : public RecordStore {
  public:
@@ -19,4 +19,4 @@ class WorkFileRecords final : public RecordStore {
   uint8_t record_[kRecordBytes] = {};
 };
 
-}  // namespace huecast
+}  // namespace framecast::huecast

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "common/frame_file.h"
+#include "core/frame_file.h"
 #include "probecast/report.h"
 #include "probecast/texts.h"
 
-namespace probecast {
+namespace framecast::probecast {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::string error_json(std::string_view name, std::string_view error) {
   return object + "}";
 }
 
-}  // namespace probecast
+}  // namespace framecast::probecast

@@ -21,7 +21,7 @@
 
 #include "probecast/probe.h"
 
-namespace probecast {
+namespace framecast::probecast {
 
 // `bytes` as a JSON string, with its quotes.
 std::string json_string(std::string_view bytes);
@@ -33,4 +33,4 @@ std::string verdict_json(const Verdict& verdict, std::string_view name);
 // system's text for the error, without a line end.
 std::string error_json(std::string_view name, std::string_view error);
 
-}  // namespace probecast
+}  // namespace framecast::probecast

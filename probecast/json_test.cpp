@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "common/bytes.h"
-#include "common/macbinary.h"
+#include "core/bytes.h"
+#include "core/macbinary.h"
 #include "probecast/test_frames.h"
 
-namespace probecast {
+namespace framecast::probecast {
 namespace {
 
 using test::Bytes;
@@ -166,4 +166,4 @@ TEST(ErrorJson, NameAndText) {
 }
 
 }  // namespace
-}  // namespace probecast
+}  // namespace framecast::probecast

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/bytes.h"
-#include "common/macbinary.h"
+#include "core/bytes.h"
+#include "core/macbinary.h"
+#include "core/names.h"
 
-namespace probecast {
+namespace framecast::probecast {
 
 namespace {
 
@@ -135,4 +136,4 @@ Verdict probe_large(std::span<const uint8_t> head, std::string_view name) {
   return probe_sized(head, kLargestDecidingSize, true, name);
 }
 
-}  // namespace probecast
+}  // namespace framecast::probecast

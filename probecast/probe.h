@@ -61,11 +61,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/frame_file.h"
-#include "common/macbinary.h"
-#include "common/provenance.h"
+#include "core/frame_file.h"
+#include "core/macbinary.h"
+#include "formats/provenance.h"
 
-namespace probecast {
+namespace framecast::probecast {
 
 // The bytes probe() needs from the start of a file: the prefix, and the
 // NVR header's magic and block behind it.
@@ -142,4 +142,4 @@ Verdict probe(std::span<const uint8_t> head, int64_t size, std::string_view name
 // many more unknown, from `head` as for probe() and its name.
 Verdict probe_large(std::span<const uint8_t> head, std::string_view name);
 
-}  // namespace probecast
+}  // namespace framecast::probecast

@@ -6,7 +6,7 @@
 
 #include "probecast/test_frames.h"
 
-namespace probecast {
+namespace framecast::probecast {
 namespace {
 
 using test::Bytes;
@@ -281,4 +281,4 @@ TEST(ProbeLarge, SizeIsALowerBound) {
 }
 
 }  // namespace
-}  // namespace probecast
+}  // namespace framecast::probecast

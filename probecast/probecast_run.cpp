@@ -7,18 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "common/check.h"
-#include "common/command_line.h"
-#include "common/exit_status.h"
-#include "common/file_io.h"
-#include "common/platform.h"
-#include "common/texts.h"
+#include "core/check.h"
+#include "core/exit_status.h"
+#include "core/names.h"
+#include "core/texts.h"
 #include "probecast/json.h"
 #include "probecast/probe.h"
 #include "probecast/report.h"
 #include "probecast/texts.h"
+#include "shell/command_line.h"
+#include "shell/file_io.h"
+#include "shell/platform.h"
 
-namespace probecast {
+namespace framecast::probecast {
 
 namespace {
 
@@ -174,4 +175,4 @@ int run(int argc, char** argv) {
   return attention ? kExitAttention : kExitSuccess;
 }
 
-}  // namespace probecast
+}  // namespace framecast::probecast

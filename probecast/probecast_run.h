@@ -1,6 +1,6 @@
 #pragma once
 
-namespace probecast {
+namespace framecast::probecast {
 
 // The whole program: reads the command line, reports on every file named,
 // and returns the exit status: 1 for a usage error, a file that cannot be
@@ -8,4 +8,4 @@ namespace probecast {
 // file needs attention; otherwise 0.
 int run(int argc, char** argv);
 
-}  // namespace probecast
+}  // namespace framecast::probecast

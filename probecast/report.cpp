@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "common/command_line.h"
+#include "core/names.h"
 #include "probecast/texts.h"
+#include "shell/command_line.h"
 
-namespace probecast {
+namespace framecast::probecast {
 
 namespace {
-
-constexpr size_t kExtensionChars = 4;  // ".IMG", ".NVR"
 
 std::string number(int64_t n) {
   return std::to_string(n);
@@ -51,43 +50,6 @@ std::string printable(std::string_view text) {
   return '"' + out + '"';
 }
 
-bool is_control(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
-}
-
-bool has_control(std::string_view text) {
-  for (unsigned char c : text) {
-    if (is_control(c)) return true;
-  }
-  return false;
-}
-
-// The escape of a control character, the same in the report as in $'...'.
-std::string control_escape(unsigned char c) {
-  if (c == '\t') return "\\t";
-  if (c == '\n') return "\\n";
-  char escape[8];
-  std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(c));
-  return escape;
-}
-
-// A backslash written before this character of the name would read as the
-// start of an escape.
-bool starts_escape(unsigned char c) {
-  return is_control(c) || c == '\\' || c == 'n' || c == 't' || (c >= '0' && c <= '7');
-}
-
-bool is_lower(char c) {
-  return c >= 'a' && c <= 'z';
-}
-bool is_upper(char c) {
-  return c >= 'A' && c <= 'Z';
-}
-
-std::string_view last_chars(std::string_view name, size_t n) {
-  return name.size() >= n ? name.substr(name.size() - n) : name;
-}
-
 const char* prefix_words(Prefix prefix) {
   switch (prefix) {
     case Prefix::none:
@@ -122,8 +84,9 @@ std::string command(const char* program, const Verdict& v, std::string_view name
 std::string wrapcast_command(const Verdict& v, std::string_view name) {
   std::string line = command(kRewrapProgram, v, name);
   if (v.container == Container::nvr) {
-    line += kWordSeparator + shell_word(std::string(name.substr(0, name.size() - kExtensionChars)) +
-                                        kRewrappedSuffix);
+    line += kWordSeparator +
+            shell_word(std::string(name.substr(0, name.size() - kFrameExtensionChars)) +
+                       kRewrappedSuffix);
   }
   return line;
 }
@@ -207,7 +170,7 @@ std::string name_detail(const Verdict& v, std::string_view name) {
   if (!v.name_kind) {
     return kNoFrameExtensionDetail;
   }
-  std::string text = kExtension + std::string(last_chars(name, kExtensionChars)) + kKindOpen +
+  std::string text = kExtension + std::string(frame_extension_of(name)) + kKindOpen +
                      kind_word(*v.name_kind) + kKindClose;
   if (!v.known()) return text;
   if (v.name_agrees) return text + kAgreesWithContent;
@@ -240,85 +203,6 @@ std::string date_time_text(const CreationTime& time) {
   return text;
 }
 
-std::string name_for_kind(std::string_view name, FrameKind kind) {
-  std::string lower = kind == FrameKind::img ? ".img" : ".nvr";
-  std::string upper = kind == FrameKind::img ? ".IMG" : ".NVR";
-  if (frame_kind_from_name(name)) {
-    std::string_view old = last_chars(name, kExtensionChars);
-    bool lower_case = is_lower(old[1]) && is_lower(old[2]) && is_lower(old[3]);
-    return std::string(name.substr(0, name.size() - kExtensionChars)) +
-           (lower_case ? lower : upper);
-  }
-  // "frame.IMG.bak": dropping the last extension is enough.
-  size_t last_dot = name.rfind('.');
-  if (last_dot != std::string_view::npos &&
-      frame_kind_from_name(name.substr(0, last_dot)) == kind) {
-    return std::string(name.substr(0, last_dot));
-  }
-  size_t base = name.rfind('/');
-  base = base == std::string_view::npos ? 0 : base + 1;
-  size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && dot > base) {
-    std::string_view old = name.substr(dot + 1);
-    bool upper_case = !old.empty();
-    for (char c : old) upper_case = upper_case && is_upper(c);
-    return std::string(name.substr(0, dot)) + (upper_case ? upper : lower);
-  }
-  return std::string(name) + lower;
-}
-
-std::string display_name(std::string_view name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (is_control(c)) {
-      out += control_escape(c);
-    } else if (c == '\\' && i + 1 < name.size() &&
-               starts_escape(static_cast<unsigned char>(name[i + 1]))) {
-      out += "\\\\";
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-std::string shell_word(std::string_view name) {
-  std::string word(name);
-  if (!word.empty() && word[0] == '-') word = "./" + word;
-  if (has_control(word)) {
-    std::string quoted = "$'";
-    for (unsigned char c : word) {
-      if (is_control(c)) {
-        quoted += control_escape(c);
-      } else if (c == '\\' || c == '\'') {
-        quoted += '\\';
-        quoted += static_cast<char>(c);
-      } else {
-        quoted += static_cast<char>(c);
-      }
-    }
-    return quoted + "'";
-  }
-  bool plain = !word.empty();
-  for (unsigned char c : word) {
-    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '.' || c == '/' || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' ||
-                c == '@' || c == '%' || c == '=';
-    plain = plain && safe;
-  }
-  if (plain) return word;
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 std::string verdict_line(const Verdict& v, std::string_view name) {
   std::string line = display_name(name);
   line += kAfterName;
@@ -338,7 +222,7 @@ std::string verdict_line(const Verdict& v, std::string_view name) {
   if (v.name_agrees) {
     line += kNameAgrees;
   } else if (v.name_kind) {
-    line += kNamed + std::string(last_chars(name, kExtensionChars));
+    line += kNamed + std::string(frame_extension_of(name));
   } else {
     line += kNoFrameExtension;
   }
@@ -392,10 +276,10 @@ std::string verdict_details(const Verdict& v, std::string_view name) {
       command(kColourProgram, v, use) + kWrites + display_name(bmp) + kWritesEnd);
   add(out, kGreyLabel, command(kGreyProgram, v, use) + kWrites + display_name(bmp) + kSmallHint);
   std::string nvr = v.container == Container::nvr
-                        ? use.substr(0, use.size() - kExtensionChars) + kRewrappedSuffix
+                        ? use.substr(0, use.size() - kFrameExtensionChars) + kRewrappedSuffix
                         : derive_output_name(use, ".NVR");
   add(out, kRewrapLabel, wrapcast_command(v, use) + kWrites + display_name(nvr) + kWritesEnd);
   return out;
 }
 
-}  // namespace probecast
+}  // namespace framecast::probecast

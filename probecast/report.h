@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/provenance.h"
+#include "formats/provenance.h"
 #include "probecast/probe.h"
 
-namespace probecast {
+namespace framecast::probecast {
 
 // The one-line verdict for the file `name`, without a line end.
 std::string verdict_line(const Verdict& verdict, std::string_view name);
@@ -36,26 +36,4 @@ std::string advised_command(const Verdict& verdict, std::string_view name);
 // A date and time as "YYYY-MM-DD HH:MM:SS", with no zone.
 std::string date_time_text(const CreationTime& time);
 
-// The name under which the converters take the file as `kind`: a frame
-// extension in the name is replaced, keeping lower case if it was in lower
-// case (".img" to ".nvr", else ".NVR"); a last extension that hides the
-// right one is dropped ("frame.IMG.bak" to "frame.IMG"); another extension
-// is replaced ("frame.raw" to "frame.img", "FRAME.RAW" to "FRAME.IMG"); a
-// name without one gets one.
-std::string name_for_kind(std::string_view name, FrameKind kind);
-
-// `name` as it is printed in the report and in messages: a control
-// character (bytes 1 to 31 and 127) as \t, \n or a backslash and three
-// octal digits ("\033" for ESC), and a backslash as "\\" where the character
-// written after it would otherwise make it read as such an escape (another
-// backslash, n, t or an octal digit); everything else as it is.
-std::string display_name(std::string_view name);
-
-// `name` as one word of a shell command line that the converters take as a
-// file name: quoted where the shell would split or expand it, and with "./"
-// before a name that would otherwise be read as an option. A name with a
-// control character is quoted as $'...', in which the shell turns the
-// escapes \t, \n, \NNN, \\ and \' back into the name's bytes.
-std::string shell_word(std::string_view name);
-
-}  // namespace probecast
+}  // namespace framecast::probecast

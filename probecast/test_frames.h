@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/frame_file.h"
-#include "common/macbinary.h"
+#include "core/frame_file.h"
+#include "core/macbinary.h"
 #include "probecast/probe.h"
 
-namespace probecast::test {
+namespace framecast::probecast::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -106,4 +106,4 @@ inline Verdict probe_bytes(const Bytes& bytes, std::string_view name) {
                name);
 }
 
-}  // namespace probecast::test
+}  // namespace framecast::probecast::test

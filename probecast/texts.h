@@ -2,13 +2,13 @@
 // the verdict line and of the -v details, which report.cpp puts together
 // around names and numbers, and the member names and words of --json, which
 // json.cpp writes. Its message about a file is the shared
-// "<name>: <system's text>" of common/texts.h.
+// "<name>: <system's text>" of core/texts.h.
 //
 // These bytes are the program's output, which users and their scripts read
 // (and which tests follow as advice); they must not change.
 #pragma once
 
-namespace probecast {
+namespace framecast::probecast {
 
 // The name the texts show when the command line gives none.
 inline constexpr char kProgramName[] = "probecast";
@@ -238,4 +238,4 @@ inline constexpr char kJsonNameAgrees[] = "agrees";
 inline constexpr char kJsonNameDisagrees[] = "disagrees";
 inline constexpr char kJsonNoFrameExtension[] = "no_frame_extension";
 
-}  // namespace probecast
+}  // namespace framecast::probecast

@@ -17,10 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "common/picture_write.h"
-#include "common/png_file.h"
-#include "common/pnm_file.h"
-#include "common/tiff_file.h"
+#include "formats/picture_write.h"
+#include "formats/png_file.h"
+#include "formats/pnm_file.h"
+#include "formats/tiff_file.h"
+
+using namespace framecast;
 
 namespace {
 

@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "common/check.h"
-#include "common/file_io.h"
+#include "core/check.h"
+#include "shell/file_io.h"
 #include "tools/picture.h"
 #include "tools/raw_frame.h"
+
+using namespace framecast;
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "common/frame_data.h"
-#include "common/frame_file.h"
-#include "common/macbinary.h"
+#include "core/frame_data.h"
+#include "core/frame_file.h"
+#include "core/macbinary.h"
 #include "tools/picture.h"
 #include "tools/raw_frame.h"
 
-namespace makeframe {
+namespace framecast::makeframe {
 namespace {
 
 std::vector<uint8_t> bytes_of(std::string_view text) {
@@ -307,4 +307,4 @@ TEST(Chart, HasBarsRampsAndFineDetail) {
 }
 
 }  // namespace
-}  // namespace makeframe
+}  // namespace framecast::makeframe

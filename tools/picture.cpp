@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-namespace makeframe {
+namespace framecast::makeframe {
 
 namespace {
 
@@ -247,4 +247,4 @@ Picture resample_picture(const Picture& source, int width, int height) {
   return result;
 }
 
-}  // namespace makeframe
+}  // namespace framecast::makeframe

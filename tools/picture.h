@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace makeframe {
+namespace framecast::makeframe {
 
 // The picture that one frame carries: 500 columns by 241 rows.
 inline constexpr int kPictureWidth = 500;
@@ -55,4 +55,4 @@ Picture parse_ppm(std::span<const uint8_t> file);
 // repeats source pixels and blends them only at the seams.
 Picture resample_picture(const Picture& source, int width, int height);
 
-}  // namespace makeframe
+}  // namespace framecast::makeframe

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/macbinary.h"
+#include "core/macbinary.h"
 
-namespace makeframe {
+namespace framecast::makeframe {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::vector<uint8_t> build_frame_file(std::span<const uint8_t> frame_data,
   return file;
 }
 
-}  // namespace makeframe
+}  // namespace framecast::makeframe

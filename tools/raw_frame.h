@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/frame_file.h"
+#include "core/frame_file.h"
 #include "tools/picture.h"
 
-namespace makeframe {
+namespace framecast::makeframe {
 
 // The sample that the photosite in sensor row `row`, column `column`
 // records for a colour: by the parity of row and column it measures
@@ -61,4 +61,4 @@ inline constexpr uint8_t kPadByte = 0xA5;
 std::vector<uint8_t> build_frame_file(std::span<const uint8_t> frame_data,
                                       const FrameFileOptions& options);
 
-}  // namespace makeframe
+}  // namespace framecast::makeframe

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace wrapcast {
+namespace framecast::wrapcast {
 
 void rewrap_frame(const FrameData& frame, int16_t header_mode, CopyBuffer& buffer, uint8_t* nvr) {
   make_nvr_header(header_mode != 0, buffer.bytes);
@@ -18,4 +18,4 @@ void rewrap_frame(const FrameData& frame, int16_t header_mode, CopyBuffer& buffe
   }
 }
 
-}  // namespace wrapcast
+}  // namespace framecast::wrapcast

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "common/frame_data.h"
-#include "common/frame_file.h"
+#include "core/frame_data.h"
+#include "core/frame_file.h"
 
-namespace wrapcast {
+namespace framecast::wrapcast {
 
 inline constexpr int kCopyBlockBytes = 1024;
 
@@ -22,4 +22,4 @@ struct CopyBuffer {
 // `header_mode` (0: plain, any other: Mac), then the frame data.
 void rewrap_frame(const FrameData& frame, int16_t header_mode, CopyBuffer& buffer, uint8_t* nvr);
 
-}  // namespace wrapcast
+}  // namespace framecast::wrapcast

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/frame_data.h"
-#include "common/testing.h"
+#include "core/frame_data.h"
+#include "testing/testing.h"
 
-namespace wrapcast {
+namespace framecast::wrapcast {
 namespace {
 
 using testing_support::Bytes;
@@ -67,4 +67,4 @@ TEST(CopyFrameData, ShortInputRepeatsWhatTheBufferHeld) {
 }
 
 }  // namespace
-}  // namespace wrapcast
+}  // namespace framecast::wrapcast

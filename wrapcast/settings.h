@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "common/frame_file.h"
+#include "core/frame_file.h"
 
-namespace wrapcast {
+namespace framecast::wrapcast {
 
 struct Settings {
   FrameSettings frame;      // FrameKind from the name, mac_binary from -m
@@ -12,4 +12,4 @@ struct Settings {
   int16_t verbose = 0;      // -v: print the settings report
 };
 
-}  // namespace wrapcast
+}  // namespace framecast::wrapcast

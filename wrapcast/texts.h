@@ -1,13 +1,13 @@
 // wrapcast's fixed texts: the usage text and the settings report of -v,
 // written piece by piece around the names and values they show. Its
-// messages about files are the DOS-worded ones of common/texts.h.
+// messages about files are the DOS-worded ones of core/texts.h.
 //
 // These bytes are the program's output, which users and their scripts read;
 // they must not change, not even the misspelt "Convering" or the CR LF that
 // ends every line.
 #pragma once
 
-namespace wrapcast {
+namespace framecast::wrapcast {
 
 // The name the texts show when the command line gives none.
 inline constexpr char kProgramName[] = "wrapcast";
@@ -29,4 +29,4 @@ inline constexpr char kReportNamesEnd[] = ".\r\n";
 inline constexpr char kReportMacBinary[] = "  (m)ac-Binary=";
 inline constexpr char kReportHeaderMode[] = "  (h)eader mode=";
 
-}  // namespace wrapcast
+}  // namespace framecast::wrapcast

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <string>
 
-#include "common/buffer.h"
-#include "common/command_line.h"
-#include "common/frame_job.h"
-#include "common/texts.h"
+#include "core/buffer.h"
+#include "core/texts.h"
+#include "shell/command_line.h"
+#include "shell/frame_job.h"
 #include "wrapcast/rewrap.h"
 #include "wrapcast/settings.h"
 #include "wrapcast/texts.h"
 
-namespace wrapcast {
+namespace framecast::wrapcast {
 
 namespace {
 
@@ -99,4 +99,4 @@ int run(int argc, char** argv) {
   });
 }
 
-}  // namespace wrapcast
+}  // namespace framecast::wrapcast

@@ -1,9 +1,9 @@
 #pragma once
 
-namespace wrapcast {
+namespace framecast::wrapcast {
 
 // The whole program: reads the command line, re-wraps, and returns the exit
 // status. Every run starts from a zeroed buffer.
 int run(int argc, char** argv);
 
-}  // namespace wrapcast
+}  // namespace framecast::wrapcast

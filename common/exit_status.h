@@ -1,8 +1,0 @@
-// Exit statuses of all programs of the suite.
-#pragma once
-
-enum ExitStatus : int {
-  kExitSuccess = 0,    // the run completed
-  kExitFailure = 1,    // usage error, a file that cannot be opened, read or written
-  kExitAssertion = 3,  // an internal check failed ("Abnormal program termination")
-};

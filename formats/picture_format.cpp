@@ -1,0 +1,95 @@
+#include "formats/picture_format.h"
+
+#include <span>
+
+#include "core/bitmap.h"
+#include "formats/png_file.h"
+#include "formats/pnm_file.h"
+#include "formats/tiff_file.h"
+
+namespace framecast {
+
+bool find_format(std::span<const FormatName> table, std::string_view name, PictureFormat& format) {
+  for (const FormatName& entry : table) {
+    if (entry.name == name) {
+      format = entry.format;
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t format_bits(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::png16:
+    case PictureFormat::pnm16:
+    case PictureFormat::tiff16:
+      return 16;
+    case PictureFormat::bmp:
+    case PictureFormat::png:
+    case PictureFormat::pnm:
+    case PictureFormat::tiff:
+      break;
+  }
+  return 8;
+}
+
+std::string_view format_extension(PictureFormat format, int32_t channels) {
+  switch (format) {
+    case PictureFormat::png:
+    case PictureFormat::png16:
+      return ".PNG";
+    case PictureFormat::pnm:
+    case PictureFormat::pnm16:
+      return channels == 1 ? ".PGM" : ".PPM";
+    case PictureFormat::tiff:
+    case PictureFormat::tiff16:
+      return ".TIF";
+    case PictureFormat::bmp:
+      break;
+  }
+  return ".BMP";
+}
+
+namespace {
+
+template <class Sample>
+WriteStatus encode_file(const Raster<Sample>& picture, PictureFormat format,
+                        const Provenance& provenance, std::vector<uint8_t>& bytes) {
+  if (format_bits(format) != 8 * static_cast<int32_t>(sizeof(Sample))) {
+    bytes.clear();
+    return {WriteError::bad_depth, {}};
+  }
+  switch (format) {
+    case PictureFormat::png:
+    case PictureFormat::png16:
+      return encode_png(picture, provenance, bytes);
+    case PictureFormat::pnm:
+    case PictureFormat::pnm16:
+      return encode_pnm(picture, provenance, bytes);
+    case PictureFormat::tiff:
+    case PictureFormat::tiff16:
+      return encode_tiff(picture, provenance, bytes);
+    case PictureFormat::bmp:
+      break;
+  }
+  if constexpr (sizeof(Sample) == 1) {
+    const ByteBuffer bitmap = encode_bitmap(picture);
+    bytes.assign(bitmap.begin(), bitmap.end());
+  }
+  return {};
+}
+
+}  // namespace
+
+WriteStatus encode_picture(const Picture& picture, PictureFormat format,
+                           const Provenance& provenance, std::vector<uint8_t>& bytes) {
+  return encode_file(picture, format, provenance, bytes);
+}
+
+WriteStatus encode_picture(const Picture16& picture, PictureFormat format,
+                           const Provenance& provenance, std::vector<uint8_t>& bytes) {
+  return encode_file(picture, format, provenance, bytes);
+}
+
+}  // namespace framecast

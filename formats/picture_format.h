@@ -1,0 +1,46 @@
+// The picture file formats a converter can write, chosen with --format=F.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/raster.h"
+#include "formats/picture_write.h"
+#include "formats/provenance.h"
+
+namespace framecast {
+
+// png16, pnm16 and tiff16 are PNG, PNM and TIFF with 16-bit samples.
+enum class PictureFormat : int16_t { bmp = 0, png, pnm, tiff, png16, pnm16, tiff16 };
+
+// The long option that chooses it.
+inline constexpr std::string_view kFormatOptionName = "format";
+
+// A name of --format=F and the format it selects; each program has its own
+// table (the PNM name says grey or colour: "pgm", "ppm").
+struct FormatName {
+  std::string_view name;
+  PictureFormat format;
+};
+
+// The format `name` selects in `table`; false for a name not in it.
+bool find_format(std::span<const FormatName> table, std::string_view name, PictureFormat& format);
+
+// The bits of a sample in the format: 8, or 16 for png16, pnm16, tiff16.
+int32_t format_bits(PictureFormat format);
+
+// The extension a derived output name takes: ".BMP", ".PNG", ".PGM" or
+// ".PPM" (by the picture's channels), ".TIF"; the same at either depth.
+std::string_view format_extension(PictureFormat format, int32_t channels);
+
+// The file of `picture` in `format`, with `provenance` where the format
+// carries it (not in BMP, whose bytes are the programs' classic output).
+// The picture's samples must have the format's bits (else bad_depth).
+WriteStatus encode_picture(const Picture& picture, PictureFormat format,
+                           const Provenance& provenance, std::vector<uint8_t>& bytes);
+WriteStatus encode_picture(const Picture16& picture, PictureFormat format,
+                           const Provenance& provenance, std::vector<uint8_t>& bytes);
+
+}  // namespace framecast

@@ -1,0 +1,32 @@
+// TIFF files, written with libtiff: classic TIFF in the machine's byte
+// order, one image, 8- or 16-bit samples, grey (MinIsBlack) or RGB (pixels
+// interleaved), in strips compressed with Adobe Deflate after horizontal
+// differencing (Predictor 2). Tags besides the image structure:
+//
+//   269 DocumentName      the source file's name
+//   270 ImageDescription  the command line
+//   305 Software          program name and suite version
+//   306 DateTime          "YYYY:MM:DD HH:MM:SS", when the creation time is known
+//   34675 ICC Profile     sRGB for RGB; for grey a grey profile with sRGB's
+//                         tone curve (srgb_profiles.h)
+//
+// An empty text leaves its tag out; texts are stored as given (ASCII, or
+// UTF-8 bytes as many readers accept).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/raster.h"
+#include "formats/picture_write.h"
+#include "formats/provenance.h"
+
+namespace framecast {
+
+// Encodes `picture` into `bytes` (replacing their contents).
+WriteStatus encode_tiff(const Picture& picture, const Provenance& provenance,
+                        std::vector<uint8_t>& bytes);
+WriteStatus encode_tiff(const Picture16& picture, const Provenance& provenance,
+                        std::vector<uint8_t>& bytes);
+
+}  // namespace framecast

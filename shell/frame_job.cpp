@@ -1,0 +1,236 @@
+#include "shell/frame_job.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "core/check.h"
+#include "core/macbinary.h"
+#include "core/texts.h"
+#include "shell/command_line.h"
+#include "shell/paths.h"
+#include "shell/platform.h"
+#include "shell/process_setup.h"
+
+namespace framecast {
+
+namespace {
+
+const char* line_end(Wording wording) {
+  return wording == Wording::dos ? kDosLineEnd : kPosixLineEnd;
+}
+
+void report_cant_open(Wording wording, const std::string& name, int error) {
+  if (wording == Wording::dos) {
+    std::fprintf(stderr, kDosCantOpen, name.c_str());
+  } else {
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), platform::error_text(error).c_str());
+  }
+}
+
+void report_cant_write(Wording wording, const std::string& name, int error) {
+  if (wording == Wording::dos) {
+    std::fprintf(stderr, kDosCantWrite, name.c_str());
+  } else {
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), platform::error_text(error).c_str());
+  }
+}
+
+void report_cant_close(Wording wording, const std::string& name, int error) {
+  if (wording == Wording::dos) {
+    std::fprintf(stderr, kDosCantClose, name.c_str());
+  } else {
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), platform::error_text(error).c_str());
+  }
+}
+
+void report_check_failure(const CheckFailure& failure) {
+  std::fputs(check_failure_text(failure).c_str(), stderr);
+}
+
+void report_terminal_output(Wording wording, const std::string& name) {
+  if (wording == Wording::dos) {
+    std::fprintf(stderr, kDosTerminalOutput, name.c_str());
+  } else {
+    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), kTerminalOutputText);
+  }
+}
+
+void report_same_file(Wording wording, const std::string& input, const std::string& output) {
+  std::fprintf(stderr, kSameFileMessage, input.c_str(), output.c_str(), line_end(wording));
+}
+
+void warn_short_frame(const Job& job, int64_t held) {
+  if (held >= kFrameDataBytes) return;
+  std::fprintf(stderr, kShortFrameWarning, job.input_name.c_str(), static_cast<long long>(held),
+               static_cast<int>(kFrameDataBytes), line_end(job.wording));
+}
+
+// Opens the job's output: the standard output for "-" (not a terminal, nor
+// one that was closed), else the file, created. An output that is the input
+// is refused before anything is created. False once the failure is reported.
+bool open_output(const JobPlan& plan, Job& job) {
+  const bool standard = job.output_name == kStandardOutputName;
+  if (standard) {
+    if (standard_output_is_terminal()) {
+      report_terminal_output(job.wording, job.output_name);
+      return false;
+    }
+    if (standard_output_was_closed()) {
+      report_cant_open(job.wording, job.output_name, platform::kErrorBadHandle);
+      return false;
+    }
+    open_standard_output(job.output);
+  }
+  const bool same_file = (plan.same_file_by_name != nullptr &&
+                          plan.same_file_by_name(job.input_name, job.output_name)) ||
+                         (standard ? output_is_open_file(job.output, job.input.fd)
+                                   : names_open_file(job.output_name, job.input));
+  if (same_file) {
+    report_same_file(job.wording, job.input_name, job.output_name);
+    return false;
+  }
+  if (standard) return true;
+  if (int error = create_output(job.output, job.output_name); error != 0) {
+    report_cant_open(job.wording, job.output_name, error);
+    return false;
+  }
+  return true;
+}
+
+// Reports a failed read of the input or write of the output.
+int fail_io(Job& job, const IoFailure& failure) {
+  if (failure.file == &job.input) {
+    report_cant_open(job.wording, job.input_name, failure.error);
+  } else {
+    report_cant_write(job.wording, job.output_name, failure.error);
+  }
+  discard_output(job.output);
+  return kExitFailure;
+}
+
+}  // namespace
+
+void fail_output(Job& job, const std::string& text) {
+  std::fprintf(stderr, kSystemErrorMessage, job.output_name.c_str(), text.c_str());
+  throw RunStop{kExitFailure};
+}
+
+void refuse_same_file(Job& job) {
+  report_same_file(job.wording, job.input_name, job.output_name);
+  throw RunStop{kExitFailure};
+}
+
+const FrameData& read_frame_input(Job& job) {
+  const size_t wanted = static_cast<size_t>(frame_data_start(job.frame)) + kFrameReadBytes;
+  job.input_bytes = ByteBuffer(wanted);
+  int error = 0;
+  const size_t got = read_fully(job.input.fd, job.input_bytes.data(), wanted, error);
+  if (error != 0) throw IoFailure{&job.input, error};
+  job.input_bytes.shrink_to(got);
+  job.frame_data = frame_data_of_file(job.input_bytes, job.frame);
+  return job.frame_data;
+}
+
+std::optional<CreationTime> prefix_creation_time(const Job& job) {
+  const std::span<const uint8_t> head(job.input_bytes.data(), job.input_bytes.size());
+  if (!job.frame.mac_binary || macbinary::check_header(head) != macbinary::HeaderCheck::ok) {
+    return std::nullopt;
+  }
+  return macbinary::creation_time(head.first<kMacBinaryPrefixBytes>());
+}
+
+int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
+  Job job;
+  job.wording = plan.wording;
+  job.frame = plan.frame;
+  job.input_name = plan.input_name;
+  if (int error = open_input(job.input, job.input_name); error != 0) {
+    report_cant_open(job.wording, job.input_name, error);
+    return kExitFailure;
+  }
+  job.output_name = plan.output_name != nullptr
+                        ? std::string(plan.output_name)
+                        : derive_output_name(job.input_name, plan.output_suffix);
+  if (!open_output(plan, job)) return kExitFailure;
+  try {
+    convert(job);
+    close_output(job.output);
+  } catch (const IoFailure& failure) {
+    return fail_io(job, failure);
+  } catch (const RunStop& stop) {
+    discard_output(job.output);
+    return stop.status;
+  } catch (const CheckFailure& failure) {
+    report_check_failure(failure);
+    discard_output(job.output);
+    return kExitAssertion;
+  } catch (const std::bad_alloc&) {
+    report_cant_write(job.wording, job.output_name, platform::kErrorNoMemory);
+    discard_output(job.output);
+    return kExitFailure;
+  }
+  const bool input_closed = close_input(job.input);
+  const int close_error = input_closed ? 0 : errno;  // as the failed close left it
+  warn_short_frame(job, job.frame_data.held);
+  if (!input_closed) {
+    report_cant_close(job.wording, job.input_name, close_error);
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+namespace {
+
+// The output of `input` in the folder `directory`: the derived name without
+// the input's folders.
+std::string output_in_directory(const std::string& directory, const char* input,
+                                std::string_view suffix) {
+  std::string name = directory;
+  if (!name.empty() && name.back() != '/') name += '/';
+  return name + base_name_of(derive_output_name(input, suffix));
+}
+
+}  // namespace
+
+int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&)>& convert) {
+  if (names.output_dir == nullptr) {
+    plan.frame.frame_kind = frame_kind_from_name(names.inputs.at(0)).value_or(FrameKind::img);
+    plan.input_name = names.inputs[0];
+    plan.output_name = names.output;
+    return run_job(plan, convert);
+  }
+  const std::string directory = names.output_dir;
+  if (int error = directory_error(directory); error != 0) {
+    report_cant_open(plan.wording, directory, error);
+    return kExitFailure;
+  }
+  // Names already written, each with the input it came from.
+  std::vector<std::pair<std::string, const char*>> written;
+  int status = kExitSuccess;
+  for (const char* input : names.inputs) {
+    const std::string output = output_in_directory(directory, input, plan.output_suffix);
+    auto same_name = [&](const std::pair<std::string, const char*>& earlier) {
+      return plan.wording == Wording::dos ? equal_ignoring_case(earlier.first, output)
+                                          : earlier.first == output;
+    };
+    if (auto earlier = std::find_if(written.begin(), written.end(), same_name);
+        earlier != written.end()) {
+      std::fprintf(stderr, kSameOutputMessage, input, output.c_str(), earlier->second,
+                   line_end(plan.wording));
+      status = kExitFailure;
+      continue;
+    }
+    written.emplace_back(output, input);
+    plan.frame.frame_kind = frame_kind_from_name(input).value_or(FrameKind::img);
+    plan.input_name = input;
+    plan.output_name = output.c_str();
+    if (run_job(plan, convert) != kExitSuccess) status = kExitFailure;
+  }
+  return status;
+}
+
+}  // namespace framecast

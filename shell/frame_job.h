@@ -1,0 +1,210 @@
+// The part of a run that all programs share once their options are read:
+// open the input, name and create the output, convert, close both, and
+// report every failure in the program's own wording.
+//
+// The error model of the suite. Each failure, where it is found, what goes
+// to the standard error stream, and the exit status. "POSIX" is the wording
+// of huecast and greycast, "DOS" wrapcast's (its texts end in CR LF); the
+// texts are in core/texts.h and each program's texts.h. probecast, which
+// writes no output file, has rows of its own.
+//
+//   failure                 found in              message                               status
+//   ----------------------  --------------------  ------------------------------------  ------
+//   usage error: an         read_command_line;    the program's usage text              1
+//   unknown option letter,  probecast's run
+//   a wrong file count, a
+//   name without a kind
+//   input can't be opened   run_job (open_input)  POSIX "<input>: <system's text>";     1
+//                                                 DOS "<input> -- can't open"
+//   input is a directory    open_input (EISDIR)   as above, with "Is a directory"       1
+//   output is the input     run_job, with the     "<input>, <output> -- can't specify   1
+//   (same file; wrapcast:   plan's name rule      same file"; nothing is created
+//   names equal but for
+//   case; huecast: the
+//   work file)
+//   output can't be         run_job               POSIX "<output>: <system's text>";    1
+//   created                 (create_output)       DOS "<output> -- can't open"
+//   read error in the       read_input,           POSIX "<input>: <system's text>";     1
+//   input                   read_frame_input      DOS "<input> -- can't open"; the
+//                                                 output is removed
+//   write or close error    write_output*,        POSIX "<output>: <system's text>";    1
+//   in the output           close_output          DOS "<output> -- can't write"; the
+//                                                 output is removed
+//   short frame (a          run_job, at the end   "<input>: warning: frame data holds   0
+//   warning)                                      <n> of 124928 bytes"
+//   input close fails       run_job, at the end   POSIX "<input>: <system's text>";     1
+//                                                 DOS "<input> -- can't close"; the
+//                                                 output is kept
+//   huecast: work file      huecast's run         assertion "rgbfp != NULL", file       3
+//   can't be created, or                          huecast; the output is removed
+//   is another user's or
+//   has another link
+//   huecast: output is the  huecast's run, once   "<input>, <output> -- can't specify   1
+//   work file by no name    both are open (same   same file"; both are removed
+//   (another mount)         device and inode)
+//   huecast: record can't   the record store's    assertion "fread( RGBbase, sizeof     3
+//   be read back            next_record           RGBbase, 1, rgbfp ) == 1", file
+//                                                 huecast; the work file stays, the
+//                                                 output is removed
+//   huecast: no memory for  huecast's run, when   "<program>: can't allocate memory     1
+//   the gamma table         the output pass       for gamma table"; the output is
+//                           gives up              removed
+//   a termination signal    the cleanup handler   none; the temporary output and the    the
+//   (SIGINT, SIGTERM,       (cleanup.h)           work file are removed, the signal     signal's
+//   SIGHUP)                                       raised again
+//
+// "The output is removed": a regular-file output is written under a
+// temporary name and put in place only when complete, so removing it leaves
+// an older file of the output's name as it was.
+//   block of rows outside   the row expander      assertion "BmpPos > 0L"; can't        3
+//   the picture                                   happen with 241 rows for 361
+//   probecast: a file       probe_file            "<name>: <system's text>", the name   1
+//   can't be opened or                            escaped; the other files are still
+//   read                                          probed
+//   probecast: the reports  probecast's run,      "<program>: standard output:          1
+//   can't be written        after all files       <system's text>"
+//   probecast: a file       probe_file            none: the verdict says what to do     2
+//   needs attention
+//
+// Left unchecked on purpose, since a later step notices or nothing depends
+// on them: a record written to huecast's work file (a lost record fails the
+// read-back check) and the work file's rewind (the same); the work file's
+// removal and close; the removal of an incomplete output; closing files on
+// a path that already reports a failure; probecast's close of a file it has
+// read all it needs of.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/buffer.h"
+#include "core/exit_status.h"
+#include "core/frame_data.h"
+#include "core/frame_file.h"
+#include "core/names.h"
+#include "formats/provenance.h"
+#include "shell/command_line.h"
+#include "shell/file_io.h"
+
+namespace framecast {
+
+// How a program words its messages: "name: text\n" with the system's text
+// for the error, or its own texts ending in CR LF.
+enum class Wording { posix, dos };
+
+struct Job {
+  Wording wording = Wording::posix;
+  FrameSettings frame;
+  std::string input_name;   // as on the command line
+  std::string output_name;  // as given or derived
+  File input;
+  File output;
+  ByteBuffer input_bytes;  // what was read of the input
+  FrameData frame_data;    // in input_bytes
+};
+
+struct JobPlan {
+  Wording wording;
+  FrameSettings frame;
+  const char* input_name;
+  const char* output_name;         // nullptr: derived from the input name; "-": standard output
+  std::string_view output_suffix;  // ".BMP" or ".NVR"
+  // A further rule by which an output name denotes the input (or a file the
+  // program needs); nullptr for none.
+  bool (*same_file_by_name)(const std::string& input, const std::string& output);
+};
+
+inline constexpr int kCommandLineRead = 0;
+
+// The long option that converts several frames into a folder.
+inline constexpr std::string_view kOutputDirOptionName = "output-dir";
+
+// The file names of a command line. In the one-frame form one input and
+// perhaps its output; with --output-dir=DIR one or more inputs, whose
+// outputs go into DIR under their derived names. All point into argv.
+struct FileNames {
+  std::vector<const char*> inputs;
+  const char* output = nullptr;      // one-frame form: as given, or null
+  const char* output_dir = nullptr;  // null in the one-frame form
+};
+
+// Reads a command line: the options with `apply` and `apply_long` (as
+// parse_options; --output-dir=DIR is taken here), then the file names: one
+// or two, or with --output-dir one or more inputs. Every input's name must
+// give a frame kind. Returns kCommandLineRead with `names` filled, or
+// kUsageError, kHelpAsked, kVersionAsked.
+template <class Apply, class ApplyLong>
+int read_command_line(int argc, char** argv, Apply apply, ApplyLong apply_long, FileNames& names) {
+  auto apply_any_long = [&](const std::string& name, const char* value) {
+    if (name != kOutputDirOptionName) return apply_long(name, value);
+    names.output_dir = value;
+    return value != nullptr && *value != '\0';
+  };
+  const int first = parse_options(argc, argv, apply, apply_any_long);
+  if (first == kHelpAsked || first == kVersionAsked || first == kUsageError) return first;
+  if (names.output_dir == nullptr) {
+    if (!file_count_ok(argc, first)) return kUsageError;
+    names.inputs.assign(argv + first, argv + first + 1);
+    names.output = argc - first == 2 ? argv[first + 1] : nullptr;
+  } else {
+    if (first >= argc) return kUsageError;
+    names.inputs.assign(argv + first, argv + argc);
+  }
+  for (const char* input : names.inputs) {
+    if (!frame_kind_from_name(input)) return kUsageError;
+  }
+  return kCommandLineRead;
+}
+
+// The same for a program whose only long options are --help, --version and
+// --output-dir.
+template <class Apply>
+int read_command_line(int argc, char** argv, Apply apply, FileNames& names) {
+  return read_command_line(
+      argc, argv, apply, [](const std::string&, const char*) { return false; }, names);
+}
+
+// Runs the job of one frame: opens the input (a directory cannot be opened),
+// derives the output name, refuses an output that is the input, creates the
+// output ("-": takes the standard output, refused when it is a terminal) and
+// calls `convert`, which reads the frame with read_frame_input and writes
+// the output. A failed read of the input or write of the output is reported
+// and the incomplete output removed (status 1); a RunStop from `convert`
+// ends the run with its status, the incomplete output removed too.
+// Otherwise closes the output (putting it in place), then the input, warns
+// when the frame data read was incomplete, and reports a failed close of
+// the input (status 1).
+int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert);
+
+// Runs the jobs of a command line: the one frame, or, with an output folder,
+// every input in turn into the folder (which must be one: otherwise a
+// message and status 1 before any input is opened). A frame that fails is
+// reported and the others still run; an input whose output name an earlier
+// input already has is refused. Status 0 when every frame succeeded, else 1
+// (in the one-frame form, the job's own status). `plan` gives the wording,
+// the MacBinary setting, the suffix and the name rule; its names and frame
+// kind are set for each input.
+int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&)>& convert);
+
+// Reports the input and output as the same file and stops the run (status 1).
+[[noreturn]] void refuse_same_file(Job& job);
+
+// Reports that the output's file can't be made, "<output>: <text>", and
+// stops the run (status 1; the incomplete output is removed).
+[[noreturn]] void fail_output(Job& job, const std::string& text);
+
+// The creation date that the input's MacBinary prefix records, when the
+// frame settings say there is one and it is a valid header (as probecast
+// judges); none otherwise. After read_frame_input.
+std::optional<CreationTime> prefix_creation_time(const Job& job);
+
+// Reads the input from its first byte up to the end of what a conversion
+// reads (see frame_data.h), or to its end, into the job; throws IoFailure
+// when a read fails.
+const FrameData& read_frame_input(Job& job);
+
+}  // namespace framecast

@@ -1,0 +1,32 @@
+// The shells' writing of a picture file other than the bitmap: encoded
+// whole in memory, then written to the job's output.
+#pragma once
+
+#include "formats/picture_format.h"
+#include "shell/frame_job.h"
+#include "shell/paths.h"
+
+namespace framecast {
+
+// Encodes `picture` in `format` with `provenance` and writes it to the
+// job's output. A picture that can't be encoded stops the run with
+// "<output>: <text>" (status 1, see fail_output).
+void write_picture_file(Job& job, const Picture& picture, PictureFormat format,
+                        const Provenance& provenance);
+void write_picture_file(Job& job, const Picture16& picture, PictureFormat format,
+                        const Provenance& provenance);
+
+// What a picture file of the job records: `software`, the input's name
+// without its folders, the creation date of a valid MacBinary prefix, and
+// the command that `command_on(source)` gives for that name.
+template <class CommandOn>
+Provenance job_provenance(const Job& job, const char* software, CommandOn command_on) {
+  Provenance provenance;
+  provenance.software = software;
+  provenance.source = base_name_of(job.input_name);
+  provenance.created = prefix_creation_time(job);
+  provenance.command = command_on(provenance.source);
+  return provenance;
+}
+
+}  // namespace framecast
