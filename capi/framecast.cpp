@@ -143,7 +143,14 @@ huecast::Settings colour_settings_of(const fc_colour_settings& in) {
   s.low_i = in.low;
   s.high_i = in.high;
   s.brightness = in.brightness;
+  s.demosaic =
+      in.demosaic == FC_DEMOSAIC_FINE ? huecast::Demosaic::fine : huecast::Demosaic::classic;
   return s;
+}
+
+bool demosaic_known(const fc_colour_settings* settings) {
+  return settings == nullptr || settings->demosaic == FC_DEMOSAIC_CLASSIC ||
+         settings->demosaic == FC_DEMOSAIC_FINE;
 }
 
 greycast::Settings grey_settings_of(const fc_grey_settings& in) {
@@ -225,6 +232,8 @@ void fc_colour_settings_default(fc_colour_settings* settings) {
   settings->low = s.low_i;
   settings->high = s.high_i;
   settings->brightness = s.brightness;
+  settings->demosaic =
+      s.demosaic == huecast::Demosaic::fine ? FC_DEMOSAIC_FINE : FC_DEMOSAIC_CLASSIC;
 }
 
 size_t fc_colour_picture_bytes(void) {
@@ -241,6 +250,7 @@ fc_status fc_colour_picture(const uint8_t* file, size_t file_bytes,
   const size_t needed = fc_colour_picture_bytes();
   const fc_status checked = check_call(file, file_bytes, frame_of(settings), rgb, capacity, needed);
   if (checked != FC_OK) return checked;
+  if (!demosaic_known(settings)) return FC_BAD_ARGUMENT;
   return guarded([&] {
     ColourRun run;
     if (fc_status s = run_colour(file, file_bytes, *settings, run); s != FC_OK) return s;
@@ -256,6 +266,7 @@ fc_status fc_colour_bmp(const uint8_t* file, size_t file_bytes, const fc_colour_
   const size_t needed = fc_colour_bmp_bytes();
   const fc_status checked = check_call(file, file_bytes, frame_of(settings), bmp, capacity, needed);
   if (checked != FC_OK) return checked;
+  if (!demosaic_known(settings)) return FC_BAD_ARGUMENT;
   return guarded([&] {
     ColourRun run;
     if (fc_status s = run_colour(file, file_bytes, *settings, run); s != FC_OK) return s;
@@ -273,6 +284,7 @@ fc_status fc_colour_balance(const uint8_t* file, size_t file_bytes,
   if (settings == nullptr || chosen == nullptr) return FC_BAD_ARGUMENT;
   const fc_frame_settings& frame = settings->frame;
   if (frame.kind != FC_FRAME_IMG && frame.kind != FC_FRAME_NVR) return FC_BAD_ARGUMENT;
+  if (!demosaic_known(settings)) return FC_BAD_ARGUMENT;
   huecast::Settings s = colour_settings_of(*settings);
   if (area == nullptr) {
     s.balance = {huecast::BalanceSource::whole_picture, huecast::kWholePicture};
