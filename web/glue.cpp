@@ -22,7 +22,7 @@ fc_frame_settings frame_of(int kind, int mac_binary) {
 
 // The colour settings, in the order of `values`: red, green and blue
 // factors, saturation, norm percentage, black point, white point,
-// brightness; then the gamma.
+// brightness, reconstruction (an fc_demosaic); then the gamma.
 fc_colour_settings colour_of(int kind, int mac_binary, const int32_t* values, double gamma) {
   fc_colour_settings s;
   fc_colour_settings_default(&s);
@@ -35,6 +35,7 @@ fc_colour_settings colour_of(int kind, int mac_binary, const int32_t* values, do
   s.low = static_cast<int16_t>(values[5]);
   s.high = static_cast<int16_t>(values[6]);
   s.brightness = static_cast<int16_t>(values[7]);
+  s.demosaic = static_cast<int16_t>(values[8]);
   s.gamma = gamma;
   return s;
 }
@@ -75,8 +76,8 @@ EMSCRIPTEN_KEEPALIVE int web_balance(const uint8_t* file, size_t file_bytes, int
 EMSCRIPTEN_KEEPALIVE void web_colour_defaults(int32_t* values, double* gamma) {
   fc_colour_settings s;
   fc_colour_settings_default(&s);
-  const int16_t in_order[] = {s.rfactor,         s.gfactor, s.bfactor, s.saturation,
-                              s.norm_percentage, s.low,     s.high,    s.brightness};
+  const int16_t in_order[] = {s.rfactor, s.gfactor, s.bfactor,    s.saturation, s.norm_percentage,
+                              s.low,     s.high,    s.brightness, s.demosaic};
   for (size_t i = 0; i < sizeof in_order / sizeof in_order[0]; ++i) values[i] = in_order[i];
   *gamma = s.gamma;
 }

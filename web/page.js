@@ -35,6 +35,9 @@ const RECTANGLE_CONTROLS = [
   {key: 'width', label: 'Rectangle width', min: 1, max: 500, step: 1, value: 500},
   {key: 'height', label: 'Rectangle height', min: 1, max: 361, step: 1, value: 361},
 ];
+// The reconstruction the page starts on; huecast's default, which "Back to
+// huecast's defaults" returns to, is the classic one.
+const PAGE_DEMOSAIC = 'fine';
 const PICTURE_WIDTH = 500;
 const PICTURE_HEIGHT = 361;
 
@@ -175,6 +178,8 @@ function settingChanged(key, value) {
 }
 
 function buildControls() {
+  $('demosaic').value = settings.demosaic;
+  $('demosaic').addEventListener('change', () => settingChanged('demosaic', $('demosaic').value));
   for (const c of COLOUR_CONTROLS) addControl($('colour-fields'), c, settings[c.key], settingChanged);
   for (const c of AUTO_LEVEL_CONTROLS) {
     addControl($('levels-auto-fields'), c, settings[c.key], settingChanged);
@@ -211,6 +216,7 @@ function resetSettings() {
   chosenShown = null;
   $('balance-message').textContent = '';
   for (const c of COLOUR_CONTROLS.concat(AUTO_LEVEL_CONTROLS)) setControl(c.key, settings[c.key]);
+  $('demosaic').value = settings.demosaic;
   $('levels-auto').checked = true;
   showLevelFields();
   update();
@@ -229,6 +235,7 @@ function commandLine(file) {
       words.push('-' + control.option + String(s[key]));
     }
   }
+  if (s.demosaic !== defaults.demosaic) words.push('--demosaic=' + s.demosaic);
   if (s.balance === 'auto') {
     words.push('--balance=auto');
   } else if (s.balance) {
@@ -563,7 +570,7 @@ async function start() {
   try {
     defaults = await ask('defaults', {});
     defaults.balance = null;
-    settings = Object.assign({}, defaults);
+    settings = Object.assign({}, defaults, {demosaic: PAGE_DEMOSAIC});
     buildControls();
     document.body.dataset.ready = 'true';
   } catch (error) {

@@ -108,17 +108,21 @@ function shortFrameWarning(M, name, held) {
   }
 }
 
-// The colour settings as the module takes them: the eight whole numbers in
-// web_colour's order, and the gamma.
+// The colour settings as the module takes them: the whole numbers in
+// web_colour's order, and the gamma. The reconstruction goes by name in the
+// page (huecast's --demosaic values), by number in the module.
+const DEMOSAIC_NAMES = ['classic', 'fine'];
+const COLOUR_VALUES = 9;
 function colourValues(s) {
-  return [s.red, s.green, s.blue, s.saturation, s.norm, s.low, s.high, s.brightness];
+  return [s.red, s.green, s.blue, s.saturation, s.norm, s.low, s.high, s.brightness,
+          DEMOSAIC_NAMES.indexOf(s.demosaic)];
 }
 
 // huecast --balance's factors for the frame: settings.balance is 'auto'
 // or a rectangle {x, y, width, height}. Returns {red, green, blue, counted}.
 function chooseBalance(M, file, frame, settings) {
   return withFile(M, file, (at, size) => {
-    const values = allocate(M, 8 * 4);
+    const values = allocate(M, COLOUR_VALUES * 4);
     const area = settings.balance === 'auto' ? 0 : allocate(M, 4 * 4);
     const chosen = allocate(M, 4 * 4);
     try {
@@ -162,7 +166,7 @@ function convertColour(M, file, frame, settings, bmp) {
   return withFile(M, file, (at, size) => {
     const capacity = bmp ? M._fc_colour_bmp_bytes() : M._fc_colour_picture_bytes();
     const out = allocate(M, capacity);
-    const values = allocate(M, 8 * 4);
+    const values = allocate(M, COLOUR_VALUES * 4);
     const result = allocate(M, 3 * 4);
     try {
       M.HEAP32.set(colourValues(settings), values >> 2);
@@ -304,14 +308,14 @@ function fileOf(id) {
 
 // huecast's defaults, from the core.
 function colourDefaults(M) {
-  const values = allocate(M, 8 * 4);
+  const values = allocate(M, COLOUR_VALUES * 4);
   const gamma = allocate(M, 8);
   try {
     M._web_colour_defaults(values, gamma);
-    const v = M.HEAP32.subarray(values >> 2, (values >> 2) + 8);
+    const v = M.HEAP32.subarray(values >> 2, (values >> 2) + COLOUR_VALUES);
     return {
       red: v[0], green: v[1], blue: v[2], saturation: v[3], norm: v[4], low: v[5], high: v[6],
-      brightness: v[7], gamma: M.HEAPF64[gamma >> 3],
+      brightness: v[7], demosaic: DEMOSAIC_NAMES[v[8]], gamma: M.HEAPF64[gamma >> 3],
     };
   } finally {
     M._free(values);

@@ -160,14 +160,16 @@ async function choose(page, name) {
   await settled(page);
 }
 
-// Sets the page's controls: {key: value}, with `levels: 'given'` choosing
-// given black and white points, and `balance` 'auto' or a rectangle
-// {x, y, width, height} turning the balance on.
+// Sets the page's controls from huecast's defaults: {key: value}, with
+// `levels: 'given'` choosing given black and white points, `demosaic` the
+// reconstruction, and `balance` 'auto' or a rectangle {x, y, width, height}
+// turning the balance on.
 async function tune(page, settings) {
   await page.click('#reset');
   if (settings.levels === 'given') await page.check('#levels-given');
+  if (settings.demosaic) await page.selectOption('#demosaic', settings.demosaic);
   for (const [key, value] of Object.entries(settings)) {
-    if (key !== 'levels' && key !== 'balance') await page.fill('#' + key, String(value));
+    if (!['levels', 'balance', 'demosaic'].includes(key)) await page.fill('#' + key, String(value));
   }
   if (settings.balance === 'auto') {
     await page.click('#balance-auto');
@@ -251,6 +253,11 @@ const SETTINGS_CASES = [
     label: 'balance on a rectangle with another green and saturation',
     settings: {green: 70, saturation: 120, balance: {x: 10, y: 200, width: 300, height: 100}},
   },
+  {label: 'fine reconstruction', settings: {demosaic: 'fine'}},
+  {
+    label: 'fine reconstruction, given levels, auto balance',
+    settings: {demosaic: 'fine', levels: 'given', low: 0, high: 4095, gamma: 1, balance: 'auto'},
+  },
 ];
 
 for (const mode of ['folder', 'server']) {
@@ -311,6 +318,24 @@ for (const mode of ['folder', 'server']) {
           }
         }
       }
+    });
+
+    test('chooses the reconstruction, huecast\'s defaults being classic', async () => {
+      const {page} = session;
+      await choose(page, 'chart.IMG');
+      await tune(page, {});
+      assert.equal(await page.locator('#demosaic').inputValue(), 'classic');
+      assert.doesNotMatch(await page.locator('#command').innerText(), /--demosaic/);
+      const classic = (await saveOutput(page, 'colour-bmp')).bytes;
+      await page.selectOption('#demosaic', 'fine');
+      await settled(page);
+      assert.match(await page.locator('#command').innerText(),
+                   /^huecast --demosaic=fine chart\.IMG chart\.BMP$/);
+      const fine = (await saveOutput(page, 'colour-bmp')).bytes;
+      assert.ok(!fine.equals(classic));
+      assert.ok(fine.equals(await nativeFromCommand(page, 'chart.IMG')));
+      const bmp = pillow(writeScratch(fine, 'fine.bmp'));
+      assert.ok((await canvasRgb(page, 'colour-canvas')).equals(bmp.rgb), 'fine preview');
     });
 
     test('balances on a rectangle dragged on the picture, until a factor is typed', async () => {
@@ -422,7 +447,7 @@ describe('keyboard and dropping', () => {
         return e.id || e.dataset.output || e.textContent.trim();
       }));
     }
-    const expected = ['file-input', 'chart.IMG', 'cut.IMG', 'kind', 'mac-binary', 'red',
+    const expected = ['file-input', 'chart.IMG', 'cut.IMG', 'kind', 'mac-binary', 'demosaic', 'red',
                       'red-range', 'gamma', 'brightness-range', 'levels-auto', 'norm',
                       'balance-auto', 'x', 'balance-rectangle', 'reset', 'colour-bmp', 'nvr',
                       'save-all'];
@@ -444,7 +469,9 @@ describe('keyboard and dropping', () => {
     await page.locator('#blue-range').focus();
     await page.keyboard.press('ArrowRight');
     await settled(page);
-    assert.match(await page.locator('#command').innerText(), /^huecast -r90 -b101 cut\.IMG cut\.BMP$/);
+    // The page starts on the fine reconstruction.
+    assert.match(await page.locator('#command').innerText(),
+                 /^huecast -r90 -b101 --demosaic=fine cut\.IMG cut\.BMP$/);
     await page.locator('#save-buttons button[data-output="colour-bmp"]').focus();
     const saved = await download(page, () => page.keyboard.press('Enter'));
     assert.ok(saved.bytes.equals(await nativeFromCommand(page, 'cut.IMG')));
@@ -497,7 +524,8 @@ describe('many frames', () => {
     const member = execFileSync(env('PYTHON'), ['-c',
       'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))',
       zip, 'batch00-2.BMP']);
-    assert.ok(member.equals(nativeOutput(program.huecast, [], 'batch00.NVR')));
+    // The page starts on the fine reconstruction.
+    assert.ok(member.equals(nativeOutput(program.huecast, ['--demosaic=fine'], 'batch00.NVR')));
     await context.close();
   });
 });
