@@ -163,10 +163,12 @@ inline constexpr int kFineRadius = {radius};
 inline constexpr int kFineShift = {shift};
 inline constexpr int kFineTaps = (2 * kFineRadius + 1) * (2 * kFineRadius + 1);
 
-// [phase][channel R, G, B][tap]
+// [phase][channel R, G, B][tap], a row of photosites a line
+// clang-format off
 inline constexpr int16_t kFineFilters[4][3][kFineTaps] = {{
 {body}
 }};
+// clang-format on
 
 }}  // namespace framecast::huecast
 """

@@ -5,8 +5,8 @@
 #include <memory>
 #include <random>
 
-#include "testing/testing.h"
 #include "huecast/settings.h"
+#include "testing/testing.h"
 
 namespace framecast::huecast {
 namespace {

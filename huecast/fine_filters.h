@@ -13,7 +13,8 @@ inline constexpr int kFineRadius = 5;
 inline constexpr int kFineShift = 10;
 inline constexpr int kFineTaps = (2 * kFineRadius + 1) * (2 * kFineRadius + 1);
 
-// [phase][channel R, G, B][tap]
+// [phase][channel R, G, B][tap], a row of photosites a line
+// clang-format off
 inline constexpr int16_t kFineFilters[4][3][kFineTaps] = {
     {
         {66, -84, 171, -1, -38, 139, -173, 196, -63, -51, 84,
@@ -156,5 +157,6 @@ inline constexpr int16_t kFineFilters[4][3][kFineTaps] = {
          -3, 48, -116, 133, -111, 165, 184, -128, 120, -83, 88},
     },
 };
+// clang-format on
 
 }  // namespace framecast::huecast

@@ -95,8 +95,9 @@ void report_settings(const Job& job, const Settings& s) {
   std::fprintf(stderr, kReportBrightness, s.brightness);
   std::fprintf(stderr, kReportLevels, s.low_i, s.high_i);
   std::fprintf(stderr, kReportMacBinary, true_false(s.frame.mac_binary));
-  if (s.demosaic != Demosaic::classic)
+  if (s.demosaic != Demosaic::classic) {
     std::fprintf(stderr, kReportDemosaic, demosaic_name(s.demosaic));
+  }
 }
 
 // An input or output that is the work file under another name would be
