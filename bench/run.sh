@@ -17,7 +17,8 @@
 #   5. the colour reconstructions' quality (demosaic_quality.py): CPSNR of
 #      classic and --demosaic=fine on photographs, the flat-field check
 #      (installs plasma-workspace-wallpapers and python3-sklearn when
-#      missing);
+#      missing), and the automatic balance's angular error on the same
+#      photographs under known casts (balance_quality.py);
 # huecast runs twice in 2 and 4, as classic and with --demosaic=fine;
 # and prints the results as Markdown (also written to build/bench/results.md)
 # beside the targets. A missed target is reported, not an error: the exit
@@ -144,6 +145,8 @@ cat "$work/callgrind.txt" >&2
 
 echo "== colour reconstruction quality (photographs, classic and fine)" >&2
 /usr/bin/python3 bench/demosaic_quality.py "$build" >"$work/quality.md"
+echo "== automatic balance (photographs under casts)" >&2
+/usr/bin/python3 bench/balance_quality.py "$build" >>"$work/quality.md"
 
 echo >&2
 {
