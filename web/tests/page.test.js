@@ -570,12 +570,14 @@ describe('many frames', () => {
     assert.equal(listed.length, made.length * ZIP_SUFFIXES.length);
     assert.deepEqual([...listed].sort(),
                      stems.flatMap((n) => ZIP_SUFFIXES.map((s) => n + s)).sort());
+    // The page starts on the fine reconstruction.
+    const fine = ['--demosaic=fine'];
     const members = [
       {member: 'a-grey.BMP', executable: program.greycast, args: [], name: 'a.img'},
       {member: 'a-small.BMP', executable: program.greycast, args: ['-s'], name: 'a.img'},
-      {member: 'a-grey-2.BMP', executable: program.huecast, args: [], name: 'a-grey.img'},
+      {member: 'a-grey-2.BMP', executable: program.huecast, args: fine, name: 'a-grey.img'},
       {member: 'a-grey-2-grey.BMP', executable: program.greycast, args: [], name: 'a-grey.img'},
-      {member: 'a-small-2.BMP', executable: program.huecast, args: [], name: 'a-small.img'},
+      {member: 'a-small-2.BMP', executable: program.huecast, args: fine, name: 'a-small.img'},
       {member: 'a-small-2-small.BMP', executable: program.greycast, args: ['-s'],
        name: 'a-small.img'},
     ];
