@@ -19,6 +19,8 @@
 #      (installs plasma-workspace-wallpapers and python3-sklearn when
 #      missing), and the automatic balance's angular error on the same
 #      photographs under known casts (balance_quality.py);
+#   6. the Python module (when built): frame.colour() beside the C call, and
+#      threads converting side by side (bench/python_bench.py);
 # huecast runs twice in 2 and 4, as classic and with --demosaic=fine;
 # and prints the results as Markdown (also written to build/bench/results.md)
 # beside the targets. A missed target is reported, not an error: the exit
@@ -155,3 +157,15 @@ echo >&2
   echo
   cat "$work/quality.md"
 } | tee "$build/results.md"
+
+# The Python module, when the build has it: frame.colour() beside the C
+# call, and threads side by side.
+if compgen -G "$build/python/framecast*.so" >/dev/null; then
+  echo "== the Python module" >&2
+  {
+    echo
+    echo "## The Python module"
+    echo
+    /usr/bin/python3 bench/python_bench.py "$build" "$work"/frames/*.IMG
+  } | tee -a "$build/results.md"
+fi

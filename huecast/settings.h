@@ -55,6 +55,13 @@ const char* demosaic_name(Demosaic demosaic);
 // `demosaic` is then left as it was.
 bool parse_demosaic(std::string_view text, Demosaic& demosaic);
 
+// The names of --format=F and the formats they select.
+inline constexpr FormatName kFormats[] = {
+    {"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
+    {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
+    {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
+    {"tiff16", PictureFormat::tiff16}};
+
 // sat_root for a saturation: the integer part of sqrt(100.0 * saturation),
 // 0 when that product is negative.
 int16_t sat_root_of(int16_t saturation);

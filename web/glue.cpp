@@ -218,8 +218,11 @@ EMSCRIPTEN_KEEPALIVE int web_grey(const uint8_t* file, size_t file_bytes, int ki
   fc_grey_settings_default(&s);
   s.frame = frame_of(kind, mac_binary);
   s.small_image = static_cast<int16_t>(small_image != 0);
-  return what == 0 ? fc_grey_picture(file, file_bytes, &s, out, capacity, held)
-                   : fc_grey_bmp(file, file_bytes, &s, out, capacity, held);
+  fc_frame_result r{};
+  const fc_status status = what == 0 ? fc_grey_picture(file, file_bytes, &s, out, capacity, &r)
+                                     : fc_grey_bmp(file, file_bytes, &s, out, capacity, &r);
+  if (status == FC_OK && held != nullptr) *held = r.frame_bytes_held;
+  return status;
 }
 
 // wrapcast's default re-wrap.
@@ -228,7 +231,10 @@ EMSCRIPTEN_KEEPALIVE int web_rewrap(const uint8_t* file, size_t file_bytes, int 
   fc_rewrap_settings s;
   fc_rewrap_settings_default(&s);
   s.frame = frame_of(kind, mac_binary);
-  return fc_rewrap(file, file_bytes, &s, out, capacity, held);
+  fc_frame_result r{};
+  const fc_status status = fc_rewrap(file, file_bytes, &s, out, capacity, &r);
+  if (status == FC_OK && held != nullptr) *held = r.frame_bytes_held;
+  return status;
 }
 
 // The verdict on a file: `result` gets kind, needs -m, truncated, name
