@@ -189,7 +189,7 @@ TEST(CapiColour, RefusesAnUnknownReconstructionAndWritesNothing) {
     fc_colour_settings_default(&settings);
     settings.demosaic = demosaic;
     Bytes out(fc_colour_bmp_bytes(), 0xA5);
-    fc_colour_result result{-1, -2, -2};
+    fc_colour_result result{-1, -2, -2, {}};
     EXPECT_EQ(
         fc_colour_picture(file.data(), file.size(), &settings, out.data(), out.size(), &result),
         FC_BAD_ARGUMENT);
