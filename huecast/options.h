@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "formats/picture_format.h"
 #include "huecast/auto_balance.h"
@@ -37,6 +38,16 @@ inline bool balance(Options& options, const char* value) {
   return value != nullptr && parse_balance_choice(value, options.balance);
 }
 
+inline bool demosaic(Options& options, const char* value) {
+  return value != nullptr && parse_demosaic(value, options.conversion.demosaic);
+}
+
+// The report names a reconstruction other than the default.
+inline void report_demosaic(std::FILE* out, const Options& options) {
+  const Demosaic demosaic = options.conversion.demosaic;
+  if (demosaic != Demosaic::classic) std::fprintf(out, kReportDemosaic, demosaic_name(demosaic));
+}
+
 }  // namespace option_readers
 
 // The options in the usage text's order; the report's is kReportOrder.
@@ -65,6 +76,8 @@ inline constexpr OptionEntry<Options> kOptionTable[] = {
         'm', OptionKind::flag, kUsageMacBinary, kReportMacBinary),
     long_option<Options>(kFormatOptionName, &option_readers::format, kLongOptionFormat),
     long_option<Options>(kBalanceOptionName, &option_readers::balance, kLongOptionBalance),
+    long_option<Options>(kDemosaicOptionName, &option_readers::demosaic, kLongOptionDemosaic,
+                         &option_readers::report_demosaic),
 };
 
 inline constexpr char kReportOrder[] = "rgbnsGBlhm";

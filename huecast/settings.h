@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/frame_file.h"
 
@@ -20,6 +21,10 @@ struct PictureArea {
 // Where the red and blue factors come from: the options (-r, -b), or the
 // frame over the whole picture or over an area of it (--balance).
 enum class BalanceSource : int16_t { given, whole_picture, area };
+
+// How the colours are rebuilt from the mosaic (--demosaic): the original
+// interpolation pass, or the trained filters of fine_demosaic.h.
+enum class Demosaic : int16_t { classic, fine };
 
 struct BalanceChoice {
   BalanceSource source = BalanceSource::given;
@@ -40,22 +45,30 @@ struct BalanceChoice {
   X(high_i, high, 'h')                     \
   X(brightness, brightness, 'B')
 
+// The name of a reconstruction as --demosaic takes it.
+const char* demosaic_name(Demosaic demosaic);
+
+// Reads the value of --demosaic; false for a name it doesn't know, and
+// `demosaic` is then left as it was.
+bool parse_demosaic(std::string_view text, Demosaic& demosaic);
+
 // sat_root for a saturation: the integer part of sqrt(100.0 * saturation),
 // 0 when that product is negative.
 int16_t sat_root_of(int16_t saturation);
 
 struct Settings {
-  FrameSettings frame;          // FrameKind from the name, mac_binary from -m
-  int16_t low_i = -1;           // -lN: black point; -1 finds it from the frame
-  int16_t high_i = -1;          // -hN: white point; -1 finds it from the frame
-  int16_t norm_percentage = 3;  // -nN: per cent of pixels beyond each automatic level
-  int16_t rfactor = 64;         // -rN: red factor in per cent
-  int16_t gfactor = 58;         // -gN: green factor in per cent
-  int16_t bfactor = 100;        // -bN: blue factor in per cent
-  int16_t saturation = 150;     // -sN: stretch of the largest component, per cent
-  int16_t sat_root = 122;       // sat_root_of(saturation), set with it by set_saturation
-  double gamma_value = 0.5;     // -GX: exponent of the gamma curve
-  int16_t brightness = 10;      // -BN: brightness in tenths
+  FrameSettings frame;                    // FrameKind from the name, mac_binary from -m
+  int16_t low_i = -1;                     // -lN: black point; -1 finds it from the frame
+  int16_t high_i = -1;                    // -hN: white point; -1 finds it from the frame
+  int16_t norm_percentage = 3;            // -nN: per cent of pixels beyond each automatic level
+  int16_t rfactor = 64;                   // -rN: red factor in per cent
+  int16_t gfactor = 58;                   // -gN: green factor in per cent
+  int16_t bfactor = 100;                  // -bN: blue factor in per cent
+  int16_t saturation = 150;               // -sN: stretch of the largest component, per cent
+  int16_t sat_root = 122;                 // sat_root_of(saturation), set with it by set_saturation
+  double gamma_value = 0.5;               // -GX: exponent of the gamma curve
+  int16_t brightness = 10;                // -BN: brightness in tenths
+  Demosaic demosaic = Demosaic::classic;  // --demosaic=classic|fine
 
   void set_saturation(int16_t value) {
     saturation = value;

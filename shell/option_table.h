@@ -41,6 +41,9 @@ struct OptionEntry {
   double (*value)(const Options& options) = nullptr;
   const char* usage = nullptr;   // the usage line (a letter) or the --help line (a long option)
   const char* report = nullptr;  // the -v report's line; null when the report leaves it out
+  // Prints the report line itself, in place of `report` (a line shown only
+  // for some values, say); may be null.
+  void (*print_report)(std::FILE* out, const Options& options) = nullptr;
 };
 
 // The field at the end of a path of members from the options.
@@ -125,12 +128,14 @@ constexpr OptionEntry<Options> letter_option(char letter, OptionKind kind,
       letter, {}, kind, read, &option_table_detail::value_of<Options, Path>, usage, report};
 }
 
-// A long option "--name=value", read by `read`, with its line of --help.
+// A long option "--name=value", read by `read`, with its line of --help and
+// the printer of its report line (none when null).
 template <class Options>
-constexpr OptionEntry<Options> long_option(std::string_view name,
-                                           bool (*read)(Options&, const char*),
-                                           const char* help_line) {
-  return OptionEntry<Options>{'\0', name, OptionKind::custom, read, nullptr, help_line, nullptr};
+constexpr OptionEntry<Options> long_option(
+    std::string_view name, bool (*read)(Options&, const char*), const char* help_line,
+    void (*print_report)(std::FILE*, const Options&) = nullptr) {
+  return OptionEntry<Options>{'\0',      name,    OptionKind::custom, read, nullptr,
+                              help_line, nullptr, print_report};
 }
 
 // Whether the table has an entry for the letter.
@@ -228,6 +233,10 @@ std::string long_option_lines(std::span<const OptionEntry<Options>> table) {
 // Prints the entry's report line, if it has one.
 template <class Options>
 void print_report_line(std::FILE* out, const OptionEntry<Options>& entry, const Options& options) {
+  if (entry.print_report != nullptr) {
+    entry.print_report(out, options);
+    return;
+  }
   if (entry.report == nullptr) return;
   const double value = entry.value(options);
   switch (entry.kind) {
