@@ -213,15 +213,18 @@ GRID_VARIANTS = [("wrapcast", [], 1, 1), ("greycast", ["-S"], 16, 2), ("greycast
                  ("huecast", [], 64, 2)]
 
 
-class TruncationGridTest(RobustCase):
-    def test_every_cut_on_a_512_byte_grid(self):
+class TruncationGridCase(RobustCase):
+    """Every cut of a frame on the 512-byte grid, for one program's variants
+    of GRID_VARIANTS: one class a program, so that they run side by side."""
+
+    def check_grid(self, wanted):
         for kind, mac in GRID_CONTAINERS:
             start = data_start(kind, mac)
             full = frame(kind=kind, data=noise(40), mac=mac, seed=41)
             grid = list(range(0, len(full), BLOCK)) + [len(full)]
             first_rows = set(range(start, start + 5 * BLOCK + 1))
             for program, options, model_every, view_every in GRID_VARIANTS:
-                if program_path(program) is None:
+                if program != wanted or program_path(program) is None:
                     continue
                 args = [*options, *(["-m"] if mac else [])]
                 name = "cut." + kind
@@ -255,6 +258,21 @@ class TruncationGridTest(RobustCase):
             self.assertRun(reference, 0, b"")
             self.assertTrue(out == self.get("out.bin"),
                             "the output differs from that of the frame the run has read")
+
+
+class TruncationGridWrapcastTest(TruncationGridCase):
+    def test_every_cut_on_a_512_byte_grid(self):
+        self.check_grid("wrapcast")
+
+
+class TruncationGridGreycastTest(TruncationGridCase):
+    def test_every_cut_on_a_512_byte_grid(self):
+        self.check_grid("greycast")
+
+
+class TruncationGridHuecastTest(TruncationGridCase):
+    def test_every_cut_on_a_512_byte_grid(self):
+        self.check_grid("huecast")
 
 
 def long_name(total, tail, lead="d"):
