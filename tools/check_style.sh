@@ -9,6 +9,7 @@
 # configured with the default preset when it has none. The benchmarks are
 # checked through build/bench, configured with the bench preset when missing
 # (needs libbenchmark). Exits non-zero on the first check with a finding.
+# STYLE_JOBS caps clang-tidy's parallel runs (default: every CPU).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
