@@ -2,5 +2,5 @@
 # Installs what the machine lacks, builds the suite and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install_deps.sh
+tools/install_deps.sh --for=test
 cmake --workflow --preset test
