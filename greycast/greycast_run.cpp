@@ -9,6 +9,7 @@
 #include "formats/picture_format.h"
 #include "greycast/grey_convert.h"
 #include "greycast/texts.h"
+#include "probecast/content_check.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -64,6 +65,14 @@ constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
                                    {"pgm", PictureFormat::pnm},
                                    {"tiff", PictureFormat::tiff}};
 
+// The formats an output name's extension chooses without --format.
+constexpr ExtensionFormat kExtensionFormats[] = {
+    {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
+    {".pgm", PictureFormat::pnm, ""},  {".pnm", PictureFormat::pnm, ""},
+    {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
+    {".ppm", std::nullopt, kPpmName},  {".jpg", std::nullopt, kJpegName},
+    {".jpeg", std::nullopt, kJpegName}};
+
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
@@ -111,7 +120,9 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
+  bool format_given = false;
   auto apply_long = [&](const std::string& name, const char* value) {
+    format_given = format_given || name == kFormatOptionName;
     return apply_long_option(settings, name, value);
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
@@ -123,9 +134,14 @@ int run(int argc, char** argv) {
   if (command_line != kCommandLineRead) {
     return usage(program, settings);
   }
+  if (!format_given &&
+      !format_from_output_name(kProgramName, names, kExtensionFormats, settings.format)) {
+    return kExitFailure;
+  }
 
   const std::string suffix(format_extension(settings.format, 1));
   JobPlan plan{Wording::posix, settings.frame, nullptr, nullptr, suffix, nullptr};
+  plan.content_judge = &probecast::kContentJudge;
   return run_jobs(plan, names, [&](Job& job) {
     GreyState state;  // each frame's own, clean as a run's only frame's
     if (settings.verbose) report_settings(job, settings);

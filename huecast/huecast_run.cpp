@@ -19,6 +19,7 @@
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
+#include "probecast/content_check.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -132,6 +133,14 @@ constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},      {"png", Pic
                                    {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
                                    {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
                                    {"tiff16", PictureFormat::tiff16}};
+
+// The formats an output name's extension chooses without --format.
+constexpr ExtensionFormat kExtensionFormats[] = {
+    {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
+    {".ppm", PictureFormat::pnm, ""},  {".pnm", PictureFormat::pnm, ""},
+    {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
+    {".pgm", std::nullopt, kPgmName},  {".jpg", std::nullopt, kJpegName},
+    {".jpeg", std::nullopt, kJpegName}};
 
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kBalanceOptionName) {
@@ -267,7 +276,9 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
+  bool format_given = false;
   auto apply_long = [&](const std::string& name, const char* value) {
+    format_given = format_given || name == kFormatOptionName;
     return apply_long_option(settings, name, value);
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
@@ -280,12 +291,17 @@ int run(int argc, char** argv) {
   if (command_line != kCommandLineRead) {
     return usage(program, settings);
   }
+  if (!format_given &&
+      !format_from_output_name(kProgramName, names, kExtensionFormats, settings.format)) {
+    return kExitFailure;
+  }
 
   const std::string suffix(format_extension(settings.format, 3));
   const bool several = names.output_dir != nullptr;
   JobPlan plan{
       Wording::posix, settings.frame,           nullptr,
       nullptr,        std::string_view(suffix), several ? nullptr : names_input_or_work_file};
+  plan.content_judge = &probecast::kContentJudge;
   return run_jobs(plan, names, [&](Job& job) {
     if (settings.verbose && settings.balance.source == BalanceSource::given) {
       report_settings(job, settings);

@@ -70,6 +70,18 @@ inline constexpr char kEmpty[] = "empty";
 inline constexpr char kBytes[] = " bytes";
 inline constexpr char kNotAFrameFile[] = "; not a frame file";
 
+// --- The converters' warning about an input's content -----------------
+// "<input>: warning: <content words>; <fixes>" (core/texts.h), the content
+// words those of the verdict line.
+
+inline constexpr char kNotARawFrame[] = "not a raw frame";
+// "use --kind=<value>".
+inline constexpr char kUseLongOption[] = "use --";
+inline constexpr char kOptionEquals[] = "=";
+inline constexpr char kUseMacBinaryFix[] = "use -m";
+inline constexpr char kDropMacBinaryFix[] = "drop -m";
+inline constexpr char kFixesJoined[] = " and ";
+
 // --- Commands -----------------------------------------------------------
 
 inline constexpr char kColourProgram[] = "huecast";
