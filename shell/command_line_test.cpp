@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/names.h"
+#include "shell/frame_job.h"
 
 namespace framecast {
 
@@ -132,6 +134,57 @@ TEST(DeriveOutputName, ReplacesTheLastFourCharacters) {
   std::string long_name(4000, 'a');
   long_name += ".nvr";
   EXPECT_EQ(derive_output_name(long_name, ".BMP"), std::string(4000, 'a') + ".BMP");
+}
+
+TEST(OutputNameFor, DerivedOrAppended) {
+  EXPECT_EQ(output_name_for("in/frame.img", ".BMP"), "in/frame.BMP");
+  EXPECT_EQ(output_name_for("frame.NvR", ".PNG"), "frame.PNG");
+  EXPECT_EQ(output_name_for("frame.dat", ".BMP"), "frame.dat.BMP");
+  EXPECT_EQ(output_name_for("frame", ".NVR"), "frame.NVR");
+  EXPECT_EQ(output_name_for("frame.img.bak", ".TIF"), "frame.img.bak.TIF");
+}
+
+TEST(FrameKindNamed, OnlyTheTwoValues) {
+  EXPECT_EQ(frame_kind_named("img"), FrameKind::img);
+  EXPECT_EQ(frame_kind_named("nvr"), FrameKind::nvr);
+  for (const char* other : {"", "IMG", "Nvr", "bmp", "img ", "imgx"}) {
+    EXPECT_EQ(frame_kind_named(other), std::nullopt) << other;
+  }
+  for (FrameKind kind : {FrameKind::img, FrameKind::nvr}) {
+    EXPECT_EQ(frame_kind_named(frame_kind_value(kind)), kind);
+  }
+}
+
+TEST(ReadCommandLine, KindOption) {
+  struct Case {
+    std::vector<std::string> args;
+    int result;
+    std::optional<FrameKind> kind;
+  };
+  const Case cases[] = {
+      {{"a.img"}, kCommandLineRead, std::nullopt},
+      {{"a.dat"}, kUsageError, std::nullopt},
+      {{"--kind=nvr", "a.img"}, kCommandLineRead, FrameKind::nvr},
+      {{"--kind=img", "a.dat", "out.bmp"}, kCommandLineRead, FrameKind::img},
+      {{"--kind=img", "/dev/stdin", "-"}, kCommandLineRead, FrameKind::img},
+      {{"--kind=img", "a.dat"}, kUsageError, FrameKind::img},  // no name derived from it
+      {{"--kind=img", "--output-dir=d", "a.dat", "b"}, kCommandLineRead, FrameKind::img},
+      {{"--output-dir=d", "a.img", "b"}, kUsageError, std::nullopt},
+      {{"--kind=raw", "a.img"}, kUsageError, std::nullopt},
+      {{"--kind", "a.img"}, kUsageError, std::nullopt},
+      {{"--kind=img", "-", "out.bmp"}, kUsageError, FrameKind::img},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"prog"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv(words.size());
+    for (size_t i = 0; i < words.size(); ++i) argv[i] = words[i].data();
+    FileNames names;
+    const int result = read_command_line(
+        static_cast<int>(argv.size()), argv.data(), [](char, const char*) { return false; }, names);
+    EXPECT_EQ(result, c.result) << c.args.back();
+    EXPECT_EQ(names.kind, c.kind) << c.args.back();
+  }
 }
 
 TEST(EqualIgnoringCase, OnlyAsciiLettersFold) {
