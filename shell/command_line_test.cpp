@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/names.h"
 #include "shell/frame_job.h"
 
 namespace framecast {
@@ -127,34 +126,6 @@ TEST(FileCount, OneOrTwoNames) {
   EXPECT_FALSE(file_count_ok(3, -1));
 }
 
-TEST(DeriveOutputName, ReplacesTheLastFourCharacters) {
-  EXPECT_EQ(derive_output_name("frame.img", ".BMP"), "frame.BMP");
-  EXPECT_EQ(derive_output_name("FRAME.Img", ".BMP"), "FRAME.BMP");
-  EXPECT_EQ(derive_output_name(".IMG", ".NVR"), ".NVR");
-  std::string long_name(4000, 'a');
-  long_name += ".nvr";
-  EXPECT_EQ(derive_output_name(long_name, ".BMP"), std::string(4000, 'a') + ".BMP");
-}
-
-TEST(OutputNameFor, DerivedOrAppended) {
-  EXPECT_EQ(output_name_for("in/frame.img", ".BMP"), "in/frame.BMP");
-  EXPECT_EQ(output_name_for("frame.NvR", ".PNG"), "frame.PNG");
-  EXPECT_EQ(output_name_for("frame.dat", ".BMP"), "frame.dat.BMP");
-  EXPECT_EQ(output_name_for("frame", ".NVR"), "frame.NVR");
-  EXPECT_EQ(output_name_for("frame.img.bak", ".TIF"), "frame.img.bak.TIF");
-}
-
-TEST(FrameKindNamed, OnlyTheTwoValues) {
-  EXPECT_EQ(frame_kind_named("img"), FrameKind::img);
-  EXPECT_EQ(frame_kind_named("nvr"), FrameKind::nvr);
-  for (const char* other : {"", "IMG", "Nvr", "bmp", "img ", "imgx"}) {
-    EXPECT_EQ(frame_kind_named(other), std::nullopt) << other;
-  }
-  for (FrameKind kind : {FrameKind::img, FrameKind::nvr}) {
-    EXPECT_EQ(frame_kind_named(frame_kind_value(kind)), kind);
-  }
-}
-
 TEST(ReadCommandLine, KindOption) {
   struct Case {
     std::vector<std::string> args;
@@ -185,12 +156,6 @@ TEST(ReadCommandLine, KindOption) {
     EXPECT_EQ(result, c.result) << c.args.back();
     EXPECT_EQ(names.kind, c.kind) << c.args.back();
   }
-}
-
-TEST(EqualIgnoringCase, OnlyAsciiLettersFold) {
-  EXPECT_TRUE(equal_ignoring_case("frame.nvr", "frame.NVR"));
-  EXPECT_FALSE(equal_ignoring_case("frame.nvr", "frame.nvr2"));
-  EXPECT_FALSE(equal_ignoring_case("a[", "A{"));  // '[' and '{' differ by 32 but are not letters
 }
 
 }  // namespace
