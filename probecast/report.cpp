@@ -79,8 +79,29 @@ std::string wrapcast_command(const Verdict& v, std::string_view name) {
   return line;
 }
 
+const char* picture_word(PictureSignature picture) {
+  switch (picture) {
+    case PictureSignature::jpeg:
+      return kJpegPicture;
+    case PictureSignature::png:
+      return kPngPicture;
+    case PictureSignature::gif:
+      return kGifPicture;
+    case PictureSignature::tiff:
+      return kTiffPicture;
+    case PictureSignature::bmp:
+      return kBmpPicture;
+    case PictureSignature::none:
+      break;
+  }
+  return "";
+}
+
 std::string unknown_reason(const Verdict& v) {
   if (v.size == 0) return kEmptyFileReason;
+  if (v.picture != PictureSignature::none) {
+    return kPictureReason + std::string(picture_word(v.picture)) + kPictureReasonEnd;
+  }
   if (v.prefix == Prefix::macbinary) {
     return kMacBinaryWithoutNvrReason;
   }

@@ -162,6 +162,18 @@ def macbinary_fork(data):
     return fork
 
 
+PICTURE_SIGNATURES = (b"\xff\xd8\xff", b"\x89PNG\r\n\x1a\n", b"GIF87a", b"GIF89a",
+                      b"II\x2a\x00", b"MM\x00\x2a")
+
+
+def is_picture_file(data):
+    """A JPEG, PNG, GIF or TIFF file by its first bytes, or a BMP file that
+    gives its own size."""
+    if data.startswith(PICTURE_SIGNATURES):
+        return True
+    return data[:2] == b"BM" and len(data) >= 6 and int.from_bytes(data[2:6], "little") == len(data)
+
+
 def content_of(data, taken_as_img):
     """(kind or None, prefix word) of a file, IMG by name only when the run
     takes it as IMG."""
@@ -174,6 +186,8 @@ def content_of(data, taken_as_img):
         return NVR, "MacBinary prefix" if fork else "unrecognised 128-byte prefix"
     if fork:
         return (IMG if fork == IMG_FILE_SIZE else None), "MacBinary prefix"
+    if is_picture_file(data):
+        return None, "no prefix"
     if len(data) in (IMG_FILE_SIZE, IMG_FILE_SIZE + PREFIX_SIZE):
         return IMG, "no prefix"
     if taken_as_img and len(data) >= 5120:

@@ -43,8 +43,11 @@ IMG = frame("img", noise(61))
 NVR = frame("nvr", noise(61))
 MAC_IMG = frame("img", noise(61), mac=True)
 MAC_NVR = frame("nvr", noise(61), mac=True)
-# A small JPEG: what a camera or a phone writes, renamed.
+# Pictures renamed: a small JPEG, one larger than a frame file, and a bitmap
+# as the converters write it.
 JPEG = bytes.fromhex("ffd8ffe000104a46494600010100000100010000ffdb004300") + bytes(300)
+BIG_JPEG = JPEG + noise(64) + noise(65)
+BITMAP = b"BM" + (541554).to_bytes(4, "little") + (noise(66) * 5)[:541548]
 
 
 def program_file(program):
@@ -118,6 +121,10 @@ class ContentWarningTest(Case):
         ("--kind right for a misnamed file", NVR, "f.img", ["--kind=nvr"], None, None),
         ("a JPEG renamed", JPEG, "photo.img", [],
          (f"unknown content, {len(JPEG)} bytes", "not a raw frame"), 0),
+        ("a large JPEG renamed", BIG_JPEG, "photo.img", [],
+         (f"unknown content, {len(BIG_JPEG)} bytes", "not a raw frame"), None),
+        ("a bitmap renamed", BITMAP, "picture.nvr", [],
+         (f"unknown content, {len(BITMAP)} bytes", "not a raw frame"), None),
         ("truncated IMG: no judgement but the short frame's", IMG[:60000], "f.img", [], None,
          60000 - 5120),
         ("empty: too short to judge", b"", "f.img", [], None, 0),
