@@ -251,16 +251,18 @@ std::vector<InputFile> input_files(const std::vector<const char*>& inputs) {
   return files;
 }
 
-// The input other than `input` whose file `output` is, or whose name it is
-// as the system compares names; null for none.
+// The existing input other than `input` whose file `output` is, or whose
+// name it is as the system compares names; null for none.
 const char* input_at_output(const std::vector<InputFile>& inputs, const char* input,
                             const std::string& output) {
   platform::FileStatus status;
   const bool exists = platform::status_of(output.c_str(), status) == 0;
   for (const InputFile& other : inputs) {
-    if (other.name == input) continue;
-    if (platform::same_name(other.name, output)) return other.name;
-    if (exists && other.file && platform::same_file(*other.file, status)) return other.name;
+    if (other.name == input || !other.file) continue;
+    if (platform::same_name(other.name, output) ||
+        (exists && platform::same_file(*other.file, status))) {
+      return other.name;
+    }
   }
   return nullptr;
 }
