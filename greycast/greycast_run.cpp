@@ -8,6 +8,7 @@
 #include "core/texts.h"
 #include "formats/picture_format.h"
 #include "greycast/grey_convert.h"
+#include "greycast/reproducing_command.h"
 #include "greycast/texts.h"
 #include "probecast/content_check.h"
 #include "shell/command_line.h"
@@ -60,11 +61,6 @@ void report_settings(const Job& job, const Settings& settings) {
   std::fprintf(stderr, kReportMacBinary, true_false(settings.frame.mac_binary));
 }
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
-                                   {"png", PictureFormat::png},
-                                   {"pgm", PictureFormat::pnm},
-                                   {"tiff", PictureFormat::tiff}};
-
 // The formats an output name's extension chooses without --format.
 constexpr ExtensionFormat kExtensionFormats[] = {
     {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
@@ -76,16 +72,6 @@ constexpr ExtensionFormat kExtensionFormats[] = {
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
-}
-
-// The options that make the picture, as a command line on the input's name.
-std::string reproducing_command(const Settings& settings, const std::string& source) {
-  std::string command = kProgramName;
-  if (settings.small_image) command += " -s";
-  if (settings.sharpen) command += " -S";
-  if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
-  if (settings.frame.mac_binary) command += " -m";
-  return command + " " + source;
 }
 
 // A bitmap's headers and palette go out before the frame is read, as they

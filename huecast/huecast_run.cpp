@@ -16,6 +16,7 @@
 #include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
+#include "huecast/reproducing_command.h"
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
@@ -129,11 +130,6 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
-                                   {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
-                                   {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
-                                   {"tiff16", PictureFormat::tiff16}};
-
 // The formats an output name's extension chooses without --format.
 constexpr ExtensionFormat kExtensionFormats[] = {
     {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
@@ -148,17 +144,6 @@ bool apply_long_option(Settings& settings, const std::string& name, const char* 
   }
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
-}
-
-// Every setting that makes the picture, the levels as used, as a command
-// line on the input's name.
-std::string reproducing_command(const Settings& s, const ColourResult& result,
-                                const std::string& source) {
-  char options[kReproducingOptionsBytes];
-  std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
-                s.saturation, s.gamma_value, s.norm_percentage, result.low_i, result.high_i,
-                s.brightness);
-  return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
 }
 
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
@@ -180,7 +165,7 @@ void write_picture(Job& job, const ColourFrame& converted) {
     return;
   }
   const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
-    return reproducing_command(settings, converted.result, source);
+    return reproducing_command(settings, converted.result.low_i, converted.result.high_i, source);
   });
   if (format_bits(settings.format) == 16) {
     write_picture_file(job, converted.deep, settings.format, provenance);

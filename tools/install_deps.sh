@@ -2,8 +2,8 @@
 # Installs the Debian packages that one command of the suite needs, those a
 # machine lacks only (apt-get, as root or through sudo):
 #   --for=demo  the build of the default preset (tools/demo.sh)
-#   --for=test  that build and the tools its tests read pictures and pages
-#               with (tools/test.sh)
+#   --for=test  that build, the tools its tests read pictures and pages
+#               with, and the Python module's build and tests (tools/test.sh)
 #   --for=ci    besides, the further checks of .ci/run: clang with its
 #               sanitizer runtime, clang-format and clang-tidy, Google
 #               Benchmark and valgrind, mingw-w64 and wine, emscripten,
@@ -23,7 +23,10 @@ esac
 
 build=(cmake ninja-build g++ pkg-config libpng-dev libtiff-dev liblcms2-dev
        libgtest-dev libgmock-dev python3)
-test=(python3-pil imagemagick netpbm groff-base man-db)
+# The tests' readers, and the Python module's build, tests and pip install.
+test=(python3-pil imagemagick netpbm groff-base man-db
+      python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+      python3-setuptools python3-wheel python3-venv python3-pip)
 ci=(clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev valgrind
     g++-mingw-w64-x86-64-posix googletest wine wine64 util-linux
     emscripten nodejs chromium dpkg-dev lintian)
