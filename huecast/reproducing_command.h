@@ -9,7 +9,8 @@
 
 namespace framecast::huecast {
 
-// "huecast -r.. -g.. -b.. -s.. -G.. -n.. -l<low> -h<high> -B.. [-m] <source>".
+// "huecast -r.. -g.. -b.. -s.. -G.. -n.. -l<low> -h<high> -B.. [--demosaic=fine]
+// [-m] <source>", --demosaic only for a reconstruction other than the default.
 std::string reproducing_command(const Settings& settings, int16_t low_i, int16_t high_i,
                                 const std::string& source);
 
