@@ -11,6 +11,7 @@
 #include "greycast/options.h"
 #include "greycast/reproducing_command.h"
 #include "greycast/texts.h"
+#include "probecast/content_check.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -31,6 +32,14 @@ void report_settings(const Job& job, const Options& options) {
   std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
   print_option_report<Options>(stderr, kOptionTable, options);
 }
+
+// The formats an output name's extension chooses without --format.
+constexpr ExtensionFormat kExtensionFormats[] = {
+    {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
+    {".pgm", PictureFormat::pnm, ""},  {".pnm", PictureFormat::pnm, ""},
+    {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
+    {".ppm", std::nullopt, kPpmName},  {".jpg", std::nullopt, kJpegName},
+    {".jpeg", std::nullopt, kJpegName}};
 
 // A bitmap's headers and palette, which depend on the settings alone.
 struct BitmapHead {
@@ -78,12 +87,17 @@ int run(int argc, char** argv) {
   if (command_line != kCommandLineRead) {
     return usage(program, options);
   }
+  if (!options.format_given &&
+      !format_from_output_name(kProgramName, names, kExtensionFormats, options.format)) {
+    return kExitFailure;
+  }
 
   const std::string suffix(format_extension(options.format, 1));
   JobPlan plan{Wording::posix, settings.frame, nullptr, nullptr, suffix, nullptr};
   if (options.verbose) plan.announce = [&](const Job& job) { report_settings(job, options); };
   const BitmapHead head = bitmap_head(settings);
   if (options.format == PictureFormat::bmp) plan.fixed_head = {head.bytes, head.size};
+  plan.content_judge = &probecast::kContentJudge;
   return run_jobs(plan, names, [&](Job& job) {
     GreyState state;  // each frame's own, clean as a run's only frame's
     Picture picture;

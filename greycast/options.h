@@ -16,11 +16,13 @@ struct Options {
   Settings conversion;
   int16_t verbose = 0;                        // -v: print the settings report
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
+  int16_t format_given = 0;  // --format came; else the output's extension may choose
 };
 
 namespace option_readers {
 
 inline bool format(Options& options, const char* value) {
+  options.format_given = 1;
   return value != nullptr && find_format(kFormats, value, options.format);
 }
 

@@ -22,6 +22,7 @@
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
+#include "probecast/content_check.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -73,6 +74,14 @@ class BitmapWriter final : public PictureFollower {
   File& bitmap_;
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
+
+// The formats an output name's extension chooses without --format.
+constexpr ExtensionFormat kExtensionFormats[] = {
+    {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
+    {".ppm", PictureFormat::pnm, ""},  {".pnm", PictureFormat::pnm, ""},
+    {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
+    {".pgm", std::nullopt, kPgmName},  {".jpg", std::nullopt, kJpegName},
+    {".jpeg", std::nullopt, kJpegName}};
 
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
 // format only) and the settings and levels they were made with.
@@ -203,6 +212,10 @@ int run(int argc, char** argv) {
   if (command_line != kCommandLineRead) {
     return usage(program, options);
   }
+  if (!options.format_given &&
+      !format_from_output_name(kProgramName, names, kExtensionFormats, options.format)) {
+    return kExitFailure;
+  }
 
   const std::string suffix(format_extension(options.format, 3));
   const bool several = names.output_dir != nullptr;
@@ -213,6 +226,7 @@ int run(int argc, char** argv) {
   if (options.verbose && options.balance.source == BalanceSource::given) {
     plan.announce = [&](const Job& job) { report_settings(job, options); };
   }
+  plan.content_judge = &probecast::kContentJudge;
   return run_jobs(plan, names, [&](Job& job) {
     // Each frame's own state, zero as a run's only frame's.
     Zeroed<HueState> state = make_zeroed<HueState>();

@@ -20,7 +20,8 @@ struct Options {
   Settings conversion;
   int16_t verbose = 0;                        // -v: settings report and progress bars
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
-  BalanceChoice balance;                      // --balance=auto|X,Y,W,H: factors from the frame
+  int16_t format_given = 0;  // --format came; else the output's extension may choose
+  BalanceChoice balance;     // --balance=auto|X,Y,W,H: factors from the frame
 };
 
 namespace option_readers {
@@ -31,6 +32,7 @@ inline bool saturation(Options& options, const char* value) {
 }
 
 inline bool format(Options& options, const char* value) {
+  options.format_given = 1;
   return value != nullptr && find_format(kFormats, value, options.format);
 }
 

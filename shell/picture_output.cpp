@@ -1,6 +1,10 @@
 #include "shell/picture_output.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/texts.h"
 
 namespace framecast {
 
@@ -11,6 +15,23 @@ void write_picture_file(Job& job, const Raster<Sample>& picture, PictureFormat f
   const WriteStatus status = encode_picture(picture, format, provenance, bytes);
   if (!status.ok()) fail_output(job, write_status_text(status));
   write_output(job.output, bytes.data(), bytes.size());
+}
+
+bool format_from_output_name(const char* program, const FileNames& names,
+                             std::span<const ExtensionFormat> table, PictureFormat& format) {
+  if (names.output_dir != nullptr || names.output == nullptr ||
+      std::string_view(names.output) == kStandardOutputName) {
+    return true;
+  }
+  const ExtensionFormat* row = find_extension_format(table, names.output);
+  if (row == nullptr) return true;
+  if (!row->format) {
+    const std::string unwritable(row->unwritable);
+    std::fprintf(stderr, kCannotWriteFormat, program, names.output, unwritable.c_str());
+    return false;
+  }
+  format = *row->format;
+  return true;
 }
 
 template void write_picture_file(Job& job, const Picture& picture, PictureFormat format,

@@ -2,6 +2,8 @@
 // whole in memory, then written to the job's output.
 #pragma once
 
+#include <span>
+
 #include "formats/picture_format.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -14,6 +16,13 @@ namespace framecast {
 template <class Sample>
 void write_picture_file(Job& job, const Raster<Sample>& picture, PictureFormat format,
                         const Provenance& provenance);
+
+// The format of a one-frame run's named output (not "-") where --format is
+// not given: the one its extension chooses in `table`; otherwise `format`
+// stays. False, once "<program>: <output>: cannot write <format> pictures;
+// ..." is printed, for an extension of a format the program can't write.
+bool format_from_output_name(const char* program, const FileNames& names,
+                             std::span<const ExtensionFormat> table, PictureFormat& format);
 
 // What a picture file of the job records: `software`, the input's name
 // without its folders, the creation date of a valid MacBinary prefix, and
