@@ -19,23 +19,23 @@ struct FormatCase {
 };
 
 TEST(ExtensionFormat, LastExtensionInAnyCase) {
-  constexpr ExtensionFormat table[] = {{".png", PictureFormat::png, ""},
-                                       {".tif", PictureFormat::tiff, ""},
-                                       {".tiff", PictureFormat::tiff, ""},
-                                       {".jpg", std::nullopt, kJpegName}};
+  constexpr ExtensionFormat kTable[] = {{".png", PictureFormat::png, ""},
+                                        {".tif", PictureFormat::tiff, ""},
+                                        {".tiff", PictureFormat::tiff, ""},
+                                        {".jpg", std::nullopt, kJpegName}};
   struct Case {
     const char* name;
     const ExtensionFormat* row;
   };
   const Case cases[] = {
-      {"out.png", &table[0]}, {"dir.x/OUT.PnG", &table[0]},
-      {"a.tif", &table[1]},   {"a.TIFF", &table[2]},
-      {"a.jpg", &table[3]},   {"a.png.bak", nullptr},
-      {"apng", nullptr},      {"a", nullptr},
-      {"", nullptr},          {"a.tiff.", nullptr},
+      {"out.png", &kTable[0]}, {"dir.x/OUT.PnG", &kTable[0]},
+      {"a.tif", &kTable[1]},   {"a.TIFF", &kTable[2]},
+      {"a.jpg", &kTable[3]},   {"a.png.bak", nullptr},
+      {"apng", nullptr},       {"a", nullptr},
+      {"", nullptr},           {"a.tiff.", nullptr},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(find_extension_format(table, c.name), c.row) << c.name;
+    EXPECT_EQ(find_extension_format(kTable, c.name), c.row) << c.name;
   }
 }
 
