@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -89,6 +90,16 @@ inline constexpr CreationTime calendar_time(uint32_t seconds) {
   }
   t.day = days + 1;
   return t;
+}
+
+// A header date that was never set.
+inline constexpr uint32_t kUnsetDate = 0;
+
+// The creation date a header records, if it was set.
+inline std::optional<CreationTime> recorded_creation_time(Header header) {
+  const uint32_t seconds = get_be32(&header[kCreationDate]);
+  if (seconds == kUnsetDate) return std::nullopt;
+  return calendar_time(seconds);
 }
 
 // The dates a header holds, as calendar dates and times.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -38,10 +39,24 @@ inline constexpr int32_t days_in_month(int32_t year, int32_t month) {
   return month == kFebruary && is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
+// A creation time as a PNG "Creation Time" text, "29 Feb 1996 23:59:08":
+// RFC 1123's form without the zone, which the source does not record.
+// `t` is a valid time.
+inline std::string creation_time_text(const CreationTime& t) {
+  constexpr const char* kMonthNames[kMonthsPerYear] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char text[sizeof "31 Dec 9999 23:59:59"];
+  std::snprintf(text, sizeof text, "%d %s %04d %02d:%02d:%02d", t.day, kMonthNames[t.month - 1],
+                t.year, t.hour, t.minute, t.second);
+  return text;
+}
+
 struct Provenance {
   std::string software;  // program name and suite version, "huecast 1.1"
   std::string source;    // the input file's name without folders
   std::string command;   // a command line that reproduces the picture
+  // The time the frame was made, in the local time of the machine that
+  // recorded it; in PNG only as text, since tIME would claim UTC.
   std::optional<CreationTime> created;
 };
 

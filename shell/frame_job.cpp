@@ -140,7 +140,7 @@ std::optional<CreationTime> prefix_creation_time(const Job& job) {
   if (!job.frame.mac_binary || macbinary::check_header(head) != macbinary::HeaderCheck::ok) {
     return std::nullopt;
   }
-  return macbinary::creation_time(head.first<kMacBinaryPrefixBytes>());
+  return macbinary::recorded_creation_time(head.first<kMacBinaryPrefixBytes>());
 }
 
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {

@@ -172,6 +172,8 @@ class DeepFormatTest(ProgramCase):
                                                     "frame.img"), 0, b"")
                     name = "frame" + extension
                     self.assertEqual(self.files(), sorted(["frame.img", "ref.bmp", name]))
+                    if extension == ".PNG":
+                        self.assertPngPasses(name)
                     self.assertEqual(self.tool("identify", "-format", "%w %h %z", name),
                                      b"500 361 16")
                     software, source, command = self.provenance(name)

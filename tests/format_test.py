@@ -102,6 +102,8 @@ class FormatTest(ProgramCase):
                     self.assertEqual((mode, size), ("L" if program == "greycast" else "RGB",
                                                     ref_size))
                     self.assertTrue(data == expected, "the bitmap's pixels")
+                    if form == "png":
+                        self.assertPngPasses(name)
                     software, source, command = self.provenance(name)
                     self.assertEqual(software, f"{program} {version}")
                     self.assertEqual(source, "frame.img")
@@ -132,8 +134,9 @@ class FormatTest(ProgramCase):
 
 
 class CreationDateTest(ProgramCase):
-    """A valid MacBinary prefix's creation date goes into PNG (Creation Time
-    and tIME), TIFF (DateTime) and PNM (a comment); nothing else does."""
+    """A valid MacBinary prefix's creation date, when set, goes into PNG
+    (Creation Time, a local time without a zone, so never tIME, which is UTC),
+    TIFF (DateTime) and PNM (a comment); nothing else does."""
 
     def setUp(self):
         super().setUp()
@@ -142,12 +145,11 @@ class CreationDateTest(ProgramCase):
 
     def recorded_date(self, name):
         if name.endswith(".PNG"):
+            self.assertPngPasses(name)
             with open(self.path(name), "rb") as f:
-                has_time_chunk = b"tIME" in f.read()
+                self.assertNotIn(b"tIME", f.read())
             with Image.open(self.path(name)) as image:
-                text = image.info.get("Creation Time")
-            self.assertEqual(has_time_chunk, text is not None, "tIME beside Creation Time")
-            return text
+                return image.info.get("Creation Time")
         if name.endswith(".TIF"):
             with Image.open(self.path(name)) as image:
                 return image.tag_v2.get(TIFF_DATE_TIME)
@@ -157,19 +159,23 @@ class CreationDateTest(ProgramCase):
                      if line.startswith(b"# Created: ")), None)
 
     def test_dates(self):
-        dated = {".PNG": "29 Feb 1996 23:59:08 +0000", ".TIF": "1996:02:29 23:59:08",
-                 ".PPM": "1996-02-29 23:59:08", ".PGM": "1996-02-29 23:59:08"}
+        leap_day = {".PNG": "29 Feb 1996 23:59:08", ".TIF": "1996:02:29 23:59:08",
+                    ".PPM": "1996-02-29 23:59:08", ".PGM": "1996-02-29 23:59:08"}
+        first_second = {".PNG": "1 Jan 1904 00:00:01", ".TIF": "1904:01:01 00:00:01",
+                        ".PPM": "1904-01-01 00:00:01", ".PGM": "1904-01-01 00:00:01"}
         body = frame(data=noise(53))
-        cases = [  # label, file, options, dated
-            ("valid prefix", macbinary_header(MAC_SECONDS_1996_02_29) + body, ["-m"], True),
-            ("prefix, no -m", macbinary_header(MAC_SECONDS_1996_02_29) + body, [], False),
+        cases = [  # label, file, options, the dates recorded (None: no date)
+            ("valid prefix", macbinary_header(MAC_SECONDS_1996_02_29) + body, ["-m"], leap_day),
+            ("first second", macbinary_header(1) + body, ["-m"], first_second),
+            ("date 0: unset", macbinary_header(0) + body, ["-m"], None),
+            ("prefix, no -m", macbinary_header(MAC_SECONDS_1996_02_29) + body, [], None),
             ("bad CRC", macbinary_header(MAC_SECONDS_1996_02_29, crc_ok=False) + body, ["-m"],
-             False),
-            ("junk prefix", frame(data=noise(53), mac=True), ["-m"], False),
-            ("no prefix", body, [], False),
+             None),
+            ("junk prefix", frame(data=noise(53), mac=True), ["-m"], None),
+            ("no prefix", body, [], None),
         ]
         for program, pnm in (("huecast", "ppm"), ("greycast", "pgm")):
-            for label, content, options, has_date in cases:
+            for label, content, options, dates in cases:
                 for form in ("png", "tiff", pnm):
                     with self.subTest(program=program, case=label, format=form):
                         self.new_dir()
@@ -178,7 +184,7 @@ class CreationDateTest(ProgramCase):
                                                 "frame.img")
                         self.assertRun(proc, 0, b"")
                         name = "frame" + EXTENSIONS[form]
-                        expected = dated[name[-4:]] if has_date else None
+                        expected = dates[name[-4:]] if dates else None
                         self.assertEqual(self.recorded_date(name), expected)
 
 

@@ -53,9 +53,14 @@ class WicFiles(SampleFilesCase):
                 self.assertEqual(colour, 0 if case.channels == 1 else 2)
                 expected = {"Software": case.software, "Title": case.source,
                             "Comment": case.command}
+                if case.created:
+                    expected["Creation Time"] = case.created.strftime(
+                        "%-d %b %Y %H:%M:%S").encode("ascii")
                 for key, (_, text) in png_texts(chunks).items():
                     if key in expected:
                         self.assertEqual(text, expected[key], key)
+                # A local time never goes into tIME, which is UTC.
+                self.assertNotIn("tIME", [kind for kind, _ in chunks])
 
     def check_grey_as_rgb(self, case, path):
         """Each 16-bit grey sample three times, through ImageMagick."""
