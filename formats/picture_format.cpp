@@ -19,6 +19,16 @@ bool find_format(std::span<const FormatName> table, std::string_view name, Pictu
   return false;
 }
 
+std::string format_option(std::span<const FormatName> table, PictureFormat format) {
+  std::string option = "--";
+  option += kFormatOptionName;
+  option += '=';
+  for (const FormatName& entry : table) {
+    if (entry.format == format) return option += entry.name;
+  }
+  return option;
+}
+
 int32_t format_bits(PictureFormat format) {
   switch (format) {
     case PictureFormat::png16:

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct FormatName {
 
 // The format `name` selects in `table`; false for a name not in it.
 bool find_format(std::span<const FormatName> table, std::string_view name, PictureFormat& format);
+
+// The option that chooses `format` by its name in `table` ("--format=png");
+// the format is in the table.
+std::string format_option(std::span<const FormatName> table, PictureFormat format);
 
 // The bits of a sample in the format: 8, or 16 for png16, pnm16, tiff16.
 int32_t format_bits(PictureFormat format);

@@ -69,14 +69,17 @@ bool apply_long_option(Settings& settings, const std::string& name, const char* 
          find_format(kFormats, value, settings.format);
 }
 
-// The options that make the picture, as a command line on the input's name.
-std::string reproducing_command(const Settings& settings, const std::string& source) {
+// The program and the options that make the picture, the format included:
+// the start of the recorded command line.
+std::string reproducing_options(const Settings& settings) {
   std::string command = kProgramName;
+  command += ' ';
+  command += format_option(kFormats, settings.format);
   if (settings.small_image) command += " -s";
   if (settings.sharpen) command += " -S";
   if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
   if (settings.frame.mac_binary) command += " -m";
-  return command + " " + source;
+  return command;
 }
 
 // A bitmap's headers and palette go out before the frame is read, as they
@@ -96,9 +99,7 @@ void write_picture(Job& job, const Settings& settings, const Picture& picture) {
     write_output(job.output, bitmap.data() + head, bitmap.size() - head);
     return;
   }
-  const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
-    return reproducing_command(settings, source);
-  });
+  const Provenance provenance = job_provenance(job, kSoftware, reproducing_options(settings));
   write_picture_file(job, picture, settings.format, provenance);
 }
 

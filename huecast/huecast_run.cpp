@@ -141,15 +141,19 @@ bool apply_long_option(Settings& settings, const std::string& name, const char* 
          find_format(kFormats, value, settings.format);
 }
 
-// Every setting that makes the picture, the levels as used, as a command
-// line on the input's name.
-std::string reproducing_command(const Settings& s, const ColourResult& result,
-                                const std::string& source) {
+// The program and every setting that makes the picture, the format and the
+// levels as used: the start of the recorded command line.
+std::string reproducing_options(const Settings& s, const ColourResult& result) {
   char options[kReproducingOptionsBytes];
   std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
-                s.saturation, s.gamma_value, s.norm_percentage, result.low_i, result.high_i,
-                s.brightness);
-  return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
+                s.saturation, decimal_text(s.gamma_value).c_str(), s.norm_percentage, result.low_i,
+                result.high_i, s.brightness);
+  std::string line = kProgramName;
+  line += ' ';
+  line += format_option(kFormats, s.format);
+  line += options;
+  if (s.frame.mac_binary) line += " -m";
+  return line;
 }
 
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
@@ -170,9 +174,8 @@ void write_picture(Job& job, const ColourFrame& converted) {
     write_output(job.output, bitmap.data(), bitmap.size());
     return;
   }
-  const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
-    return reproducing_command(settings, converted.result, source);
-  });
+  const Provenance provenance =
+      job_provenance(job, kSoftware, reproducing_options(settings, converted.result));
   if (format_bits(settings.format) == 16) {
     write_picture_file(job, converted.deep, settings.format, provenance);
   } else {

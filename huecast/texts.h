@@ -43,7 +43,7 @@ inline constexpr char kBalanceChosen[] = "huecast: balance -r%d -g%d -b%d\n";
 // What a picture file records as its maker: the name and the suite version;
 // and the options that reproduce its picture, the levels as used.
 inline constexpr char kSoftware[] = "huecast " FRAMECAST_VERSION;
-inline constexpr char kReproducingOptions[] = " -r%d -g%d -b%d -s%d -G%.17g -n%d -l%d -h%d -B%d";
+inline constexpr char kReproducingOptions[] = " -r%d -g%d -b%d -s%d -G%s -n%d -l%d -h%d -B%d";
 inline constexpr int kReproducingOptionsBytes = 160;
 
 // The settings report, line by line.

@@ -133,10 +133,10 @@ int probe_file(const std::string& name, const Settings& settings, int& write_err
       contents.more ? probe_large(contents.head, name) : probe(contents.head, contents.size, name);
   std::string text;
   if (settings.json) {
-    text = verdict_json(verdict, name) + kLineEnd;
+    text = verdict_json(verdict, name, platform::kUserShell) + kLineEnd;
   } else {
-    text = verdict_line(verdict, name) + kLineEnd;
-    if (settings.verbose) text += verdict_details(verdict, name);
+    text = verdict_line(verdict, name, platform::kUserShell) + kLineEnd;
+    if (settings.verbose) text += verdict_details(verdict, name, platform::kUserShell);
   }
   put_report(text, write_error);
   return verdict.needs_attention ? kExitAttention : kExitSuccess;

@@ -156,11 +156,14 @@ TEST(ShellWord, Table) {
   EXPECT_EQ(shell_word("-x.img"), "./-x.img");
   EXPECT_EQ(shell_word("-my x.img"), "'./-my x.img'");
   EXPECT_EQ(shell_word(""), "''");
-  // Control characters: $'...' with escapes, quotes and backslashes escaped.
-  EXPECT_EQ(shell_word("a\nb.img"), "$'a\\nb.img'");
-  EXPECT_EQ(shell_word("\033[2J\t\x7f.img"), "$'\\033[2J\\t\\177.img'");
-  EXPECT_EQ(shell_word("it's\\\n"), "$'it\\'s\\\\\\n'");
-  EXPECT_EQ(shell_word("-\x01.img"), "$'./-\\001.img'");
+  // Control characters: in the recorded line raw inside the quotes; in the
+  // advice, which a terminal shows, $'...' with escapes, quotes and
+  // backslashes escaped.
+  EXPECT_EQ(shell_word("a\nb.img"), "'a\nb.img'");
+  EXPECT_EQ(advice_word("a\nb.img", ShellSyntax::posix), "$'a\\nb.img'");
+  EXPECT_EQ(advice_word("\033[2J\t\x7f.img", ShellSyntax::posix), "$'\\033[2J\\t\\177.img'");
+  EXPECT_EQ(advice_word("it's\\\n", ShellSyntax::posix), "$'it\\'s\\\\\\n'");
+  EXPECT_EQ(advice_word("-\x01.img", ShellSyntax::posix), "$'./-\\001.img'");
 }
 
 // The escapes a reader of the report takes back: the inverse of

@@ -155,6 +155,7 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
   job.output_name = plan.output_name != nullptr
                         ? std::string(plan.output_name)
                         : derive_output_name(job.input_name, plan.output_suffix);
+  job.output_named = plan.output_name != nullptr;
   if (!open_output(plan, job)) return kExitFailure;
   try {
     convert(job);

@@ -107,10 +107,12 @@ class FormatTest(ProgramCase):
                     software, source, command = self.provenance(name)
                     self.assertEqual(software, f"{program} {version}")
                     self.assertEqual(source, "frame.img")
-                    # The command line gives the same picture, as a bitmap.
+                    # The command line names the format; without it, it gives
+                    # the same picture as a bitmap.
                     words = shlex.split(command)
-                    self.assertEqual((words[0], words[-1]), (program, "frame.img"))
-                    again = self.run_program(program, *words[1:], "again.bmp")
+                    self.assertEqual((words[0], words[1], words[-1]),
+                                     (program, f"--format={form}", "frame.img"))
+                    again = self.run_program(program, *words[2:], "again.bmp")
                     self.assertRun(again, 0, b"")
                     self.assertEqual(self.get("again.bmp"), self.get("ref.bmp"))
 
