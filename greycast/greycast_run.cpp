@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/bitmap.h"
+#include "core/names.h"
 #include "core/texts.h"
 #include "formats/picture_format.h"
 #include "greycast/grey_convert.h"
@@ -19,7 +20,7 @@ namespace framecast::greycast {
 namespace {
 
 int usage(const char* program, const Settings& settings, std::FILE* out = stderr) {
-  std::fprintf(out, kUsageSynopsis, program);
+  std::fprintf(out, kUsageSynopsis, display_name(program).c_str());
   std::fputs(kUsageOptionsHeading, out);
   std::fputs(kUsageVerbose, out);
   std::fputs(kUsageSmallImage, out);
@@ -52,7 +53,8 @@ bool apply_option(Settings& settings, char letter, const char* value) {
 }
 
 void report_settings(const Job& job, const Settings& settings) {
-  std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
+  std::fprintf(stderr, kReportConverting, display_name(job.input_name).c_str(),
+               display_name(job.output_name).c_str());
   std::fprintf(stderr, kReportSmallImage, true_false(settings.small_image));
   std::fprintf(stderr, kReportBrightness, settings.brightness);
   std::fprintf(stderr, kReportSharpen, true_false(settings.sharpen));
@@ -117,9 +119,11 @@ int run(int argc, char** argv) {
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
-  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
-                             kLongOptionFormat, print_usage)) {
-    return kExitSuccess;
+  if (const int answered =
+          answer_help_or_version(command_line, kProgramName, program, kPosixLineEnd,
+                                 LongOptions::converter, kLongOptionFormat, print_usage);
+      answered != kNoHelpAsked) {
+    return answered;
   }
   if (command_line != kCommandLineRead) {
     return usage(program, settings);

@@ -10,6 +10,7 @@
 
 #include "core/bitmap.h"
 #include "core/check.h"
+#include "core/names.h"
 #include "core/texts.h"
 #include "core/zeroed.h"
 #include "formats/picture_format.h"
@@ -29,7 +30,7 @@ namespace framecast::huecast {
 namespace {
 
 int usage(const char* program, const Settings& s, std::FILE* out = stderr) {
-  std::fprintf(out, kUsageSynopsis, program);
+  std::fprintf(out, kUsageSynopsis, display_name(program).c_str());
   std::fputs(kUsageOptionsHeading, out);
   std::fputs(kUsageVerbose, out);
   std::fprintf(out, kUsageRedFactor, s.rfactor);
@@ -87,7 +88,8 @@ bool apply_option(Settings& s, char letter, const char* value) {
 }
 
 void report_settings(const Job& job, const Settings& s) {
-  std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
+  std::fprintf(stderr, kReportConverting, display_name(job.input_name).c_str(),
+               display_name(job.output_name).c_str());
   std::fprintf(stderr, kReportFactors, s.rfactor, s.gfactor, s.bfactor);
   std::fprintf(stderr, kReportNormPercentage, s.norm_percentage);
   std::fprintf(stderr, kReportSaturation, s.saturation);
@@ -184,7 +186,7 @@ void write_picture(Job& job, const ColourFrame& converted) {
 }
 
 [[noreturn]] void fail_gamma_table(const char* program) {
-  std::fprintf(stderr, kNoGammaMemory, program);
+  std::fprintf(stderr, kNoGammaMemory, display_name(program).c_str());
   throw RunStop{kExitFailure};
 }
 
@@ -276,9 +278,11 @@ int run(int argc, char** argv) {
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
   const std::string long_options = std::string(kLongOptionFormat) + kLongOptionBalance;
-  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
-                             long_options.c_str(), print_usage)) {
-    return kExitSuccess;
+  if (const int answered =
+          answer_help_or_version(command_line, kProgramName, program, kPosixLineEnd,
+                                 LongOptions::converter, long_options.c_str(), print_usage);
+      answered != kNoHelpAsked) {
+    return answered;
   }
   if (command_line != kCommandLineRead) {
     return usage(program, settings);

@@ -24,6 +24,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests"))
 
 import golden  # noqa: E402
+from cli_expect import displayed_name as display  # noqa: E402
 from process_test import MadeFramesCase  # noqa: E402
 
 MAC_EPOCH = datetime.datetime(1904, 1, 1)
@@ -37,30 +38,6 @@ codecs.register_error("probecast_latin1",
 def json_text(name):
     """The string that --json gives for the bytes `name`."""
     return name.decode("utf-8", errors="probecast_latin1")
-
-
-def display(name):
-    """`name` as every message prints it (see the man page): each byte of a
-    control character (C0, DEL, C1) or of what is not well-formed UTF-8 as
-    \\t, \\n or \\NNN, a backslash doubled before what could read as an
-    escape. Python's strict decoder finds the bytes that are not UTF-8."""
-    chars = name.decode("utf-8", errors="surrogateescape")
-
-    def escaped(ch):
-        return 0xDC80 <= ord(ch) <= 0xDCFF or ord(ch) < 0x20 or 0x7F <= ord(ch) <= 0x9F
-
-    out = bytearray()
-    for i, ch in enumerate(chars):
-        following = chars[i + 1] if i + 1 < len(chars) else None
-        if escaped(ch):
-            raw = ch.encode("utf-8", errors="surrogateescape")
-            out += b"".join({0x09: b"\\t", 0x0A: b"\\n"}.get(c, b"\\%03o" % c) for c in raw)
-        elif ch == "\\" and following is not None and (
-                escaped(following) or following in "\\nt01234567"):
-            out += b"\\\\"
-        else:
-            out += ch.encode("utf-8")
-    return bytes(out)
 
 
 def mac_date(seconds):

@@ -24,10 +24,6 @@ inline constexpr char kJsonOptionName[] = "json";
 inline constexpr char kLongOptionJson[] =
     "\t --json \t report as JSON: one object per file and line, for scripts\n";
 
-// The reports could not all be written: the program's name, the system's
-// text.
-inline constexpr char kStandardOutputError[] = "%s: standard output: %s\n";
-
 // Ends the verdict line and each line of the details.
 inline constexpr char kLineEnd = '\n';
 
