@@ -190,10 +190,29 @@ void write_picture(Job& job, const ColourFrame& converted) {
   throw RunStop{kExitFailure};
 }
 
+// Whether the messages of a frame name it: in the folder form, where a run
+// has several.
+enum class FrameNaming { unnamed, named };
+
+// The factors chosen for the frame as options to reuse, and a word when no
+// pixel counted; in the folder form each line with the input's name.
+void tell_balance(const Job& job, const ChosenBalance& chosen, FrameNaming naming) {
+  if (naming == FrameNaming::named) {
+    const std::string input = display_name(job.input_name);
+    std::fprintf(stderr, kBalanceChosenFor, input.c_str(), chosen.rfactor, chosen.gfactor,
+                 chosen.bfactor);
+    if (chosen.pixels == 0) std::fprintf(stderr, kNoPixelCountedFor, input.c_str());
+    return;
+  }
+  std::fprintf(stderr, kBalanceChosen, chosen.rfactor, chosen.gfactor, chosen.bfactor);
+  if (chosen.pixels == 0) std::fputs(kNoPixelCounted, stderr);
+}
+
 // The settings the frame is converted with: with --balance the factors
 // chosen from it, told as options to reuse and then, with -v, in the
 // settings report, which waits for them.
-Settings settings_for_frame(const Job& job, const Settings& settings, const FrameData& frame) {
+Settings settings_for_frame(const Job& job, const Settings& settings, const FrameData& frame,
+                            FrameNaming naming) {
   if (settings.balance.source == BalanceSource::given) return settings;
   const ChosenBalance chosen = choose_balance(frame, settings);
   Settings used = settings;
@@ -201,7 +220,7 @@ Settings settings_for_frame(const Job& job, const Settings& settings, const Fram
   used.gfactor = chosen.gfactor;
   used.bfactor = chosen.bfactor;
   used.balance = BalanceChoice{};
-  std::fprintf(stderr, kBalanceChosen, used.rfactor, used.gfactor, used.bfactor);
+  tell_balance(job, chosen, naming);
   if (settings.verbose) report_settings(job, used);
   return used;
 }
@@ -209,9 +228,9 @@ Settings settings_for_frame(const Job& job, const Settings& settings, const Fram
 // Reads the frame, chooses its balance (see settings_for_frame) and converts
 // it, keeping the records in `records` and telling `follower` (may be null).
 void convert_frame(Job& job, const Settings& settings, RecordStore& records, HueState& state,
-                   PictureFollower* follower, ColourFrame& converted) {
+                   PictureFollower* follower, ColourFrame& converted, FrameNaming naming) {
   const FrameData& frame = read_frame_input(job);
-  converted.used = settings_for_frame(job, settings, frame);
+  converted.used = settings_for_frame(job, settings, frame, naming);
   const bool sixteen = format_bits(settings.format) == 16;
   converted.result = convert_colour(frame, converted.used, records, state, converted.picture,
                                     follower, sixteen ? &converted.deep : nullptr);
@@ -237,7 +256,8 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
-    convert_frame(job, settings, records, state, follow ? &writer : nullptr, converted);
+    convert_frame(job, settings, records, state, follow ? &writer : nullptr, converted,
+                  FrameNaming::unnamed);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -258,7 +278,7 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
 void convert_in_memory(Job& job, const Settings& settings, HueState& state, const char* program) {
   MemoryRecords records;
   ColourFrame converted;
-  convert_frame(job, settings, records, state, nullptr, converted);
+  convert_frame(job, settings, records, state, nullptr, converted, FrameNaming::named);
   if (converted.result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
   write_picture(job, converted);
 }

@@ -39,6 +39,12 @@ inline constexpr char kBalanceAutoValue[] = "auto";
 inline constexpr char kLongOptionBalance[] =
     "\t --balance=B \t red and blue factors from the frame: auto, or X,Y,W,H of a grey area\n";
 inline constexpr char kBalanceChosen[] = "huecast: balance -r%d -g%d -b%d\n";
+// In the folder form each line names its frame: the input's name first.
+inline constexpr char kBalanceChosenFor[] = "huecast: %s: balance -r%d -g%d -b%d\n";
+// After the balance line when no pixel counts (the given factors printed).
+inline constexpr char kNoPixelCounted[] = "huecast: no pixel counted; the given factors stay\n";
+inline constexpr char kNoPixelCountedFor[] =
+    "huecast: %s: no pixel counted; the given factors stay\n";
 
 // What a picture file records as its maker: the name and the suite version;
 // and the options that reproduce its picture, the levels as used.
