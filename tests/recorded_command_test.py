@@ -134,6 +134,15 @@ class RecordedCommandTest(ProgramCase):
             return proc.returncode, proc.stderr, proc.stdout
         return proc.returncode, proc.stderr, None
 
+    def assertPngcheckPasses(self, data):
+        """Debian's pngcheck finds nothing wrong with the PNG `data`."""
+        path = os.path.join(self.root, "check.png")
+        with open(path, "wb") as f:
+            f.write(data)
+        proc = subprocess.run(["pngcheck", path], capture_output=True)
+        self.assertEqual(proc.returncode, 0, proc.stdout)
+        os.remove(path)
+
     def check_case(self, program, form, options, name, output, content):
         """One conversion from the input's parent folder and its replay."""
         os.makedirs(self.frames, exist_ok=True)
@@ -151,6 +160,8 @@ class RecordedCommandTest(ProgramCase):
                                                     *given], os.fsencode(self.root),
                                           first_output if output != b"-" else b"-")
         self.assertEqual(status, 0, err)
+        if first.startswith(b"\x89PNG"):
+            self.assertPngcheckPasses(first)
         line = recorded_command(first)
         self.assertIsNotNone(line)
         self.assertNotIn(b"$'", line)

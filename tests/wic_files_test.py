@@ -13,6 +13,7 @@ stores such a picture as 16-bit RGB with three equal samples a pixel.
 
 import os
 import struct
+import subprocess
 import sys
 import unittest
 
@@ -46,6 +47,8 @@ class WicFiles(SampleFilesCase):
             with self.subTest(case.name):
                 path = case.path(".png")
                 self.check_pixels(case, path, PILLOW_MODES)
+                check = subprocess.run(["pngcheck", path], capture_output=True)
+                self.assertEqual(check.returncode, 0, check.stdout)
                 with open(path, "rb") as f:
                     chunks = png_chunks(f.read())
                 width, height, bits, colour = struct.unpack(">IIBB", chunks[0][1][:10])
