@@ -187,6 +187,14 @@ inline void put_header_crc(std::span<uint8_t> header) {
   put_be16(&header[kCrc], header_crc(header));
 }
 
+// The creation date of the prefix that starts `file` when `mac_binary` says
+// there is one, it is a valid header and its date is set; none otherwise.
+inline std::optional<CreationTime> prefix_creation_time(std::span<const uint8_t> file,
+                                                        bool mac_binary) {
+  if (!mac_binary || check_header(file) != HeaderCheck::ok) return std::nullopt;
+  return recorded_creation_time(file.first<kMacBinaryPrefixBytes>());
+}
+
 }  // namespace macbinary
 
 }  // namespace framecast

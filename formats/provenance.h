@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "core/names.h"
 
 namespace framecast {
 
@@ -49,6 +52,25 @@ inline std::string creation_time_text(const CreationTime& t) {
   std::snprintf(text, sizeof text, "%d %s %04d %02d:%02d:%02d", t.day, kMonthNames[t.month - 1],
                 t.year, t.hour, t.minute, t.second);
   return text;
+}
+
+// The command line that a picture file records, a POSIX shell line that,
+// run in the input's folder, makes the same picture: `program_and_options`
+// (the program's name and every option that makes the picture, words that
+// need no quoting), then the input's name `source` (without its folders)
+// and the output's name when one is named (`output`; "-", the standard
+// output, as it is), each as one word for sh (shell_word).
+inline std::string recorded_command_line(const std::string& program_and_options,
+                                         std::string_view source,
+                                         const std::optional<std::string>& output) {
+  std::string line = program_and_options;
+  line += ' ';
+  line += shell_word(source);
+  if (output) {
+    line += ' ';
+    line += *output == "-" ? *output : shell_word(*output);
+  }
+  return line;
 }
 
 struct Provenance {

@@ -9,6 +9,7 @@
 #include "core/texts.h"
 #include "formats/picture_format.h"
 #include "greycast/grey_convert.h"
+#include "greycast/reproducing_command.h"
 #include "greycast/texts.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
@@ -61,27 +62,9 @@ void report_settings(const Job& job, const Settings& settings) {
   std::fprintf(stderr, kReportMacBinary, true_false(settings.frame.mac_binary));
 }
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
-                                   {"png", PictureFormat::png},
-                                   {"pgm", PictureFormat::pnm},
-                                   {"tiff", PictureFormat::tiff}};
-
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
-}
-
-// The program and the options that make the picture, the format included:
-// the start of the recorded command line.
-std::string reproducing_options(const Settings& settings) {
-  std::string command = kProgramName;
-  command += ' ';
-  command += format_option(kFormats, settings.format);
-  if (settings.small_image) command += " -s";
-  if (settings.sharpen) command += " -S";
-  if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
-  if (settings.frame.mac_binary) command += " -m";
-  return command;
 }
 
 // A bitmap's headers and palette go out before the frame is read, as they
@@ -101,7 +84,10 @@ void write_picture(Job& job, const Settings& settings, const Picture& picture) {
     write_output(job.output, bitmap.data() + head, bitmap.size() - head);
     return;
   }
-  const Provenance provenance = job_provenance(job, kSoftware, reproducing_options(settings));
+  const Provenance provenance = job_provenance(
+      job, kSoftware, [&](const std::string& source, const std::optional<std::string>& output) {
+        return reproducing_command(settings, source, output);
+      });
   write_picture_file(job, picture, settings.format, provenance);
 }
 

@@ -16,4 +16,10 @@ struct Settings {
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
 };
 
+// The names of --format=F and the formats they select.
+inline constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
+                                          {"png", PictureFormat::png},
+                                          {"pgm", PictureFormat::pnm},
+                                          {"tiff", PictureFormat::tiff}};
+
 }  // namespace framecast::greycast

@@ -17,6 +17,7 @@
 #include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
+#include "huecast/reproducing_command.h"
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
@@ -130,32 +131,12 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
-                                   {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
-                                   {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
-                                   {"tiff16", PictureFormat::tiff16}};
-
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kBalanceOptionName) {
     return value != nullptr && parse_balance_choice(value, settings.balance);
   }
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
-}
-
-// The program and every setting that makes the picture, the format and the
-// levels as used: the start of the recorded command line.
-std::string reproducing_options(const Settings& s, const ColourResult& result) {
-  char options[kReproducingOptionsBytes];
-  std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
-                s.saturation, decimal_text(s.gamma_value).c_str(), s.norm_percentage, result.low_i,
-                result.high_i, s.brightness);
-  std::string line = kProgramName;
-  line += ' ';
-  line += format_option(kFormats, s.format);
-  line += options;
-  if (s.frame.mac_binary) line += " -m";
-  return line;
 }
 
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
@@ -176,8 +157,11 @@ void write_picture(Job& job, const ColourFrame& converted) {
     write_output(job.output, bitmap.data(), bitmap.size());
     return;
   }
-  const Provenance provenance =
-      job_provenance(job, kSoftware, reproducing_options(settings, converted.result));
+  const Provenance provenance = job_provenance(
+      job, kSoftware, [&](const std::string& source, const std::optional<std::string>& output) {
+        return reproducing_command(settings, converted.result.low_i, converted.result.high_i,
+                                   source, output);
+      });
   if (format_bits(settings.format) == 16) {
     write_picture_file(job, converted.deep, settings.format, provenance);
   } else {

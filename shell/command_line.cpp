@@ -1,7 +1,6 @@
 #include "shell/command_line.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,17 +62,6 @@ double parse_decimal_double(const char* text) {
   // strtod reads exactly the validated prefix (the C locale is never changed).
   std::string number(start, p);
   return std::strtod(number.c_str(), nullptr);
-}
-
-std::string decimal_text(double value) {
-  // Numbers past the largest double, which strtod reads as infinities.
-  constexpr const char* kInfinity = "1e999";
-  constexpr const char* kMinusInfinity = "-1e999";
-  if (std::isinf(value)) return value < 0 ? kMinusInfinity : kInfinity;
-  constexpr int kRoundTripDigits = 17;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*g", kRoundTripDigits, value);
-  return text;
 }
 
 void print_long_options(std::FILE* stream, const char* line_end, LongOptions shared,

@@ -28,11 +28,6 @@ int16_t parse_int16(const char* text);
 // gives 0, a value too large gives an infinity.
 double parse_decimal_double(const char* text);
 
-// The text of `value` that parse_decimal_double reads back as `value`:
-// every digit a double needs, and an infinity as a number too large, since
-// "inf" reads as 0. `value` is not a NaN, which no text gives.
-std::string decimal_text(double value);
-
 inline constexpr int kUsageError = -1;
 inline constexpr int kHelpAsked = -2;
 inline constexpr int kVersionAsked = -3;

@@ -2,6 +2,9 @@
 // whole in memory, then written to the job's output.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "formats/picture_format.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -16,19 +19,24 @@ void write_picture_file(Job& job, const Picture& picture, PictureFormat format,
 void write_picture_file(Job& job, const Picture16& picture, PictureFormat format,
                         const Provenance& provenance);
 
-// The command line that a picture file of the job records, a POSIX shell
-// line that, run in the input's folder, makes the same picture:
-// `program_and_options` (the program's name and every option that makes the
-// picture, words that need no quoting), then the input by its name without
-// folders and the output as named ("-" for the standard output; in the
-// folder form the folder and the derived name, as the same frame's one-frame
-// run names it); a derived output name is left to be derived again.
-std::string recorded_command(const Job& job, const std::string& program_and_options);
+// The output's name as a picture file of the job records it: as named, or
+// in the folder form the folder and the derived name (as the same frame's
+// one-frame run names it); none for a name derived in the one-frame form,
+// which the recorded line derives again.
+std::optional<std::string> recorded_output(const Job& job);
 
 // What a picture file of the job records: `software`, the input's name
 // without its folders, the creation date of a valid MacBinary prefix, and
-// the recorded command.
-Provenance job_provenance(const Job& job, const char* software,
-                          const std::string& program_and_options);
+// the command that `command_on(source, output)` gives for that name and the
+// recorded output (see recorded_command_line).
+template <class CommandOn>
+Provenance job_provenance(const Job& job, const char* software, CommandOn command_on) {
+  Provenance provenance;
+  provenance.software = software;
+  provenance.source = base_name_of(job.input_name);
+  provenance.created = prefix_creation_time(job);
+  provenance.command = command_on(provenance.source, recorded_output(job));
+  return provenance;
+}
 
 }  // namespace framecast

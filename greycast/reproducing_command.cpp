@@ -1,0 +1,20 @@
+#include "greycast/reproducing_command.h"
+
+#include "formats/provenance.h"
+#include "greycast/texts.h"
+
+namespace framecast::greycast {
+
+std::string reproducing_command(const Settings& settings, const std::string& source,
+                                const std::optional<std::string>& output) {
+  std::string command = kProgramName;
+  command += ' ';
+  command += format_option(kFormats, settings.format);
+  if (settings.small_image) command += " -s";
+  if (settings.sharpen) command += " -S";
+  if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
+  if (settings.frame.mac_binary) command += " -m";
+  return recorded_command_line(command, source, output);
+}
+
+}  // namespace framecast::greycast

@@ -1,0 +1,18 @@
+// The command line a picture file records: the options that make the
+// picture and its format, on the input's name and the output's (see
+// recorded_command_line).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "greycast/settings.h"
+
+namespace framecast::greycast {
+
+// "greycast --format=F [-s] [-S] [-B<n>] [-m] <source> [<output>]", each
+// option only when it is set.
+std::string reproducing_command(const Settings& settings, const std::string& source,
+                                const std::optional<std::string>& output = std::nullopt);
+
+}  // namespace framecast::greycast

@@ -1,0 +1,20 @@
+// The command line a picture file records: every setting that makes the
+// picture, its format and the levels as used, on the input's name and the
+// output's (see recorded_command_line).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "huecast/settings.h"
+
+namespace framecast::huecast {
+
+// "huecast --format=F -r.. -g.. -b.. -s.. -G.. -n.. -l<low> -h<high> -B.. [-m]
+// <source> [<output>]", -G with every digit its value needs.
+std::string reproducing_command(const Settings& settings, int16_t low_i, int16_t high_i,
+                                const std::string& source,
+                                const std::optional<std::string>& output = std::nullopt);
+
+}  // namespace framecast::huecast
