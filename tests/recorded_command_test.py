@@ -200,6 +200,35 @@ class RecordedCommandTest(ProgramCase):
                         content = mac if "-m" in options else body
                         self.check_case(program, form, options, b"frame.img", b"out.pic", content)
 
+    def test_folder_form_through_sh(self):
+        """In the folder form the line names the output in its folder, as
+        the same frame's one-frame run would: run beside the inputs, it
+        writes the very same file there."""
+        os.makedirs(os.path.join(self.frames, b"out it's"))
+        names = [b"a b.img", b"-c$(touch PWNED).img"]
+        for name in names:
+            with open(os.path.join(self.frames, name), "wb") as f:
+                f.write(frame(data=noise(74)))
+        for program, form in (("huecast", "tiff"), ("greycast", "pgm")):
+            with self.subTest(program=program):
+                proc = subprocess.run([program_path(program), f"--format={form}",
+                                       "--output-dir=out it's", *[b"./" + n for n in names]],
+                                      cwd=self.frames, capture_output=True, timeout=120)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                for name in names:
+                    written = os.path.join(self.frames, b"out it's", name[:-4] + DERIVED[form])
+                    with open(written, "rb") as f:
+                        first = f.read()
+                    line = recorded_command(first)
+                    self.assertTrue(line.endswith(b" 'out it'\\''s/" + name[:-4] + DERIVED[form]
+                                                  + b"'"), line)
+                    os.remove(written)
+                    status, err, _ = self.replay(line, None)
+                    self.assertEqual(status, 0, (line, err))
+                    with open(written, "rb") as f:
+                        self.assertTrue(f.read() == first, line)
+                self.assertFalse(os.path.exists(os.path.join(self.frames, b"PWNED")))
+
     def test_the_pixels_are_the_bitmaps(self):
         """The replay's file, being the first one, shows the bitmap that the
         same options give."""
