@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "capi/framecast.h"
 #include "core/frame_file.h"
+#include "core/names.h"
 #include "testing/testing.h"
 
 using namespace framecast;
@@ -23,6 +26,8 @@ using testing_support::Bytes;
 constexpr int kCannotRun = -1;
 constexpr int kExecFailed = 127;
 constexpr const char* kOutputName = "out.bin";
+// The extension of the derived name of the PNG cases.
+constexpr const char* kDerivedPictureExtension = "PNG";
 constexpr const char* kStderrName = "stderr.txt";
 constexpr const char* kStdoutName = "stdout.txt";
 
@@ -121,6 +126,32 @@ fc_status colour_levels(const Bytes& file, fc_frame_settings frame, Bytes& out, 
   return colour_with(file, s, out, held);
 }
 
+fc_status colour_fine(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_colour_settings s = colour_settings(frame);
+  s.demosaic = FC_DEMOSAIC_FINE;
+  s.saturation = 120;
+  return colour_with(file, s, out, held);
+}
+
+// The fine reconstruction's PNG file, which records --demosaic=fine in its
+// command line as huecast's does.
+fc_status colour_fine_png(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_colour_settings s = colour_settings(frame);
+  s.demosaic = FC_DEMOSAIC_FINE;
+  fc_file_settings o;
+  fc_file_settings_default(&o);
+  o.format = FC_FORMAT_PNG;
+  o.source_name = "frame.IMG";
+  size_t size = 0;
+  fc_colour_result result{};
+  fc_colour_file(file.data(), file.size(), &s, &o, nullptr, 0, &size, &result);
+  out.resize(size);
+  const fc_status status =
+      fc_colour_file(file.data(), file.size(), &s, &o, out.data(), out.size(), &size, &result);
+  held = result.frame_bytes_held;
+  return status;
+}
+
 fc_status grey_with(const Bytes& file, fc_grey_settings s, Bytes& out, int32_t& held) {
   out.resize(fc_grey_bmp_bytes(&s));
   fc_frame_result result{};
@@ -189,6 +220,20 @@ const ProgramCase kCases[] = {
      kWhole,
      colour_levels},
     {"huecast short", kHuecast, {}, "frame.NVR", 0, kShort, colour_defaults},
+    {"huecast fine, short",
+     kHuecast,
+     {"--demosaic=fine", "-s120"},
+     "frame.IMG",
+     0,
+     kShort,
+     colour_fine},
+    {"huecast fine PNG",
+     kHuecast,
+     {"--demosaic=fine", "--format=png"},
+     "frame.IMG",
+     0,
+     kWhole,
+     colour_fine_png},
     {"greycast defaults", kGreycast, {}, "frame.IMG", 0, kWhole, grey_defaults},
     {"greycast small sharpened, prefixed",
      kGreycast,
@@ -232,9 +277,21 @@ TEST(CapiPrograms, WriteTheSameFiles) {
     std::vector<std::string> args = c.options;
     if (c.mac_binary) args.push_back("-m");
     args.push_back(c.input_name);
-    args.push_back(kOutputName);
+    // A picture file records its output's name when the command line gives
+    // one, and the call's none: such a file is compared under the name the
+    // program derives (the input's stem and the format's extension).
+    const bool records = std::find_if(c.options.begin(), c.options.end(), [](const auto& o) {
+                           return o.rfind("--format=", 0) == 0 && o != "--format=bmp";
+                         }) != c.options.end();
+    std::string output = kOutputName;
+    if (records) {
+      const std::string stem(c.input_name, std::strlen(c.input_name) - kFrameExtensionChars);
+      output = stem + "." + kDerivedPictureExtension;
+    } else {
+      args.push_back(kOutputName);
+    }
     ASSERT_EQ(run_program(c.program, args, dir.path("")), 0);
-    EXPECT_EQ(testing_support::read_file(dir.path(kOutputName)), ours);
+    EXPECT_EQ(testing_support::read_file(dir.path(output)), ours);
 
     // The program warns of a short frame with the count the call gave, in
     // the words of fc_short_frame_warning and its own line end (wrapcast's

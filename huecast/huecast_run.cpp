@@ -98,6 +98,9 @@ void report_settings(const Job& job, const Settings& s) {
   std::fprintf(stderr, kReportBrightness, s.brightness);
   std::fprintf(stderr, kReportLevels, s.low_i, s.high_i);
   std::fprintf(stderr, kReportMacBinary, true_false(s.frame.mac_binary));
+  if (s.demosaic != Demosaic::classic) {
+    std::fprintf(stderr, kReportDemosaic, demosaic_name(s.demosaic));
+  }
 }
 
 // An input or output that is the work file under another name would be
@@ -134,6 +137,9 @@ class BitmapWriter final : public PictureFollower {
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kBalanceOptionName) {
     return value != nullptr && parse_balance_choice(value, settings.balance);
+  }
+  if (name == kDemosaicOptionName) {
+    return value != nullptr && parse_demosaic(value, settings.demosaic);
   }
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
@@ -281,7 +287,8 @@ int run(int argc, char** argv) {
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
-  const std::string long_options = std::string(kLongOptionFormat) + kLongOptionBalance;
+  const std::string long_options =
+      std::string(kLongOptionFormat) + kLongOptionBalance + kLongOptionDemosaic;
   if (const int answered =
           answer_help_or_version(command_line, kProgramName, program, kPosixLineEnd,
                                  LongOptions::converter, long_options.c_str(), print_usage);

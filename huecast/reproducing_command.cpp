@@ -19,6 +19,10 @@ std::string reproducing_command(const Settings& s, int16_t low_i, int16_t high_i
   line += ' ';
   line += format_option(kFormats, s.format);
   line += options;
+  if (s.demosaic != Demosaic::classic) {
+    line += kReproducingDemosaic;
+    line += demosaic_name(s.demosaic);
+  }
   if (s.frame.mac_binary) line += " -m";
   return recorded_command_line(line, source, output);
 }

@@ -11,8 +11,9 @@
 
 namespace framecast::huecast {
 
-// "huecast --format=F -r.. -g.. -b.. -s.. -G.. -n.. -l<low> -h<high> -B.. [-m]
-// <source> [<output>]", -G with every digit its value needs.
+// "huecast --format=F -r.. -g.. -b.. -s.. -G.. -n.. -l<low> -h<high> -B..
+// [--demosaic=fine] [-m] <source> [<output>]", -G with every digit its value
+// needs, --demosaic only for a reconstruction other than the default.
 std::string reproducing_command(const Settings& settings, int16_t low_i, int16_t high_i,
                                 const std::string& source,
                                 const std::optional<std::string>& output = std::nullopt);

@@ -46,6 +46,17 @@ inline constexpr char kNoPixelCounted[] = "huecast: no pixel counted; the given 
 inline constexpr char kNoPixelCountedFor[] =
     "huecast: %s: no pixel counted; the given factors stay\n";
 
+// --demosaic: its name and values, its line in --help after --balance's,
+// its line in the settings report and in the reproducing options, both
+// only for a reconstruction other than the default.
+inline constexpr char kDemosaicOptionName[] = "demosaic";
+inline constexpr char kDemosaicClassicValue[] = "classic";
+inline constexpr char kDemosaicFineValue[] = "fine";
+inline constexpr char kLongOptionDemosaic[] =
+    "\t --demosaic=D \t colour reconstruction: classic (default) or fine\n";
+inline constexpr char kReportDemosaic[] = "  demosaic=%s\n";
+inline constexpr char kReproducingDemosaic[] = " --demosaic=";
+
 // What a picture file records as its maker: the name and the suite version;
 // and the options that reproduce its picture, the levels as used.
 inline constexpr char kSoftware[] = "huecast " FRAMECAST_VERSION;
