@@ -53,9 +53,11 @@ DERIVED = {"png": b".PNG", "tiff": b".TIF", "ppm": b".PPM", "pgm": b".PGM", "png
            "tiff16": b".TIF", "ppm16": b".PPM"}
 # Options at the ends of their ranges; -G values that overflow or underflow.
 OPTIONS = {
-    "huecast": [[], ["-G1e999"], ["-G-1e999"], ["-G4.9e-324"], ["-G-0"], ["-G0.1234567890123456789"],
+    "huecast": [[], ["-G1e999"], ["-G-1e999"], ["-G4.9e-324"], ["-G-0"],
+                ["-G0.1234567890123456789"],
                 ["-r32767", "-g-32768", "-b0", "-s-1", "-B-5", "-n100"], ["-l0", "-h32767"],
-                ["-l40000", "-h-1"], ["--balance=auto"], ["--balance=0,0,500,361", "-G2"]],
+                ["-l40000", "-h-1"], ["--balance=auto"], ["--balance=0,0,500,361", "-G2"],
+                ["--demosaic=fine", "-G1e999"], ["--demosaic=classic"]],
     "greycast": [[], ["-s", "-S"], ["-B-128"], ["-B70000"], ["-s", "-B127"]],
 }
 
@@ -241,7 +243,8 @@ class RecordedCommandTest(ProgramCase):
                 self.assertRun(self.run_program(program, "--format=png", *options, "it's.img",
                                                 "-x.png"), 0, b"")
                 self.assertPngPasses("-x.png")
-                with Image.open(self.path("ref.bmp")) as ref, Image.open(self.path("-x.png")) as png:
+                with Image.open(self.path("ref.bmp")) as ref, \
+                        Image.open(self.path("-x.png")) as png:
                     mode = "L" if program == "greycast" else "RGB"
                     self.assertTrue(ref.convert(mode).tobytes() == png.tobytes())
                     line = png.info["Comment"]
