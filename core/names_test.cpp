@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -268,6 +269,25 @@ TEST(DisplayName, ControlsAndBytesThatAreNotUtf8) {
       {"lit\\\xc3\xa9", "lit\\\xc3\xa9"},
   };
   for (const WordRow& row : rows) EXPECT_EQ(display_name(row.name), row.word) << row.name;
+}
+
+TEST(OutputNameFor, DerivedOrAppended) {
+  EXPECT_EQ(output_name_for("in/frame.img", ".BMP"), "in/frame.BMP");
+  EXPECT_EQ(output_name_for("frame.NvR", ".PNG"), "frame.PNG");
+  EXPECT_EQ(output_name_for("frame.dat", ".BMP"), "frame.dat.BMP");
+  EXPECT_EQ(output_name_for("frame", ".NVR"), "frame.NVR");
+  EXPECT_EQ(output_name_for("frame.img.bak", ".TIF"), "frame.img.bak.TIF");
+}
+
+TEST(FrameKindNamed, OnlyTheTwoValues) {
+  EXPECT_EQ(frame_kind_named("img"), FrameKind::img);
+  EXPECT_EQ(frame_kind_named("nvr"), FrameKind::nvr);
+  for (const char* other : {"", "IMG", "Nvr", "bmp", "img ", "imgx"}) {
+    EXPECT_EQ(frame_kind_named(other), std::nullopt) << other;
+  }
+  for (FrameKind kind : {FrameKind::img, FrameKind::nvr}) {
+    EXPECT_EQ(frame_kind_named(frame_kind_value(kind)), kind);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "core/bitmap.h"
+#include "core/names.h"
 #include "formats/png_file.h"
 #include "formats/pnm_file.h"
 #include "formats/tiff_file.h"
@@ -27,6 +28,17 @@ std::string format_option(std::span<const FormatName> table, PictureFormat forma
     if (entry.format == format) return option += entry.name;
   }
   return option;
+}
+
+const ExtensionFormat* find_extension_format(std::span<const ExtensionFormat> table,
+                                             std::string_view name) {
+  for (const ExtensionFormat& row : table) {
+    if (name.size() >= row.extension.size() &&
+        equal_ignoring_case(name.substr(name.size() - row.extension.size()), row.extension)) {
+      return &row;
+    }
+  }
+  return nullptr;
 }
 
 int32_t format_bits(PictureFormat format) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,24 @@ bool find_format(std::span<const FormatName> table, std::string_view name, Pictu
 // The option that chooses `format` by its name in `table` ("--format=png");
 // the format is in the table.
 std::string format_option(std::span<const FormatName> table, PictureFormat format);
+
+// An output name's extension and the format it chooses where --format is not
+// given: a format, or none for a format the program can't write, named by
+// `unwritable`. Each program has its own table.
+struct ExtensionFormat {
+  std::string_view extension;  // with its dot, in any case of its letters
+  std::optional<PictureFormat> format;
+  std::string_view unwritable;
+};
+
+// The names of formats the programs don't write, as messages give them.
+inline constexpr std::string_view kJpegName = "JPEG";
+inline constexpr std::string_view kPgmName = "PGM";
+inline constexpr std::string_view kPpmName = "PPM";
+
+// The row of `table` whose extension ends `name`, or null.
+const ExtensionFormat* find_extension_format(std::span<const ExtensionFormat> table,
+                                             std::string_view name);
 
 // The bits of a sample in the format: 8, or 16 for png16, pnm16, tiff16.
 int32_t format_bits(PictureFormat format);

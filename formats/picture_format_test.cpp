@@ -17,6 +17,27 @@ struct FormatCase {
   const char* colour_extension;
 };
 
+TEST(ExtensionFormat, LastExtensionInAnyCase) {
+  constexpr ExtensionFormat table[] = {{".png", PictureFormat::png, ""},
+                                       {".tif", PictureFormat::tiff, ""},
+                                       {".tiff", PictureFormat::tiff, ""},
+                                       {".jpg", std::nullopt, kJpegName}};
+  struct Case {
+    const char* name;
+    const ExtensionFormat* row;
+  };
+  const Case cases[] = {
+      {"out.png", &table[0]}, {"dir.x/OUT.PnG", &table[0]},
+      {"a.tif", &table[1]},   {"a.TIFF", &table[2]},
+      {"a.jpg", &table[3]},   {"a.png.bak", nullptr},
+      {"apng", nullptr},      {"a", nullptr},
+      {"", nullptr},          {"a.tiff.", nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_extension_format(table, c.name), c.row) << c.name;
+  }
+}
+
 TEST(PictureFormat, BitsAndExtensions) {
   const FormatCase cases[] = {
       {PictureFormat::bmp, 8, ".BMP", ".BMP"},     {PictureFormat::png, 8, ".PNG", ".PNG"},

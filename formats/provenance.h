@@ -73,6 +73,18 @@ inline std::string recorded_command_line(const std::string& program_and_options,
   return line;
 }
 
+// The option a recorded line needs to read a frame of `kind` from a file
+// named `source`: " --kind=img" or " --kind=nvr" where the name does not
+// give that kind, else nothing.
+inline std::string kind_option_for(std::string_view source, FrameKind kind) {
+  if (frame_kind_from_name(source) == kind) return {};
+  std::string option = " --";
+  option += kKindOptionName;
+  option += '=';
+  option += frame_kind_value(kind);
+  return option;
+}
+
 struct Provenance {
   std::string software;  // program name and suite version, "huecast 1.1"
   std::string source;    // the input file's name without folders

@@ -11,6 +11,7 @@
 #include "greycast/grey_convert.h"
 #include "greycast/reproducing_command.h"
 #include "greycast/texts.h"
+#include "probecast/content_check.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -62,6 +63,14 @@ void report_settings(const Job& job, const Settings& settings) {
   std::fprintf(stderr, kReportMacBinary, true_false(settings.frame.mac_binary));
 }
 
+// The formats an output name's extension chooses without --format.
+constexpr ExtensionFormat kExtensionFormats[] = {
+    {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
+    {".pgm", PictureFormat::pnm, ""},  {".pnm", PictureFormat::pnm, ""},
+    {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
+    {".ppm", std::nullopt, kPpmName},  {".jpg", std::nullopt, kJpegName},
+    {".jpeg", std::nullopt, kJpegName}};
+
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   return name == kFormatOptionName && value != nullptr &&
          find_format(kFormats, value, settings.format);
@@ -86,7 +95,9 @@ void write_picture(Job& job, const Settings& settings, const Picture& picture) {
   }
   const Provenance provenance = job_provenance(
       job, kSoftware, [&](const std::string& source, const std::optional<std::string>& output) {
-        return reproducing_command(settings, source, output);
+        Settings as_run = settings;
+        as_run.frame = job.frame;  // this input's kind
+        return reproducing_command(as_run, source, output);
       });
   write_picture_file(job, picture, settings.format, provenance);
 }
@@ -100,7 +111,9 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
+  bool format_given = false;
   auto apply_long = [&](const std::string& name, const char* value) {
+    format_given = format_given || name == kFormatOptionName;
     return apply_long_option(settings, name, value);
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
@@ -114,9 +127,14 @@ int run(int argc, char** argv) {
   if (command_line != kCommandLineRead) {
     return usage(program, settings);
   }
+  if (!format_given &&
+      !format_from_output_name(kProgramName, names, kExtensionFormats, settings.format)) {
+    return kExitFailure;
+  }
 
   const std::string suffix(format_extension(settings.format, 1));
   JobPlan plan{Wording::posix, settings.frame, nullptr, nullptr, suffix, nullptr};
+  plan.content_judge = &probecast::kContentJudge;
   return run_jobs(plan, names, [&](Job& job) {
     GreyState state;  // each frame's own, clean as a run's only frame's
     if (settings.verbose) report_settings(job, settings);

@@ -13,6 +13,7 @@ std::string reproducing_command(const Settings& settings, const std::string& sou
   if (settings.small_image) command += " -s";
   if (settings.sharpen) command += " -S";
   if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
+  command += kind_option_for(source, settings.frame.frame_kind);
   if (settings.frame.mac_binary) command += " -m";
   return recorded_command_line(command, source, output);
 }

@@ -10,8 +10,9 @@
 
 namespace framecast::greycast {
 
-// "greycast --format=F [-s] [-S] [-B<n>] [-m] <source> [<output>]", each
-// option only when it is set.
+// "greycast --format=F [-s] [-S] [-B<n>] [--kind=K] [-m] <source> [<output>]",
+// each option only when it is set, --kind only where the name does not give
+// the frame's kind.
 std::string reproducing_command(const Settings& settings, const std::string& source,
                                 const std::optional<std::string>& output = std::nullopt);
 

@@ -21,6 +21,7 @@
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
+#include "probecast/content_check.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -134,6 +135,14 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
+// The formats an output name's extension chooses without --format.
+constexpr ExtensionFormat kExtensionFormats[] = {
+    {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
+    {".ppm", PictureFormat::pnm, ""},  {".pnm", PictureFormat::pnm, ""},
+    {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
+    {".pgm", std::nullopt, kPgmName},  {".jpg", std::nullopt, kJpegName},
+    {".jpeg", std::nullopt, kJpegName}};
+
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kBalanceOptionName) {
     return value != nullptr && parse_balance_choice(value, settings.balance);
@@ -165,8 +174,10 @@ void write_picture(Job& job, const ColourFrame& converted) {
   }
   const Provenance provenance = job_provenance(
       job, kSoftware, [&](const std::string& source, const std::optional<std::string>& output) {
-        return reproducing_command(settings, converted.result.low_i, converted.result.high_i,
-                                   source, output);
+        Settings as_run = settings;
+        as_run.frame = job.frame;  // this input's kind
+        return reproducing_command(as_run, converted.result.low_i, converted.result.high_i, source,
+                                   output);
       });
   if (format_bits(settings.format) == 16) {
     write_picture_file(job, converted.deep, settings.format, provenance);
@@ -282,7 +293,9 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
+  bool format_given = false;
   auto apply_long = [&](const std::string& name, const char* value) {
+    format_given = format_given || name == kFormatOptionName;
     return apply_long_option(settings, name, value);
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
@@ -298,12 +311,17 @@ int run(int argc, char** argv) {
   if (command_line != kCommandLineRead) {
     return usage(program, settings);
   }
+  if (!format_given &&
+      !format_from_output_name(kProgramName, names, kExtensionFormats, settings.format)) {
+    return kExitFailure;
+  }
 
   const std::string suffix(format_extension(settings.format, 3));
   const bool several = names.output_dir != nullptr;
   JobPlan plan{
       Wording::posix, settings.frame,           nullptr,
       nullptr,        std::string_view(suffix), several ? nullptr : names_input_or_work_file};
+  plan.content_judge = &probecast::kContentJudge;
   return run_jobs(plan, names, [&](Job& job) {
     if (settings.verbose && settings.balance.source == BalanceSource::given) {
       report_settings(job, settings);

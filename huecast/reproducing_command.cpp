@@ -23,6 +23,7 @@ std::string reproducing_command(const Settings& s, int16_t low_i, int16_t high_i
     line += kReproducingDemosaic;
     line += demosaic_name(s.demosaic);
   }
+  line += kind_option_for(source, s.frame.frame_kind);
   if (s.frame.mac_binary) line += " -m";
   return recorded_command_line(line, source, output);
 }

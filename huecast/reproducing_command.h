@@ -12,8 +12,9 @@
 namespace framecast::huecast {
 
 // "huecast --format=F -r.. -g.. -b.. -s.. -G.. -n.. -l<low> -h<high> -B..
-// [--demosaic=fine] [-m] <source> [<output>]", -G with every digit its value
-// needs, --demosaic only for a reconstruction other than the default.
+// [--demosaic=fine] [--kind=K] [-m] <source> [<output>]", -G with every digit
+// its value needs, --demosaic only for a reconstruction other than the
+// default, --kind only where the name does not give the frame's kind.
 std::string reproducing_command(const Settings& settings, int16_t low_i, int16_t high_i,
                                 const std::string& source,
                                 const std::optional<std::string>& output = std::nullopt);

@@ -1,8 +1,11 @@
 #include "shell/picture_output.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "core/texts.h"
 
 namespace framecast {
 
@@ -22,6 +25,23 @@ void write_encoded(Job& job, const Raster<Sample>& picture, PictureFormat format
 std::optional<std::string> recorded_output(const Job& job) {
   if (!job.output_named) return std::nullopt;
   return job.output_name;
+}
+
+bool format_from_output_name(const char* program, const FileNames& names,
+                             std::span<const ExtensionFormat> table, PictureFormat& format) {
+  if (names.output_dir != nullptr || names.output == nullptr ||
+      std::string_view(names.output) == kStandardOutputName) {
+    return true;
+  }
+  const ExtensionFormat* row = find_extension_format(table, names.output);
+  if (row == nullptr) return true;
+  if (!row->format) {
+    const std::string unwritable(row->unwritable);
+    std::fprintf(stderr, kCannotWriteFormat, program, names.output, unwritable.c_str());
+    return false;
+  }
+  format = *row->format;
+  return true;
 }
 
 void write_picture_file(Job& job, const Picture& picture, PictureFormat format,

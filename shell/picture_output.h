@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "formats/picture_format.h"
@@ -24,6 +25,12 @@ void write_picture_file(Job& job, const Picture16& picture, PictureFormat format
 // one-frame run names it); none for a name derived in the one-frame form,
 // which the recorded line derives again.
 std::optional<std::string> recorded_output(const Job& job);
+// The format of a one-frame run's named output (not "-") where --format is
+// not given: the one its extension chooses in `table`; otherwise `format`
+// stays. False, once "<program>: <output>: cannot write <format> pictures;
+// ..." is printed, for an extension of a format the program can't write.
+bool format_from_output_name(const char* program, const FileNames& names,
+                             std::span<const ExtensionFormat> table, PictureFormat& format);
 
 // What a picture file of the job records: `software`, the input's name
 // without its folders, the creation date of a valid MacBinary prefix, and

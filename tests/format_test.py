@@ -20,8 +20,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from cli_expect import frame, noise  # noqa: E402
+from cli_expect import frame, junk, noise  # noqa: E402
 from cli_test import ProgramCase, program_path  # noqa: E402
+import golden  # noqa: E402
 
 try:
     from PIL import Image
@@ -166,25 +167,31 @@ class CreationDateTest(ProgramCase):
         first_second = {".PNG": "1 Jan 1904 00:00:01", ".TIF": "1904:01:01 00:00:01",
                         ".PPM": "1904-01-01 00:00:01", ".PGM": "1904-01-01 00:00:01"}
         body = frame(data=noise(53))
-        cases = [  # label, file, options, the dates recorded (None: no date)
-            ("valid prefix", macbinary_header(MAC_SECONDS_1996_02_29) + body, ["-m"], leap_day),
-            ("first second", macbinary_header(1) + body, ["-m"], first_second),
-            ("date 0: unset", macbinary_header(0) + body, ["-m"], None),
-            ("prefix, no -m", macbinary_header(MAC_SECONDS_1996_02_29) + body, [], None),
+        # The look at the content warns where the prefix and -m disagree.
+        use_m = golden.fill("posix-content-warning.txt", input="frame.img",
+                            content="IMG, MacBinary prefix", fix="use -m")
+        drop_m = golden.fill("posix-content-warning.txt", input="frame.img",
+                             content="IMG, no prefix", fix="drop -m")
+        cases = [  # label, file, options, the dates recorded (None: no date), warnings
+            ("valid prefix", macbinary_header(MAC_SECONDS_1996_02_29) + body, ["-m"], leap_day,
+             b""),
+            ("first second", macbinary_header(1) + body, ["-m"], first_second, b""),
+            ("date 0: unset", macbinary_header(0) + body, ["-m"], None, b""),
+            ("prefix, no -m", macbinary_header(MAC_SECONDS_1996_02_29) + body, [], None, use_m),
             ("bad CRC", macbinary_header(MAC_SECONDS_1996_02_29, crc_ok=False) + body, ["-m"],
-             None),
-            ("junk prefix", frame(data=noise(53), mac=True), ["-m"], None),
-            ("no prefix", body, [], None),
+             None, drop_m),
+            ("junk prefix", junk(128, 54) + body, ["-m"], None, drop_m),
+            ("no prefix", body, [], None, b""),
         ]
         for program, pnm in (("huecast", "ppm"), ("greycast", "pgm")):
-            for label, content, options, dates in cases:
+            for label, content, options, dates, warnings in cases:
                 for form in ("png", "tiff", pnm):
                     with self.subTest(program=program, case=label, format=form):
                         self.new_dir()
                         self.put("frame.img", content)
                         proc = self.run_program(program, f"--format={form}", *options,
                                                 "frame.img")
-                        self.assertRun(proc, 0, b"")
+                        self.assertRun(proc, 0, warnings)
                         name = "frame" + EXTENSIONS[form]
                         expected = dates[name[-4:]] if dates else None
                         self.assertEqual(self.recorded_date(name), expected)

@@ -202,6 +202,20 @@ class RecordedCommandTest(ProgramCase):
                         content = mac if "-m" in options else body
                         self.check_case(program, form, options, b"frame.img", b"out.pic", content)
 
+    def test_kind_given_through_sh(self):
+        """A frame read as the kind --kind names: the line names it where
+        the input's name doesn't give that kind, and not where it does."""
+        nvr = frame("nvr", noise(75))
+        for program, forms in FORMATS.items():
+            for name, options, recorded in ((b"frame.dat", ["--kind=nvr"], True),
+                                            (b"it's.img", ["--kind=nvr"], True),
+                                            (b"frame.nvr", ["--kind=nvr"], False)):
+                with self.subTest(program=program, name=name):
+                    self.check_case(program, forms[0], options, name, b"out.pic", nvr)
+                    with open(os.path.join(os.fsencode(self.root), b"out.pic"), "rb") as f:
+                        line = recorded_command(f.read())
+                    self.assertEqual(b" --kind=nvr " in line, recorded, line)
+
     def test_folder_form_through_sh(self):
         """In the folder form the line names the output in its folder, as
         the same frame's one-frame run would: run beside the inputs, it
