@@ -101,7 +101,7 @@ void warn_content(const JobPlan& plan, Job& job) {
       plan.content_judge->words(std::span<const uint8_t>(job.input_bytes.data(), head), size, more,
                                 job.frame, job.input_name);
   if (words.empty()) return;
-  std::fprintf(stderr, kContentWarning, job.input_name.c_str(), words.c_str(),
+  std::fprintf(stderr, kContentWarning, display_name(job.input_name).c_str(), words.c_str(),
                line_end(job.wording));
 }
 
@@ -306,7 +306,8 @@ int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&
       continue;
     }
     if (const char* other = input_at_output(inputs, input, output)) {
-      std::fprintf(stderr, kOutputIsInputMessage, input, output.c_str(), other,
+      std::fprintf(stderr, kOutputIsInputMessage, display_name(input).c_str(),
+                   display_name(output).c_str(), display_name(other).c_str(),
                    line_end(plan.wording));
       status = kExitFailure;
       continue;

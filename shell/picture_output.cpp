@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/names.h"
 #include "core/texts.h"
 
 namespace framecast {
@@ -37,7 +38,8 @@ bool format_from_output_name(const char* program, const FileNames& names,
   if (row == nullptr) return true;
   if (!row->format) {
     const std::string unwritable(row->unwritable);
-    std::fprintf(stderr, kCannotWriteFormat, program, names.output, unwritable.c_str());
+    std::fprintf(stderr, kCannotWriteFormat, display_name(program).c_str(),
+                 display_name(names.output).c_str(), unwritable.c_str());
     return false;
   }
   format = *row->format;

@@ -95,7 +95,21 @@ class MessageNamesTest(ProgramCase):
                     input=displayed_name(os.path.join(b"y", name)),
                     output=displayed_name(os.path.join(b"out", stem + suffix)),
                     earlier=displayed_name(os.path.join(b"x", name))))
-                for proc in (missing, short, itself, unmade, verbose, folder):
+                # The look at the content: an NVR frame under an IMG name.
+                self.put_bytes(name, frame("nvr", noise(85)))
+                content = self.run_bytes(program, name, b"c" + suffix)
+                self.assertEqual(content.returncode, 0, content.stderr)
+                self.assertTrue(content.stderr.startswith(shown + b": warning: "),
+                                content.stderr)
+                checked = [missing, short, itself, unmade, verbose, folder, content]
+                if program != "wrapcast":
+                    # An output name's extension of a format not written.
+                    unwritable = self.run_bytes(program, name, stem + b".jpg")
+                    self.assertEqual(unwritable.returncode, 1)
+                    self.assertIn(b": " + displayed_name(stem + b".jpg") + b": cannot write ",
+                                  unwritable.stderr)
+                    checked.append(unwritable)
+                for proc in checked:
                     self.assertTrue(is_safe(proc.stderr), proc.stderr)
                     self.assertTrue(proc.stderr.endswith(line_end), proc.stderr)
 
