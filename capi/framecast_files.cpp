@@ -191,12 +191,13 @@ fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour
     const bool sixteen = format_bits(format) == 16;
     ColourRun run;
     if (fc_status st = run_colour(file, file_bytes, s, sixteen, run); st != FC_OK) return st;
-    const huecast::Settings used = colour_settings_of(s);
-    const Provenance provenance = provenance_of(
-        huecast::kSoftware, file, file_bytes, s.frame, o.source_name,
-        [&](const std::string& source) {
-          return huecast::reproducing_command(used, run.result.low, run.result.high, source);
-        });
+    huecast::Settings used = colour_settings_of(s);
+    const Provenance provenance =
+        provenance_of(huecast::kSoftware, file, file_bytes, s.frame, o.source_name,
+                      [&](const std::string& source) {
+                        return huecast::reproducing_command(used, format, run.result.low,
+                                                            run.result.high, source);
+                      });
     ByteBuffer bytes;
     const fc_status encoded = sixteen ? encode(run.deep, format, provenance, bytes, message)
                                       : encode(run.picture, format, provenance, bytes, message);
@@ -226,10 +227,12 @@ fc_status fc_grey_file(const uint8_t* file, size_t file_bytes, const fc_grey_set
   return guarded(message, [&] {
     Picture picture;
     const int32_t held = run_grey(file, file_bytes, s, picture);
-    const greycast::Settings used = grey_settings_of(s);
-    const Provenance provenance = provenance_of(
-        greycast::kSoftware, file, file_bytes, s.frame, o.source_name,
-        [&](const std::string& source) { return greycast::reproducing_command(used, source); });
+    greycast::Settings used = grey_settings_of(s);
+    const Provenance provenance =
+        provenance_of(greycast::kSoftware, file, file_bytes, s.frame, o.source_name,
+                      [&](const std::string& source) {
+                        return greycast::reproducing_command(used, format, source);
+                      });
     ByteBuffer bytes;
     if (fc_status st = encode(picture, format, provenance, bytes, message); st != FC_OK) {
       return st;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/buffer.h"
@@ -28,6 +29,10 @@ struct FormatName {
 
 // The format `name` selects in `table`; false for a name not in it.
 bool find_format(std::span<const FormatName> table, std::string_view name, PictureFormat& format);
+
+// The option that chooses `format` by its name in `table` ("--format=png");
+// the format is in the table.
+std::string format_option(std::span<const FormatName> table, PictureFormat format);
 
 // An output name's extension and the format it chooses where --format is not
 // given: a format, or none for a format the program can't write, named by

@@ -32,7 +32,6 @@ constexpr int kStrategy = Z_FILTERED;
 constexpr size_t kCompressionBufferBytes = size_t{64} * 1024;  // also the IDAT chunk size
 
 constexpr int32_t kGreyChannels = 1;
-constexpr int kRfc1123Bytes = 29;  // what png_convert_to_rfc1123_buffer writes
 constexpr size_t kMessageBytes = 256;
 
 constexpr char kSoftwareKey[] = "Software";
@@ -152,8 +151,7 @@ void add_text(png_text* texts, int& count, const char* key, const std::string& t
 
 // The whole libpng run. Only trivially destructible objects live between
 // setjmp and a longjmp back to it.
-bool encode_file(const PngImage& image, png_text* texts, int text_count, const png_time* time,
-                 PngOutput& out) {
+bool encode_file(const PngImage& image, png_text* texts, int text_count, PngOutput& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, on_error, on_warning);
   if (png == nullptr) {
     out.out_of_memory = true;
@@ -179,7 +177,6 @@ bool encode_file(const PngImage& image, png_text* texts, int text_count, const p
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   if (text_count > 0) png_set_text(png, info, texts, text_count);
-  if (time != nullptr) png_set_tIME(png, info, time);
   png_write_info(png, info);
   // 16-bit samples are in the machine's order; PNG stores them big-endian.
   if (image.bit_depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
@@ -216,27 +213,15 @@ WriteStatus encode_png(const Raster<Sample>& picture, const Provenance& provenan
   add_text(texts, text_count, kSoftwareKey, provenance.software);
   add_text(texts, text_count, kTitleKey, provenance.source);
   add_text(texts, text_count, kCommentKey, provenance.command);
-  png_time time{};
-  char rfc1123[kRfc1123Bytes] = {};
-  std::string creation_time;
-  if (provenance.created) {
-    const CreationTime& t = *provenance.created;
-    time.year = static_cast<png_uint_16>(t.year);
-    time.month = static_cast<png_byte>(t.month);
-    time.day = static_cast<png_byte>(t.day);
-    time.hour = static_cast<png_byte>(t.hour);
-    time.minute = static_cast<png_byte>(t.minute);
-    time.second = static_cast<png_byte>(t.second);
-    if (!png_convert_to_rfc1123_buffer(rfc1123, &time)) return {WriteError::bad_time, {}};
-    creation_time = rfc1123;
-    add_text(texts, text_count, kCreationTimeKey, creation_time);
-  }
+  const std::string creation_time =
+      provenance.created ? creation_time_text(*provenance.created) : std::string();
+  add_text(texts, text_count, kCreationTimeKey, creation_time);
 
   // libpng hands the file over piece by piece.
   std::vector<uint8_t> grown;
   PngOutput out;
   out.bytes = &grown;
-  bool done = encode_file(image, texts, text_count, provenance.created ? &time : nullptr, out);
+  bool done = encode_file(image, texts, text_count, out);
   if (!done) {
     if (out.out_of_memory) return {WriteError::no_memory, {}};
     return {WriteError::png_library, out.error};

@@ -3,8 +3,8 @@
 // tiff_file.h: the same pixels, 8- or 16-bit, grey or RGB. What the codecs
 // allow of the rest is asked for and left out where they refuse it:
 //   PNG   the Up filter; the texts as tEXt chunks (ASCII, or Latin-1 where
-//         the text has only such characters), the creation time as a tIME
-//         chunk; the picture tagged sRGB
+//         the text has only such characters), the creation time as the
+//         text "Creation Time"; the picture tagged sRGB
 //   TIFF  Deflate compression; the texts as the tags of tiff_file.h; the
 //         picture tagged sRGB (no embedded profile)
 // A codec without 16-bit grey gets such a picture as 16-bit RGB, three equal
@@ -103,39 +103,20 @@ void set_text(IWICMetadataQueryWriter* writer, const wchar_t* query, const std::
   writer->SetMetadataByName(query, &value);
 }
 
-void set_number(IWICMetadataQueryWriter* writer, const wchar_t* query, VARTYPE type,
-                int32_t number) {
-  PROPVARIANT value;
-  PropVariantInit(&value);
-  value.vt = type;
-  if (type == VT_UI2) {
-    value.uiVal = static_cast<USHORT>(number);
-  } else {
-    value.bVal = static_cast<UCHAR>(number);
-  }
-  writer->SetMetadataByName(query, &value);
-}
-
 void set_png_texts(IWICMetadataQueryWriter* writer, const Provenance& provenance) {
   struct Text {
     const wchar_t* query;
     const std::string* text;
   };
+  const std::string creation_time =
+      provenance.created ? creation_time_text(*provenance.created) : std::string();
   const Text texts[] = {{L"/tEXt/{str=Software}", &provenance.software},
                         {L"/tEXt/{str=Title}", &provenance.source},
-                        {L"/tEXt/{str=Comment}", &provenance.command}};
+                        {L"/tEXt/{str=Comment}", &provenance.command},
+                        {L"/tEXt/{str=Creation Time}", &creation_time}};
   std::string latin1;
   for (const Text& entry : texts) {
     if (latin1_of(*entry.text, latin1)) set_text(writer, entry.query, latin1);
-  }
-  if (provenance.created) {
-    const CreationTime& t = *provenance.created;
-    set_number(writer, L"/tIME/Year", VT_UI2, t.year);
-    set_number(writer, L"/tIME/Month", VT_UI1, t.month);
-    set_number(writer, L"/tIME/Day", VT_UI1, t.day);
-    set_number(writer, L"/tIME/Hour", VT_UI1, t.hour);
-    set_number(writer, L"/tIME/Minute", VT_UI1, t.minute);
-    set_number(writer, L"/tIME/Second", VT_UI1, t.second);
   }
 }
 

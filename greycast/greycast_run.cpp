@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/bitmap.h"
+#include "core/names.h"
 #include "core/texts.h"
 #include "formats/picture_format.h"
 #include "greycast/grey_convert.h"
@@ -22,14 +23,15 @@ namespace framecast::greycast {
 namespace {
 
 int usage(const char* program, const Options& options, std::FILE* out = stderr) {
-  std::fprintf(out, kUsageSynopsis, program);
+  std::fprintf(out, kUsageSynopsis, display_name(program).c_str());
   std::fputs(kUsageOptionsHeading, out);
   print_option_usage<Options>(out, kOptionTable, options);
   return kExitFailure;
 }
 
 void report_settings(const Job& job, const Options& options) {
-  std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
+  std::fprintf(stderr, kReportConverting, display_name(job.input_name).c_str(),
+               display_name(job.output_name).c_str());
   print_option_report<Options>(stderr, kOptionTable, options);
 }
 
@@ -64,9 +66,12 @@ void write_picture(Job& job, const Options& options, const Picture& picture) {
     write_output(job.output, bitmap.data() + head, bitmap.size() - head);
     return;
   }
-  const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
-    return reproducing_command(settings, source);
-  });
+  const Provenance provenance = job_provenance(
+      job, kSoftware, [&](const std::string& source, const std::optional<std::string>& output) {
+        Settings as_run = settings;
+        as_run.frame = job.frame;  // this input's kind
+        return reproducing_command(as_run, options.format, source, output);
+      });
   write_picture_file(job, picture, options.format, provenance);
 }
 
@@ -80,9 +85,11 @@ int run(int argc, char** argv) {
   const int command_line = read_options<Options>(argc, argv, kOptionTable, options, names);
   auto print_usage = [&](std::FILE* out) { usage(program, options, out); };
   const std::string long_options = long_option_lines<Options>(kOptionTable);
-  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
-                             long_options.c_str(), print_usage)) {
-    return kExitSuccess;
+  if (const int answered =
+          answer_help_or_version(command_line, kProgramName, program, kPosixLineEnd,
+                                 LongOptions::converter, long_options.c_str(), print_usage);
+      answered != kNoHelpAsked) {
+    return answered;
   }
   if (command_line != kCommandLineRead) {
     return usage(program, options);

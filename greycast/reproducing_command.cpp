@@ -1,16 +1,23 @@
 #include "greycast/reproducing_command.h"
 
+#include "formats/provenance.h"
+#include "greycast/formats.h"
 #include "greycast/texts.h"
 
 namespace framecast::greycast {
 
-std::string reproducing_command(const Settings& settings, const std::string& source) {
+std::string reproducing_command(const Settings& settings, PictureFormat format,
+                                const std::string& source,
+                                const std::optional<std::string>& output) {
   std::string command = kProgramName;
+  command += ' ';
+  command += format_option(kFormats, format);
   if (settings.small_image) command += " -s";
   if (settings.sharpen) command += " -S";
   if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
+  command += kind_option_for(source, settings.frame.frame_kind);
   if (settings.frame.mac_binary) command += " -m";
-  return command + " " + source;
+  return recorded_command_line(command, source, output);
 }
 
 }  // namespace framecast::greycast

@@ -1,14 +1,21 @@
 // The command line a picture file records: the options that make the
-// picture, on the input's name.
+// picture and its format, on the input's name and the output's (see
+// recorded_command_line).
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "formats/picture_format.h"
 #include "greycast/settings.h"
 
 namespace framecast::greycast {
 
-// "greycast [-s] [-S] [-B<n>] [-m] <source>", each option only when it is set.
-std::string reproducing_command(const Settings& settings, const std::string& source);
+// "greycast --format=F [-s] [-S] [-B<n>] [--kind=K] [-m] <source> [<output>]",
+// each option only when it is set, --kind only where the name does not give
+// the frame's kind.
+std::string reproducing_command(const Settings& settings, PictureFormat format,
+                                const std::string& source,
+                                const std::optional<std::string>& output = std::nullopt);
 
 }  // namespace framecast::greycast

@@ -10,6 +10,7 @@
 
 #include "core/bitmap.h"
 #include "core/check.h"
+#include "core/names.h"
 #include "core/texts.h"
 #include "core/zeroed.h"
 #include "formats/picture_format.h"
@@ -33,14 +34,15 @@ namespace framecast::huecast {
 namespace {
 
 int usage(const char* program, const Options& options, std::FILE* out = stderr) {
-  std::fprintf(out, kUsageSynopsis, program);
+  std::fprintf(out, kUsageSynopsis, display_name(program).c_str());
   std::fputs(kUsageOptionsHeading, out);
   print_option_usage<Options>(out, kOptionTable, options);
   return kExitFailure;
 }
 
 void report_settings(const Job& job, const Options& options) {
-  std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
+  std::fprintf(stderr, kReportConverting, display_name(job.input_name).c_str(),
+               display_name(job.output_name).c_str());
   print_option_report<Options>(stderr, kOptionTable, options, kReportOrder);
 }
 
@@ -101,9 +103,13 @@ void write_picture(Job& job, const Options& options, const ColourFrame& converte
     write_output(job.output, bitmap.data(), bitmap.size());
     return;
   }
-  const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
-    return reproducing_command(settings, converted.result.low_i, converted.result.high_i, source);
-  });
+  const Provenance provenance = job_provenance(
+      job, kSoftware, [&](const std::string& source, const std::optional<std::string>& output) {
+        Settings as_run = settings;
+        as_run.frame = job.frame;  // this input's kind
+        return reproducing_command(as_run, options.format, converted.result.low_i,
+                                   converted.result.high_i, source, output);
+      });
   if (format_bits(options.format) == 16) {
     write_picture_file(job, converted.deep, options.format, provenance);
   } else {
@@ -112,14 +118,33 @@ void write_picture(Job& job, const Options& options, const ColourFrame& converte
 }
 
 [[noreturn]] void fail_gamma_table(const char* program) {
-  std::fprintf(stderr, kNoGammaMemory, program);
+  std::fprintf(stderr, kNoGammaMemory, display_name(program).c_str());
   throw RunStop{kExitFailure};
+}
+
+// Whether the messages of a frame name it: in the folder form, where a run
+// has several.
+enum class FrameNaming { unnamed, named };
+
+// The factors chosen for the frame as options to reuse, and a word when no
+// pixel counted; in the folder form each line with the input's name.
+void tell_balance(const Job& job, const ChosenBalance& chosen, FrameNaming naming) {
+  if (naming == FrameNaming::named) {
+    const std::string input = display_name(job.input_name);
+    std::fprintf(stderr, kBalanceChosenFor, input.c_str(), chosen.rfactor, chosen.gfactor,
+                 chosen.bfactor);
+    if (chosen.pixels == 0) std::fprintf(stderr, kNoPixelCountedFor, input.c_str());
+    return;
+  }
+  std::fprintf(stderr, kBalanceChosen, chosen.rfactor, chosen.gfactor, chosen.bfactor);
+  if (chosen.pixels == 0) std::fputs(kNoPixelCounted, stderr);
 }
 
 // The settings the frame is converted with: with --balance the factors
 // chosen from it, told as options to reuse and then, with -v, in the
 // settings report, which waits for them.
-Settings settings_for_frame(const Job& job, const Options& options, const FrameData& frame) {
+Settings settings_for_frame(const Job& job, const Options& options, const FrameData& frame,
+                            FrameNaming naming) {
   const Settings& settings = options.conversion;
   if (options.balance.source == BalanceSource::given) return settings;
   const ChosenBalance chosen = choose_balance(frame, settings, options.balance);
@@ -127,7 +152,7 @@ Settings settings_for_frame(const Job& job, const Options& options, const FrameD
   used.rfactor = chosen.rfactor;
   used.gfactor = chosen.gfactor;
   used.bfactor = chosen.bfactor;
-  std::fprintf(stderr, kBalanceChosen, used.rfactor, used.gfactor, used.bfactor);
+  tell_balance(job, chosen, naming);
   if (options.verbose) {
     Options reported = options;
     reported.conversion = used;
@@ -140,9 +165,9 @@ Settings settings_for_frame(const Job& job, const Options& options, const FrameD
 // it, keeping the records in `records` and telling `follower` (may be null)
 // and, with -v, the progress bars.
 void convert_frame(Job& job, const Options& options, RecordStore& records, HueState& state,
-                   PictureFollower* follower, ColourFrame& converted) {
+                   PictureFollower* follower, ColourFrame& converted, FrameNaming naming) {
   const FrameData& frame = read_frame_input(job);
-  converted.used = settings_for_frame(job, options, frame);
+  converted.used = settings_for_frame(job, options, frame, naming);
   const bool sixteen = format_bits(options.format) == 16;
   ProgressBars bars;
   converted.result =
@@ -170,7 +195,8 @@ void convert_through_work_file(Job& job, const Options& options, HueState& state
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
-    convert_frame(job, options, records, state, follow ? &writer : nullptr, converted);
+    convert_frame(job, options, records, state, follow ? &writer : nullptr, converted,
+                  FrameNaming::unnamed);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -191,7 +217,7 @@ void convert_through_work_file(Job& job, const Options& options, HueState& state
 void convert_in_memory(Job& job, const Options& options, HueState& state, const char* program) {
   MemoryRecords records;
   ColourFrame converted;
-  convert_frame(job, options, records, state, nullptr, converted);
+  convert_frame(job, options, records, state, nullptr, converted, FrameNaming::named);
   if (converted.result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
   write_picture(job, options, converted);
 }
@@ -205,9 +231,11 @@ int run(int argc, char** argv) {
   const int command_line = read_options<Options>(argc, argv, kOptionTable, options, names);
   auto print_usage = [&](std::FILE* out) { usage(program, options, out); };
   const std::string long_options = long_option_lines<Options>(kOptionTable);
-  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
-                             long_options.c_str(), print_usage)) {
-    return kExitSuccess;
+  if (const int answered =
+          answer_help_or_version(command_line, kProgramName, program, kPosixLineEnd,
+                                 LongOptions::converter, long_options.c_str(), print_usage);
+      answered != kNoHelpAsked) {
+    return answered;
   }
   if (command_line != kCommandLineRead) {
     return usage(program, options);

@@ -55,7 +55,8 @@ TEST(ReproducingCommand, ReadsBackThroughTheOptionsAsTheSettingsUsed) {
     SCOPED_TRACE(c.name);
     Settings settings;
     c.change(settings);
-    const std::string command = reproducing_command(settings, 12, 3456, "frame.IMG");
+    const std::string command =
+        reproducing_command(settings, PictureFormat::png, 12, 3456, "frame.IMG");
     SCOPED_TRACE(command);
     const Settings again = read_back(command).conversion;
     EXPECT_EQ(again.rfactor, settings.rfactor);

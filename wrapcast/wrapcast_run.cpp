@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/buffer.h"
+#include "core/names.h"
 #include "core/texts.h"
 #include "probecast/content_check.h"
 #include "shell/command_line.h"
@@ -18,7 +19,7 @@ namespace {
 
 int usage(const char* program, const Options& options, std::FILE* out = stderr) {
   std::fputs(kUsageStart, out);
-  std::fputs(program, out);
+  std::fputs(display_name(program).c_str(), out);
   std::fputs(kUsageSynopsisEnd, out);
   std::fputs(kUsageOptionsHeading, out);
   print_option_usage<Options>(out, kOptionTable, options);
@@ -27,9 +28,9 @@ int usage(const char* program, const Options& options, std::FILE* out = stderr) 
 
 void report_settings(const Job& job, const Options& options) {
   std::fputs(kReportConvertingFrom, stderr);
-  std::fputs(job.input_name.c_str(), stderr);
+  std::fputs(display_name(job.input_name).c_str(), stderr);
   std::fputs(kReportConvertingTo, stderr);
-  std::fputs(job.output_name.c_str(), stderr);
+  std::fputs(display_name(job.output_name).c_str(), stderr);
   std::fputs(kReportNamesEnd, stderr);
   print_option_report<Options>(stderr, kOptionTable, options);
 }
@@ -48,9 +49,10 @@ int run(int argc, char** argv) {
   FileNames names;
   const int command_line = read_options<Options>(argc, argv, kOptionTable, options, names);
   auto print_usage = [&](std::FILE* out) { usage(program, options, out); };
-  if (answer_help_or_version(command_line, kProgramName, kDosLineEnd, LongOptions::converter, "",
-                             print_usage)) {
-    return kExitSuccess;
+  if (const int answered = answer_help_or_version(command_line, kProgramName, program, kDosLineEnd,
+                                                  LongOptions::converter, "", print_usage);
+      answered != kNoHelpAsked) {
+    return answered;
   }
   if (command_line != kCommandLineRead) return usage(program, options);
 
