@@ -3,6 +3,7 @@
 #include <span>
 
 #include "core/bitmap.h"
+#include "formats/jpeg_file.h"
 #include "formats/png_file.h"
 #include "formats/pnm_file.h"
 #include "formats/tiff_file.h"
@@ -29,6 +30,7 @@ int32_t format_bits(PictureFormat format) {
     case PictureFormat::png:
     case PictureFormat::pnm:
     case PictureFormat::tiff:
+    case PictureFormat::jpeg:
       break;
   }
   return 8;
@@ -45,6 +47,8 @@ std::string_view format_extension(PictureFormat format, int32_t channels) {
     case PictureFormat::tiff:
     case PictureFormat::tiff16:
       return ".TIF";
+    case PictureFormat::jpeg:
+      return ".JPG";
     case PictureFormat::bmp:
       break;
   }
@@ -55,7 +59,8 @@ namespace {
 
 template <class Sample>
 WriteStatus encode_file(const Raster<Sample>& picture, PictureFormat format,
-                        const Provenance& provenance, std::vector<uint8_t>& bytes) {
+                        const Provenance& provenance, std::vector<uint8_t>& bytes,
+                        const EncodeOptions& options) {
   if (format_bits(format) != 8 * static_cast<int32_t>(sizeof(Sample))) {
     bytes.clear();
     return {WriteError::bad_depth, {}};
@@ -70,6 +75,9 @@ WriteStatus encode_file(const Raster<Sample>& picture, PictureFormat format,
     case PictureFormat::tiff:
     case PictureFormat::tiff16:
       return encode_tiff(picture, provenance, bytes);
+    case PictureFormat::jpeg:
+      if constexpr (sizeof(Sample) == 1) return encode_jpeg(picture, provenance, options.quality, bytes);
+      break;
     case PictureFormat::bmp:
       break;
   }
@@ -83,13 +91,15 @@ WriteStatus encode_file(const Raster<Sample>& picture, PictureFormat format,
 }  // namespace
 
 WriteStatus encode_picture(const Picture& picture, PictureFormat format,
-                           const Provenance& provenance, std::vector<uint8_t>& bytes) {
-  return encode_file(picture, format, provenance, bytes);
+                           const Provenance& provenance, std::vector<uint8_t>& bytes,
+                           const EncodeOptions& options) {
+  return encode_file(picture, format, provenance, bytes, options);
 }
 
 WriteStatus encode_picture(const Picture16& picture, PictureFormat format,
-                           const Provenance& provenance, std::vector<uint8_t>& bytes) {
-  return encode_file(picture, format, provenance, bytes);
+                           const Provenance& provenance, std::vector<uint8_t>& bytes,
+                           const EncodeOptions& options) {
+  return encode_file(picture, format, provenance, bytes, options);
 }
 
 }  // namespace framecast

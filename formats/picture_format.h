@@ -13,7 +13,7 @@
 namespace framecast {
 
 // png16, pnm16 and tiff16 are PNG, PNM and TIFF with 16-bit samples.
-enum class PictureFormat : int16_t { bmp = 0, png, pnm, tiff, png16, pnm16, tiff16 };
+enum class PictureFormat : int16_t { bmp = 0, png, pnm, tiff, png16, pnm16, tiff16, jpeg };
 
 // The long option that chooses it.
 inline constexpr std::string_view kFormatOptionName = "format";
@@ -28,19 +28,43 @@ struct FormatName {
 // The format `name` selects in `table`; false for a name not in it.
 bool find_format(std::span<const FormatName> table, std::string_view name, PictureFormat& format);
 
+// JPEG's name in --format=F, in every program that writes it.
+inline constexpr char kJpegFormatName[] = "jpeg";
+
+// The long option of JPEG's quality, and its range (libjpeg's scale of
+// quantisation tables) and default.
+inline constexpr std::string_view kQualityOptionName = "quality";
+inline constexpr int32_t kLeastJpegQuality = 1;
+inline constexpr int32_t kGreatestJpegQuality = 100;
+inline constexpr int32_t kDefaultJpegQuality = 92;
+
+// A converter's choice of the picture format beyond --format=F's value.
+struct FormatChoice {
+  bool format_given = false;  // --format=F was on the command line
+  int16_t quality = 0;        // --quality=Q, 0 when not given
+};
+
+// How a lossy format compresses.
+struct EncodeOptions {
+  int32_t quality = kDefaultJpegQuality;  // JPEG's
+};
+
 // The bits of a sample in the format: 8, or 16 for png16, pnm16, tiff16.
 int32_t format_bits(PictureFormat format);
 
 // The extension a derived output name takes: ".BMP", ".PNG", ".PGM" or
-// ".PPM" (by the picture's channels), ".TIF"; the same at either depth.
+// ".PPM" (by the picture's channels), ".TIF", ".JPG"; the same at either
+// depth.
 std::string_view format_extension(PictureFormat format, int32_t channels);
 
 // The file of `picture` in `format`, with `provenance` where the format
 // carries it (not in BMP, whose bytes are the programs' classic output).
 // The picture's samples must have the format's bits (else bad_depth).
 WriteStatus encode_picture(const Picture& picture, PictureFormat format,
-                           const Provenance& provenance, std::vector<uint8_t>& bytes);
+                           const Provenance& provenance, std::vector<uint8_t>& bytes,
+                           const EncodeOptions& options = {});
 WriteStatus encode_picture(const Picture16& picture, PictureFormat format,
-                           const Provenance& provenance, std::vector<uint8_t>& bytes);
+                           const Provenance& provenance, std::vector<uint8_t>& bytes,
+                           const EncodeOptions& options = {});
 
 }  // namespace framecast

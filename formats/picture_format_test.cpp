@@ -60,7 +60,7 @@ int declared_bits(PictureFormat format, const std::vector<uint8_t>& bytes) {
 }
 
 TEST(EncodePicture, EachDepthInItsFormats) {
-  const Provenance provenance{"huecast 1.1", "frame.img", "huecast frame.img", {}};
+  const Provenance provenance{"huecast 1.1", "frame.img", "huecast frame.img", {}, {}};
   const Picture shallow = small_picture<uint8_t>();
   const Picture16 deep = small_picture<uint16_t>();
   for (PictureFormat format : {PictureFormat::png, PictureFormat::pnm}) {

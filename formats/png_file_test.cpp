@@ -119,7 +119,7 @@ TEST(EncodePng, TaggedSrgbBeforeTheImageData) {
 
 TEST(EncodePng, TextChunksAndTime) {
   Provenance provenance{"huecast 1.1", "Bücher.IMG", "huecast caf\xe9.IMG",
-                        CreationTime{1996, 2, 29, 23, 59, 8}};
+                        CreationTime{1996, 2, 29, 23, 59, 8}, {}};
   std::vector<uint8_t> png;
   ASSERT_TRUE(encode_png(Picture(1, 1, 3), provenance, png).ok());
   std::vector<Chunk> chunks = chunks_of(png);
@@ -129,7 +129,11 @@ TEST(EncodePng, TextChunksAndTime) {
   EXPECT_EQ(texts["Title"], (Entry{"iTXt", "Bücher.IMG"}));             // UTF-8
   EXPECT_EQ(texts["Comment"], (Entry{"tEXt", "huecast caf\xe9.IMG"}));  // not UTF-8: Latin-1
   EXPECT_EQ(texts["Creation Time"], (Entry{"tEXt", "29 Feb 1996 23:59:08 +0000"}));
-  EXPECT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts["XML:com.adobe.xmp"].first, "iTXt");
+  EXPECT_EQ(texts.size(), 5u);
+  const Chunk* exif = find(chunks, "eXIf");
+  ASSERT_NE(exif, nullptr);
+  EXPECT_EQ(std::string(exif->body.begin(), exif->body.begin() + 4), std::string("II*\0", 4));
   const Chunk* time = find(chunks, "tIME");
   ASSERT_NE(time, nullptr);
   EXPECT_EQ(time->body, (std::vector<uint8_t>{0x07, 0xCC, 2, 29, 23, 59, 8}));
@@ -137,11 +141,12 @@ TEST(EncodePng, TextChunksAndTime) {
 
 TEST(EncodePng, EmptyTextsAndUnknownTimeAreLeftOut) {
   std::vector<uint8_t> png;
-  ASSERT_TRUE(encode_png(Picture(1, 1, 1), {"huecast 1.1", "", "", {}}, png).ok());
+  ASSERT_TRUE(encode_png(Picture(1, 1, 1), {"huecast 1.1", "", "", {}, {}}, png).ok());
   std::vector<Chunk> chunks = chunks_of(png);
   auto texts = texts_of(chunks);
-  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts.size(), 2u);
   EXPECT_TRUE(texts.count("Software"));
+  EXPECT_TRUE(texts.count("XML:com.adobe.xmp"));
   EXPECT_EQ(find(chunks, "tIME"), nullptr);
 }
 

@@ -1,11 +1,12 @@
 // What a picture file says about how it was made. Each writer stores these
-// in its own way (PNG text chunks, TIFF tags, PNM comments); an empty text
-// is left out.
+// in its own way (PNG text chunks, TIFF tags, PNM comments, and EXIF and
+// XMP in JPEG, PNG and TIFF); an empty text is left out.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace framecast {
 
@@ -38,11 +39,19 @@ inline constexpr int32_t days_in_month(int32_t year, int32_t month) {
   return month == kFebruary && is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
+// A setting the picture was made with, by its name (letters and digits
+// only, as XMP takes it for a property) and its value as text.
+struct ProvenanceSetting {
+  std::string name;
+  std::string value;
+};
+
 struct Provenance {
   std::string software;  // program name and suite version, "huecast 1.1"
   std::string source;    // the input file's name without folders
   std::string command;   // a command line that reproduces the picture
   std::optional<CreationTime> created;
+  std::vector<ProvenanceSetting> settings;  // in XMP only
 };
 
 }  // namespace framecast

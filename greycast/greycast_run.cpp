@@ -62,21 +62,35 @@ void report_settings(const Job& job, const Settings& settings) {
 constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
                                    {"png", PictureFormat::png},
                                    {"pgm", PictureFormat::pnm},
-                                   {"tiff", PictureFormat::tiff}};
+                                   {"tiff", PictureFormat::tiff},
+                                   {kJpegFormatName, PictureFormat::jpeg}};
 
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
-  return name == kFormatOptionName && value != nullptr &&
-         find_format(kFormats, value, settings.format);
+  if (name == kQualityOptionName) return parse_quality(value, settings.format_choice.quality);
+  if (name != kFormatOptionName) return false;
+  settings.format_choice.format_given = true;
+  return value != nullptr && find_format(kFormats, value, settings.format);
 }
 
-// The options that make the picture, as a command line on the input's name.
+// The options that make the picture, as a command line on the input's name;
+// JPEG's quality with them.
 std::string reproducing_command(const Settings& settings, const std::string& source) {
   std::string command = kProgramName;
   if (settings.small_image) command += " -s";
   if (settings.sharpen) command += " -S";
   if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
+  if (settings.format == PictureFormat::jpeg) {
+    command += jpeg_options(encode_options(settings.format_choice));
+  }
   if (settings.frame.mac_binary) command += " -m";
   return command + " " + source;
+}
+
+// The settings a picture records by name.
+std::vector<ProvenanceSetting> recorded_settings(const Settings& settings) {
+  return {{kSettingBrightness, std::to_string(settings.brightness)},
+          {kSettingSmallImage, true_false(settings.small_image)},
+          {kSettingSharpen, true_false(settings.sharpen)}};
 }
 
 // A bitmap's headers and palette go out before the frame is read, as they
@@ -96,10 +110,12 @@ void write_picture(Job& job, const Settings& settings, const Picture& picture) {
     write_output(job.output, bitmap.data() + head, bitmap.size() - head);
     return;
   }
-  const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
+  Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
     return reproducing_command(settings, source);
   });
-  write_picture_file(job, picture, settings.format, provenance);
+  provenance.settings = recorded_settings(settings);
+  write_picture_file(job, picture, settings.format, provenance,
+                     encode_options(settings.format_choice));
 }
 
 }  // namespace
@@ -116,11 +132,13 @@ int run(int argc, char** argv) {
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
+  const std::string long_options = kLongOptionFormat + quality_option_help();
   if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
-                             kLongOptionFormat, print_usage)) {
+                             long_options.c_str(), print_usage)) {
     return kExitSuccess;
   }
-  if (command_line != kCommandLineRead) {
+  if (command_line != kCommandLineRead ||
+      !settle_format(names, settings.format_choice, settings.format)) {
     return usage(program, settings);
   }
 

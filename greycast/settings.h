@@ -14,6 +14,7 @@ struct Settings {
   int16_t small_image = 0;                    // -s: write the 332 x 241 image
   int16_t sharpen = 0;                        // -S: apply the sharpening filter
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
+  FormatChoice format_choice;                 // --format given, --quality=Q
 };
 
 }  // namespace framecast::greycast

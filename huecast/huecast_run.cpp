@@ -128,28 +128,66 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
-                                   {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
-                                   {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
-                                   {"tiff16", PictureFormat::tiff16}};
+constexpr FormatName kFormats[] = {
+    {"bmp", PictureFormat::bmp},     {"png", PictureFormat::png},
+    {"png16", PictureFormat::png16}, {"ppm", PictureFormat::pnm},
+    {"ppm16", PictureFormat::pnm16}, {"tiff", PictureFormat::tiff},
+    {"tiff16", PictureFormat::tiff16}, {kJpegFormatName, PictureFormat::jpeg}};
 
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kBalanceOptionName) {
     return value != nullptr && parse_balance_choice(value, settings.balance);
   }
-  return name == kFormatOptionName && value != nullptr &&
-         find_format(kFormats, value, settings.format);
+  if (name == kQualityOptionName) return parse_quality(value, settings.format_choice.quality);
+  if (name != kFormatOptionName) return false;
+  settings.format_choice.format_given = true;
+  return value != nullptr && find_format(kFormats, value, settings.format);
 }
 
 // Every setting that makes the picture, the levels as used, as a command
-// line on the input's name.
+// line on the input's name; JPEG's quality with it.
 std::string reproducing_command(const Settings& s, const ColourResult& result,
                                 const std::string& source) {
   char options[kReproducingOptionsBytes];
   std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
                 s.saturation, s.gamma_value, s.norm_percentage, result.low_i, result.high_i,
                 s.brightness);
-  return std::string(kProgramName) + options + (s.frame.mac_binary ? " -m " : " ") + source;
+  const std::string jpeg =
+      s.format == PictureFormat::jpeg ? jpeg_options(encode_options(s.format_choice)) : "";
+  return std::string(kProgramName) + options + jpeg + (s.frame.mac_binary ? " -m " : " ") + source;
+}
+
+// The balance as the settings in XMP name it: given (by the factors), auto,
+// or the area X,Y,W,H the factors were chosen from.
+std::string balance_text(const BalanceChoice& balance) {
+  switch (balance.source) {
+    case BalanceSource::whole_picture:
+      return kBalanceAutoValue;
+    case BalanceSource::area:
+      return std::to_string(balance.area.x) + "," + std::to_string(balance.area.y) + "," +
+             std::to_string(balance.area.width) + "," + std::to_string(balance.area.height);
+    case BalanceSource::given:
+      break;
+  }
+  return kBalanceGivenValue;
+}
+
+// The settings a picture records by name: those of the command line, with
+// the levels as used and the balance as asked for.
+std::vector<ProvenanceSetting> recorded_settings(const Settings& s, const ColourResult& result,
+                                                 const BalanceChoice& balance) {
+  char gamma[kGammaTextBytes];
+  std::snprintf(gamma, sizeof gamma, kGammaText, s.gamma_value);
+  return {{kSettingRedFactor, std::to_string(s.rfactor)},
+          {kSettingGreenFactor, std::to_string(s.gfactor)},
+          {kSettingBlueFactor, std::to_string(s.bfactor)},
+          {kSettingSaturation, std::to_string(s.saturation)},
+          {kSettingGamma, gamma},
+          {kSettingNormPercentage, std::to_string(s.norm_percentage)},
+          {kSettingLowLevel, std::to_string(result.low_i)},
+          {kSettingHighLevel, std::to_string(result.high_i)},
+          {kSettingBrightness, std::to_string(s.brightness)},
+          {kSettingBalance, balance_text(balance)}};
 }
 
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
@@ -158,6 +196,7 @@ struct ColourFrame {
   Picture picture;
   Picture16 deep;
   Settings used;
+  BalanceChoice balance;  // as asked for: `used` has the factors it chose
   ColourResult result;
 };
 
@@ -170,13 +209,15 @@ void write_picture(Job& job, const ColourFrame& converted) {
     write_output(job.output, bitmap.data(), bitmap.size());
     return;
   }
-  const Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
+  Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
     return reproducing_command(settings, converted.result, source);
   });
+  provenance.settings = recorded_settings(settings, converted.result, converted.balance);
+  const EncodeOptions options = encode_options(settings.format_choice);
   if (format_bits(settings.format) == 16) {
-    write_picture_file(job, converted.deep, settings.format, provenance);
+    write_picture_file(job, converted.deep, settings.format, provenance, options);
   } else {
-    write_picture_file(job, converted.picture, settings.format, provenance);
+    write_picture_file(job, converted.picture, settings.format, provenance, options);
   }
 }
 
@@ -207,6 +248,7 @@ void convert_frame(Job& job, const Settings& settings, RecordStore& records, Hue
                    PictureFollower* follower, ColourFrame& converted) {
   const FrameData& frame = read_frame_input(job);
   converted.used = settings_for_frame(job, settings, frame);
+  converted.balance = settings.balance;
   const bool sixteen = format_bits(settings.format) == 16;
   converted.result = convert_colour(frame, converted.used, records, state, converted.picture,
                                     follower, sixteen ? &converted.deep : nullptr);
@@ -272,12 +314,13 @@ int run(int argc, char** argv) {
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
-  const std::string long_options = std::string(kLongOptionFormat) + kLongOptionBalance;
+  const std::string long_options =
+      std::string(kLongOptionFormat) + quality_option_help() + kLongOptionBalance;
   if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
                              long_options.c_str(), print_usage)) {
     return kExitSuccess;
   }
-  if (command_line != kCommandLineRead) {
+  if (command_line != kCommandLineRead || !settle_format(names, settings.format_choice, settings.format)) {
     return usage(program, settings);
   }
 

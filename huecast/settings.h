@@ -39,6 +39,7 @@ struct Settings {
   double gamma_value = 0.5;                   // -GX: exponent of the gamma curve
   int16_t brightness = 10;                    // -BN: brightness in tenths
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
+  FormatChoice format_choice;                 // --format given, --quality=Q
   BalanceChoice balance;                      // --balance=auto|X,Y,W,H: factors from the frame
 };
 

@@ -137,7 +137,8 @@ const FrameData& read_frame_input(Job& job) {
 
 std::optional<CreationTime> prefix_creation_time(const Job& job) {
   const std::span<const uint8_t> head(job.input_bytes.data(), job.input_bytes.size());
-  if (!job.frame.mac_binary || macbinary::check_header(head) != macbinary::HeaderCheck::ok) {
+  if (!job.frame.mac_binary || macbinary::check_header(head) != macbinary::HeaderCheck::ok ||
+      get_be32(&head[macbinary::kCreationDate]) == 0) {
     return std::nullopt;
   }
   return macbinary::creation_time(head.first<kMacBinaryPrefixBytes>());

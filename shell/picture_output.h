@@ -2,6 +2,9 @@
 // whole in memory, then written to the job's output.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "formats/picture_format.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -12,9 +15,27 @@ namespace framecast {
 // job's output. A picture that can't be encoded stops the run with
 // "<output>: <text>" (status 1, see fail_output).
 void write_picture_file(Job& job, const Picture& picture, PictureFormat format,
-                        const Provenance& provenance);
+                        const Provenance& provenance, const EncodeOptions& options = {});
 void write_picture_file(Job& job, const Picture16& picture, PictureFormat format,
-                        const Provenance& provenance);
+                        const Provenance& provenance, const EncodeOptions& options = {});
+
+// Reads the value of --quality=Q: decimal digits only, 1 to 100.
+bool parse_quality(const char* value, int16_t& quality);
+
+// Settles the format once the command line is read: without --format, an
+// output name ending ".jpg" or ".jpeg" (in any case) chooses JPEG. False
+// (a usage error) for --quality with a format other than JPEG.
+bool settle_format(const FileNames& names, const FormatChoice& choice, PictureFormat& format);
+
+// The encoding options of the choice, JPEG's default quality when none given.
+EncodeOptions encode_options(const FormatChoice& choice);
+
+// The options that choose JPEG at `quality` in a reproducing command line,
+// with the space before them: " --format=jpeg --quality=92".
+std::string jpeg_options(const EncodeOptions& options);
+
+// The --help line of --quality, after the program's --format line.
+std::string quality_option_help();
 
 // What a picture file of the job records: `software`, the input's name
 // without its folders, the creation date of a valid MacBinary prefix, and
