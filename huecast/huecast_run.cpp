@@ -1,5 +1,6 @@
 #include "huecast/huecast_run.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -176,8 +177,10 @@ std::string balance_text(const BalanceChoice& balance) {
 // the levels as used and the balance as asked for.
 std::vector<ProvenanceSetting> recorded_settings(const Settings& s, const ColourResult& result,
                                                  const BalanceChoice& balance) {
+  // The shortest text that reads back as the same number.
   char gamma[kGammaTextBytes];
-  std::snprintf(gamma, sizeof gamma, kGammaText, s.gamma_value);
+  const std::to_chars_result written = std::to_chars(gamma, gamma + sizeof gamma, s.gamma_value);
+  *written.ptr = '\0';
   return {{kSettingRedFactor, std::to_string(s.rfactor)},
           {kSettingGreenFactor, std::to_string(s.gfactor)},
           {kSettingBlueFactor, std::to_string(s.bfactor)},

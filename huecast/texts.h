@@ -47,7 +47,8 @@ inline constexpr char kSoftware[] = "huecast " FRAMECAST_VERSION;
 inline constexpr char kReproducingOptions[] = " -r%d -g%d -b%d -s%d -G%.17g -n%d -l%d -h%d -B%d";
 inline constexpr int kReproducingOptionsBytes = 160;
 
-// The settings' names in XMP (framecast:RedFactor ...), and the gamma's text.
+// The settings' names in XMP (framecast:RedFactor ...), and the room for the
+// gamma's shortest exact text.
 inline constexpr char kSettingRedFactor[] = "RedFactor";
 inline constexpr char kSettingGreenFactor[] = "GreenFactor";
 inline constexpr char kSettingBlueFactor[] = "BlueFactor";
@@ -58,7 +59,6 @@ inline constexpr char kSettingLowLevel[] = "LowLevel";
 inline constexpr char kSettingHighLevel[] = "HighLevel";
 inline constexpr char kSettingBrightness[] = "Brightness";
 inline constexpr char kSettingBalance[] = "Balance";
-inline constexpr char kGammaText[] = "%.17g";
 inline constexpr int kGammaTextBytes = 32;
 
 // The settings report, line by line.
