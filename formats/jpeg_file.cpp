@@ -12,8 +12,6 @@
 #include <cstring>
 #include <new>
 #include <span>
-#include <string>
-#include <string_view>
 
 #include "formats/photo_metadata.h"
 #include "formats/srgb_profiles.h"
@@ -25,12 +23,7 @@ namespace {
 constexpr int32_t kGreyChannels = 1;
 // A baseline JPEG's sizes are 16-bit.
 constexpr int32_t kLargestSide = 65535;
-// What an APP segment holds after its length.
-constexpr size_t kLargestSegmentData = 65533;
-constexpr unsigned char kExifSignature[] = {'E', 'x', 'i', 'f', 0, 0};
-constexpr std::string_view kXmpSignature{"http://ns.adobe.com/xap/1.0/\0", 29};
-constexpr int kExifMarker = JPEG_APP0 + 1;
-constexpr int kXmpMarker = JPEG_APP0 + 1;
+static_assert(kJpegApp1Marker == JPEG_APP0 + 1);
 // The output grows from this size by doubling; most pictures fit it.
 constexpr size_t kFirstOutputBytes = size_t{128} * 1024;
 
@@ -113,13 +106,6 @@ struct JpegImage {
   int quality;
 };
 
-// The APP1 segments: the signature, then the data.
-std::vector<uint8_t> segment(std::span<const uint8_t> signature, std::span<const uint8_t> data) {
-  std::vector<uint8_t> bytes(signature.begin(), signature.end());
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  return bytes;
-}
-
 // The whole libjpeg run. Only trivially destructible objects live between
 // setjmp and a longjmp back to it.
 bool encode_file(const JpegImage& image, const std::vector<uint8_t>& exif,
@@ -152,8 +138,8 @@ bool encode_file(const JpegImage& image, const std::vector<uint8_t>& exif,
     cinfo.comp_info[c].v_samp_factor = 1;
   }
   jpeg_start_compress(&cinfo, TRUE);
-  jpeg_write_marker(&cinfo, kExifMarker, exif.data(), static_cast<unsigned int>(exif.size()));
-  jpeg_write_marker(&cinfo, kXmpMarker, xmp.data(), static_cast<unsigned int>(xmp.size()));
+  jpeg_write_marker(&cinfo, kJpegApp1Marker, exif.data(), static_cast<unsigned int>(exif.size()));
+  jpeg_write_marker(&cinfo, kJpegApp1Marker, xmp.data(), static_cast<unsigned int>(xmp.size()));
   const std::span<const uint8_t> profile = srgb_profile(image.channels);
   jpeg_write_icc_profile(&cinfo, profile.data(), static_cast<unsigned int>(profile.size()));
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -184,13 +170,8 @@ WriteStatus encode_jpeg(const Picture& picture, const Provenance& provenance, in
   }
 
   const std::vector<uint8_t> exif =
-      segment(kExifSignature,
-              exif_block(provenance, {picture.width, picture.height, true, picture.channels}));
-  const std::string packet = xmp_packet(provenance);
-  const std::vector<uint8_t> xmp =
-      segment(std::span(reinterpret_cast<const uint8_t*>(kXmpSignature.data()),
-                        kXmpSignature.size()),
-              std::span(reinterpret_cast<const uint8_t*>(packet.data()), packet.size()));
+      jpeg_exif_segment(provenance, {picture.width, picture.height, true, picture.channels});
+  const std::vector<uint8_t> xmp = jpeg_xmp_segment(provenance);
   if (exif.size() > kLargestSegmentData || xmp.size() > kLargestSegmentData) {
     return {WriteError::too_large, {}};
   }

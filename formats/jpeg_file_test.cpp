@@ -37,8 +37,9 @@ std::vector<Segment> segments_of(const std::vector<uint8_t>& jpeg) {
       ADD_FAILURE() << "segment overruns the file at " << at;
       break;
     }
-    segments.push_back({jpeg[at + 1], {jpeg.begin() + static_cast<ptrdiff_t>(at + 4),
-                                       jpeg.begin() + static_cast<ptrdiff_t>(at + 2 + length)}});
+    segments.push_back({jpeg[at + 1],
+                        {jpeg.begin() + static_cast<ptrdiff_t>(at + 4),
+                         jpeg.begin() + static_cast<ptrdiff_t>(at + 2 + length)}});
     at += 2 + length;
   }
   return segments;

@@ -48,6 +48,9 @@ constexpr char kXmpDateFormat[] = "%04d-%02d-%02dT%02d:%02d:%02d";
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+constexpr char kExifSignature[] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr std::string_view kXmpSignature{"http://ns.adobe.com/xap/1.0/\0", 29};
+
 struct Entry {
   uint16_t tag;
   uint16_t type;
@@ -81,7 +84,8 @@ Entry rational(uint16_t tag, uint32_t numerator, uint32_t denominator) {
 }
 
 Entry undefined(uint16_t tag, const uint8_t* bytes, size_t count) {
-  return {tag, kUndefined, static_cast<uint32_t>(count), std::vector<uint8_t>(bytes, bytes + count)};
+  return {tag, kUndefined, static_cast<uint32_t>(count),
+          std::vector<uint8_t>(bytes, bytes + count)};
 }
 
 Entry version(uint16_t tag, const char* text) {
@@ -189,8 +193,7 @@ std::string xmp_date(const CreationTime& t) {
 
 std::string exif_date(const CreationTime& t) {
   char text[kExifDateBytes];
-  std::snprintf(text, sizeof text, kDateFormat, t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(text, sizeof text, kDateFormat, t.year, t.month, t.day, t.hour, t.minute, t.second);
   return text;
 }
 
@@ -265,6 +268,20 @@ std::string xmp_packet(const Provenance& provenance) {
       "</x:xmpmeta>\n"
       "<?xpacket end=\"r\"?>";
   return xmp;
+}
+
+std::vector<uint8_t> jpeg_exif_segment(const Provenance& provenance, const ExifPicture& picture) {
+  std::vector<uint8_t> segment(kExifSignature, kExifSignature + sizeof kExifSignature);
+  const std::vector<uint8_t> block = exif_block(provenance, picture);
+  segment.insert(segment.end(), block.begin(), block.end());
+  return segment;
+}
+
+std::vector<uint8_t> jpeg_xmp_segment(const Provenance& provenance) {
+  std::vector<uint8_t> segment(kXmpSignature.begin(), kXmpSignature.end());
+  const std::string packet = xmp_packet(provenance);
+  segment.insert(segment.end(), packet.begin(), packet.end());
+  return segment;
 }
 
 bool is_utf8(std::string_view text) {

@@ -54,6 +54,14 @@ std::string exif_date(const CreationTime& time);
 // have passed check_provenance.
 std::vector<uint8_t> exif_block(const Provenance& provenance, const ExifPicture& picture);
 
+// The bodies of a JPEG's two APP1 segments (what follows the marker and
+// its length): "Exif\0\0" and the EXIF block; XMP's signature and the
+// packet. Neither may exceed kLargestSegmentData.
+inline constexpr int kJpegApp1Marker = 0xE1;
+inline constexpr size_t kLargestSegmentData = 65533;
+std::vector<uint8_t> jpeg_exif_segment(const Provenance& provenance, const ExifPicture& picture);
+std::vector<uint8_t> jpeg_xmp_segment(const Provenance& provenance);
+
 // The XMP packet (UTF-8, with its xpacket wrapper). Texts that are not
 // UTF-8 are read as Latin-1; control characters, which XML cannot hold,
 // become U+FFFD.

@@ -76,7 +76,9 @@ WriteStatus encode_file(const Raster<Sample>& picture, PictureFormat format,
     case PictureFormat::tiff16:
       return encode_tiff(picture, provenance, bytes);
     case PictureFormat::jpeg:
-      if constexpr (sizeof(Sample) == 1) return encode_jpeg(picture, provenance, options.quality, bytes);
+      if constexpr (sizeof(Sample) == 1) {
+        return encode_jpeg(picture, provenance, options.quality, bytes);
+      }
       break;
     case PictureFormat::bmp:
       break;

@@ -124,7 +124,6 @@ void add_text(png_text* texts, int& count, const char* key, const std::string& t
   add_text(texts, count, key, text, !is_ascii(text) && is_utf8(text));
 }
 
-
 // The whole libpng run. Only trivially destructible objects live between
 // setjmp and a longjmp back to it.
 bool encode_file(const PngImage& image, png_text* texts, int text_count, const png_time* time,
@@ -210,7 +209,8 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
 
   const std::string xmp = xmp_packet(provenance);
   add_text(texts, text_count, kXmpKey, xmp, true);
-  std::vector<uint8_t> exif = exif_block(provenance, {picture.width, picture.height, false, picture.channels});
+  std::vector<uint8_t> exif =
+      exif_block(provenance, {picture.width, picture.height, false, picture.channels});
 
   PngOutput out;
   out.bytes = &bytes;

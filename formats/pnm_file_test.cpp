@@ -15,8 +15,8 @@ std::string as_text(const std::vector<uint8_t>& bytes) {
 TEST(EncodePnm, GreyWithProvenance) {
   Picture picture(3, 1, 1);
   picture.samples = {0, 128, 255};
-  Provenance provenance{"greycast 1.1", "A.IMG", "greycast A.IMG",
-                        CreationTime{1996, 2, 9, 7, 5, 3}, {}};
+  Provenance provenance{
+      "greycast 1.1", "A.IMG", "greycast A.IMG", CreationTime{1996, 2, 9, 7, 5, 3}, {}};
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(encode_pnm(picture, provenance, bytes).ok());
   const std::string header =

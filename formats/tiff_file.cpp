@@ -204,29 +204,29 @@ bool set_tags(TIFF* tiff, const TiffImage& image, uint32_t rows_per_strip,
               const Provenance& provenance, uint64_t exif_offset, const std::string& xmp) {
   std::span<const uint8_t> profile = srgb_profile(image.channels);
   uint16_t photometric = image.channels == kGreyChannels ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
-  bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, image.width) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, image.height) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, image.channels) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, image.bits) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_COMPRESSION, kCompression) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_PREDICTOR, kPredictor) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, kDeflateLevel) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows_per_strip) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()),
-                         profile.data()) == 1 &&
-            set_text(tiff, TIFFTAG_SOFTWARE, provenance.software) &&
-            set_text(tiff, TIFFTAG_DOCUMENTNAME, provenance.source) &&
-            set_text(tiff, TIFFTAG_IMAGEDESCRIPTION, provenance.command) &&
-            TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<double>(kPixelsPerInch)) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<double>(kPixelsPerInch)) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, kResolutionUnitInch) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<uint32_t>(xmp.size()), xmp.data()) ==
-                1 &&
-            TIFFSetField(tiff, TIFFTAG_EXIFIFD, exif_offset) == 1;
+  bool ok =
+      TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, image.width) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, image.height) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, image.channels) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, image.bits) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_COMPRESSION, kCompression) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_PREDICTOR, kPredictor) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, kDeflateLevel) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows_per_strip) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()),
+                   profile.data()) == 1 &&
+      set_text(tiff, TIFFTAG_SOFTWARE, provenance.software) &&
+      set_text(tiff, TIFFTAG_DOCUMENTNAME, provenance.source) &&
+      set_text(tiff, TIFFTAG_IMAGEDESCRIPTION, provenance.command) &&
+      TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<double>(kPixelsPerInch)) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<double>(kPixelsPerInch)) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, kResolutionUnitInch) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<uint32_t>(xmp.size()), xmp.data()) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_EXIFIFD, exif_offset) == 1;
   if (ok && provenance.created) {
     ok = TIFFSetField(tiff, TIFFTAG_DATETIME, exif_date(*provenance.created).c_str()) == 1;
   }

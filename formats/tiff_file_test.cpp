@@ -135,8 +135,11 @@ TEST(EncodeTiff, StructureForEachKind) {
 }
 
 TEST(EncodeTiff, ProvenanceTags) {
-  Provenance provenance{"huecast 1.1", "Bücher.IMG", "huecast -s200 \"Bücher.IMG\"",
-                        CreationTime{1996, 2, 29, 3, 4, 5}, {}};
+  Provenance provenance{"huecast 1.1",
+                        "Bücher.IMG",
+                        "huecast -s200 \"Bücher.IMG\"",
+                        CreationTime{1996, 2, 29, 3, 4, 5},
+                        {}};
   std::vector<uint8_t> tiff;
   ASSERT_TRUE(encode_tiff(Picture(3, 2, 3), provenance, tiff).ok());
   TiffReader reader(tiff);

@@ -130,9 +130,9 @@ class BitmapWriter final : public PictureFollower {
 };
 
 constexpr FormatName kFormats[] = {
-    {"bmp", PictureFormat::bmp},     {"png", PictureFormat::png},
-    {"png16", PictureFormat::png16}, {"ppm", PictureFormat::pnm},
-    {"ppm16", PictureFormat::pnm16}, {"tiff", PictureFormat::tiff},
+    {"bmp", PictureFormat::bmp},       {"png", PictureFormat::png},
+    {"png16", PictureFormat::png16},   {"ppm", PictureFormat::pnm},
+    {"ppm16", PictureFormat::pnm16},   {"tiff", PictureFormat::tiff},
     {"tiff16", PictureFormat::tiff16}, {kJpegFormatName, PictureFormat::jpeg}};
 
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
@@ -323,7 +323,8 @@ int run(int argc, char** argv) {
                              long_options.c_str(), print_usage)) {
     return kExitSuccess;
   }
-  if (command_line != kCommandLineRead || !settle_format(names, settings.format_choice, settings.format)) {
+  if (command_line != kCommandLineRead ||
+      !settle_format(names, settings.format_choice, settings.format)) {
     return usage(program, settings);
   }
 

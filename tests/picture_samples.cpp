@@ -42,10 +42,16 @@ struct Case {
 };
 
 const Provenance kPlain{"huecast 1.1", "SCENE.IMG", "huecast -r64 -g58 -b100 SCENE.IMG", {}, {}};
-const Provenance kDated{"greycast 1.1", "MAC FRAME.IMG", "greycast -m \"MAC FRAME.IMG\"",
-                        CreationTime{1996, 2, 29, 23, 59, 58}, {}};
-const Provenance kUtf8{"huecast 1.1", "Bücher é.NVR", "huecast \"Bücher é.NVR\" -s200",
-                       CreationTime{2001, 12, 1, 0, 0, 0}, {}};
+const Provenance kDated{"greycast 1.1",
+                        "MAC FRAME.IMG",
+                        "greycast -m \"MAC FRAME.IMG\"",
+                        CreationTime{1996, 2, 29, 23, 59, 58},
+                        {}};
+const Provenance kUtf8{"huecast 1.1",
+                       "Bücher é.NVR",
+                       "huecast \"Bücher é.NVR\" -s200",
+                       CreationTime{2001, 12, 1, 0, 0, 0},
+                       {}};
 const Provenance kLatin1{"huecast 1.1", "caf\xe9.IMG", "huecast caf\xe9.IMG", {}, {}};
 const Provenance kMultiLine{"wrapcast 1.1", "A.IMG", "huecast 'two\nlines.IMG'", {}, {}};
 const Provenance kEmpty{};

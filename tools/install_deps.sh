@@ -4,8 +4,10 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev
-          libbenchmark-dev libclang-rt-14-dev pkg-config libpng-dev libtiff-dev liblcms2-dev
-          python3 python3-pil imagemagick netpbm groff-base man-db valgrind util-linux
+          libbenchmark-dev libclang-rt-14-dev pkg-config libpng-dev libtiff-dev libjpeg62-turbo-dev
+          liblcms2-dev
+          python3 python3-pil imagemagick netpbm libimage-exiftool-perl exiv2 groff-base man-db
+          valgrind util-linux
           emscripten nodejs chromium
           g++-mingw-w64-x86-64-posix googletest wine wine64 dpkg-dev lintian)
 missing=()
