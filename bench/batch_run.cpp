@@ -38,8 +38,6 @@
 #include <string>
 #include <vector>
 
-using namespace framecast;
-
 extern char** environ;
 
 namespace {
