@@ -43,13 +43,15 @@ PNG_BY_HAND = "huecast-bmp-then-convert"
 PNG_TIME_TARGET = 0.5  # of the wall time by hand
 PNG_SIZE_TARGET = 1.10  # of the size by hand
 JPEG_RUN = "huecast-jpeg"
+JPEG_FOLDER_RUN = "huecast-jpeg-folder"
 JPEG_BY_HAND = "huecast-bmp-then-convert-jpeg"
 BMP_RUN = "huecast-bmp"
 JPEG_BMP_TARGET = 1.5  # of huecast's bitmap's wall time
 JPEG_BY_HAND_TARGET = 0.25  # of the wall time by hand
 BY_HAND = {PNG_BY_HAND: "huecast, then convert BMP PNG",
            JPEG_BY_HAND: "huecast, then convert BMP JPG",
-           BMP_RUN: "huecast (BMP)"}
+           BMP_RUN: "huecast (BMP)",
+           JPEG_FOLDER_RUN: "huecast --format=jpeg --output-dir (per frame)"}
 
 PASS_NAMES = {
     "BM_huecast_row_decoding": "huecast row decoding (243 rows)",
@@ -194,7 +196,8 @@ def print_formats(formats, sizes):
     for label, run in formats.items():
         rss = int(run["peak_rss_kib"])
         shown = BY_HAND.get(label, label.replace("-", " --format=", 1))
-        target = "< 8 MiB " + mark(rss < FORMAT_RSS_TARGET_KIB) if label not in BY_HAND else "-"
+        target = "< 8 MiB " + mark(rss < FORMAT_RSS_TARGET_KIB) \
+            if label not in BY_HAND or label == JPEG_FOLDER_RUN else "-"
         print("| `%s` | %.0f µs | %.2f MiB | %s |" % (shown, float(run["median_us"]), rss / MIB,
                                                     target))
     print()
@@ -219,6 +222,11 @@ def print_formats(formats, sizes):
              jpeg_by_hand, jpeg / jpeg_by_hand, JPEG_BY_HAND_TARGET,
              mark(jpeg / jpeg_by_hand <= JPEG_BY_HAND_TARGET),
              sizes[JPEG_RUN] / frames, sizes[JPEG_BY_HAND] / frames))
+    folder = float(formats[JPEG_FOLDER_RUN]["median_us"])
+    print()
+    print("The whole batch in one run into a folder: %.0f µs a frame, %.2fx of `huecast` then "
+          "`convert` (%s)." % (folder, folder / jpeg_by_hand,
+                              mark(folder / jpeg_by_hand <= JPEG_BY_HAND_TARGET)))
 
 
 if __name__ == "__main__":

@@ -103,6 +103,7 @@ done
   -- huecast-bmp .BMP "$build/huecast/huecast" \
   -- huecast-bmp-then-convert .PNG "$repo/bench/bmp_then_convert.sh" "$build/huecast/huecast" \
   -- huecast-bmp-then-convert-jpeg .JPG "$repo/bench/bmp_then_convert.sh" "$build/huecast/huecast" \
+  -- huecast-jpeg-folder / "$build/huecast/huecast" --format=jpeg \
   "${format_runs[@]}") >"$work/formats.txt"
 cat "$work/formats.txt" >&2
 # The PNG and JPEG files' sizes: all of a run's, in bytes.
