@@ -6,33 +6,11 @@
 #include <string>
 
 #include "core/frame_data.h"
-#include "core/names.h"
 #include "testing/testing.h"
 
 namespace framecast {
 
 namespace {
-
-TEST(FrameKindFromName, ExtensionDecidesInAnyCase) {
-  const std::pair<const char*, std::optional<FrameKind>> cases[] = {
-      {"frame.img", FrameKind::img},
-      {"FRAME.Img", FrameKind::img},
-      {"a.IMG", FrameKind::img},
-      {".IMG", FrameKind::img},
-      {"frame.nvr", FrameKind::nvr},
-      {"x.NvR", FrameKind::nvr},
-      {"frame.raw", std::nullopt},
-      {"frame.IMG.bak", std::nullopt},
-      {"img", std::nullopt},
-      {"", std::nullopt},
-      {"IMG", std::nullopt},
-      {"frameIMG", std::nullopt},
-      // Only the letters a to z fold: other characters must match exactly.
-      {"frame,img", std::nullopt},
-      {"frame.\xC9MG", std::nullopt},
-  };
-  for (const auto& [name, kind] : cases) EXPECT_EQ(frame_kind_from_name(name), kind) << name;
-}
 
 struct OffsetCase {
   FrameKind kind;

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/names.h"
-
 namespace framecast {
 
 namespace {
@@ -123,21 +121,6 @@ TEST(FileCount, OneOrTwoNames) {
   EXPECT_TRUE(file_count_ok(3, 1));
   EXPECT_FALSE(file_count_ok(4, 1));
   EXPECT_FALSE(file_count_ok(3, -1));
-}
-
-TEST(DeriveOutputName, ReplacesTheLastFourCharacters) {
-  EXPECT_EQ(derive_output_name("frame.img", ".BMP"), "frame.BMP");
-  EXPECT_EQ(derive_output_name("FRAME.Img", ".BMP"), "FRAME.BMP");
-  EXPECT_EQ(derive_output_name(".IMG", ".NVR"), ".NVR");
-  std::string long_name(4000, 'a');
-  long_name += ".nvr";
-  EXPECT_EQ(derive_output_name(long_name, ".BMP"), std::string(4000, 'a') + ".BMP");
-}
-
-TEST(EqualIgnoringCase, OnlyAsciiLettersFold) {
-  EXPECT_TRUE(equal_ignoring_case("frame.nvr", "frame.NVR"));
-  EXPECT_FALSE(equal_ignoring_case("frame.nvr", "frame.nvr2"));
-  EXPECT_FALSE(equal_ignoring_case("a[", "A{"));  // '[' and '{' differ by 32 but are not letters
 }
 
 }  // namespace

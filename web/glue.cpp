@@ -9,6 +9,7 @@
 
 #include "capi/framecast.h"
 #include "core/frame_file.h"
+#include "core/names.h"
 #include "probecast/report.h"
 
 using namespace framecast;
@@ -142,7 +143,7 @@ EMSCRIPTEN_KEEPALIVE int web_probe(const uint8_t* file, size_t file_bytes, const
 // `name` as one word of a shell command line, as probecast advises it,
 // into `text` with its NUL when it fits; returns its length.
 EMSCRIPTEN_KEEPALIVE size_t web_shell_word(const char* name, char* text, size_t capacity) {
-  const std::string word = probecast::shell_word(name);
+  const std::string word = shell_word(name);
   if (word.size() < capacity) std::memcpy(text, word.c_str(), word.size() + 1);
   return word.size();
 }
@@ -153,7 +154,7 @@ EMSCRIPTEN_KEEPALIVE size_t web_shell_word(const char* name, char* text, size_t 
 EMSCRIPTEN_KEEPALIVE size_t web_name_for_kind(const char* name, int kind, char* text,
                                               size_t capacity) {
   const std::string renamed =
-      probecast::name_for_kind(name, kind == FC_FRAME_NVR ? FrameKind::nvr : FrameKind::img);
+      name_for_kind(name, kind == FC_FRAME_NVR ? FrameKind::nvr : FrameKind::img);
   if (renamed.size() < capacity) std::memcpy(text, renamed.c_str(), renamed.size() + 1);
   return renamed.size();
 }
