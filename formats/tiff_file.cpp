@@ -197,7 +197,9 @@ bool write_exif_directory(TIFF* tiff, const Provenance& provenance, uint64_t& of
     ok = TIFFSetField(tiff, EXIFTAG_DATETIMEORIGINAL, date.c_str()) == 1 &&
          TIFFSetField(tiff, EXIFTAG_DATETIMEDIGITIZED, date.c_str()) == 1;
   }
-  return ok && TIFFWriteCustomDirectory(tiff, &offset) == 1 && TIFFCreateDirectory(tiff) == 0;
+  if (!ok || TIFFWriteCustomDirectory(tiff, &offset) != 1) return false;
+  TIFFFreeDirectory(tiff);
+  return TIFFCreateDirectory(tiff) == 0;
 }
 
 bool set_tags(TIFF* tiff, const TiffImage& image, uint32_t rows_per_strip,
