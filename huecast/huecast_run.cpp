@@ -180,12 +180,11 @@ std::vector<ProvenanceSetting> recorded_settings(const Settings& s, const Colour
   // The shortest text that reads back as the same number.
   char gamma[kGammaTextBytes];
   const std::to_chars_result written = std::to_chars(gamma, gamma + sizeof gamma, s.gamma_value);
-  *written.ptr = '\0';
   return {{kSettingRedFactor, std::to_string(s.rfactor)},
           {kSettingGreenFactor, std::to_string(s.gfactor)},
           {kSettingBlueFactor, std::to_string(s.bfactor)},
           {kSettingSaturation, std::to_string(s.saturation)},
-          {kSettingGamma, gamma},
+          {kSettingGamma, std::string(gamma, written.ptr)},
           {kSettingNormPercentage, std::to_string(s.norm_percentage)},
           {kSettingLowLevel, std::to_string(result.low_i)},
           {kSettingHighLevel, std::to_string(result.high_i)},
