@@ -61,6 +61,7 @@ PASS_NAMES = {
     "BM_huecast_output": "huecast output pass (records in memory, picture made)",
     "BM_huecast_output16": "huecast output pass with the 16-bit picture (records in memory)",
     "BM_colour_bitmap": "colour bitmap from the picture",
+    "BM_colour_jpeg": "colour JPEG from the picture (quality 92, 4:4:4, optimised tables, metadata)",
     "BM_greycast_full": "greycast full size (picture and bitmap)",
     "BM_greycast_small": "greycast small (-s, picture and bitmap)",
     "BM_wrapcast_rewrap": "wrapcast re-wrap (in memory)",

@@ -131,6 +131,8 @@ bool encode_file(const JpegImage& image, const std::vector<uint8_t>& exif,
   cinfo.in_color_space = image.channels == kGreyChannels ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, image.quality, TRUE);
+  // Tables made for the picture: on a natural 500x361 picture 6.5% fewer
+  // bytes (45098 against 48216) for 1.2 ms more (1.8 ms against 0.65 ms).
   cinfo.optimize_coding = TRUE;
   cinfo.write_JFIF_header = FALSE;
   for (int c = 0; c < cinfo.num_components; ++c) {
