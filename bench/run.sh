@@ -15,6 +15,8 @@
 #   4. valgrind --tool=callgrind: instructions of one default run of each
 #      program, whole process from its first instruction (dynamic loading and
 #      startup included);
+#   5. the Python module (when built): frame.colour() beside the C call, and
+#      threads converting side by side (bench/python_bench.py);
 # and prints the results as Markdown (also written to build/bench/results.md)
 # beside the targets. A missed target is reported, not an error: the exit
 # status is non-zero only when something could not be built or run.
@@ -141,3 +143,15 @@ cat "$work/callgrind.txt" >&2
 echo >&2
 /usr/bin/python3 bench/report.py "$work/machine.txt" "$work/passes.json" "$work/batch.txt" \
   "$work/callgrind.txt" "$work/formats.txt" "$work/sizes.txt" | tee "$build/results.md"
+
+# The Python module, when the build has it: frame.colour() beside the C
+# call, and threads side by side.
+if compgen -G "$build/python/framecast*.so" >/dev/null; then
+  echo "== the Python module" >&2
+  {
+    echo
+    echo "## The Python module"
+    echo
+    /usr/bin/python3 bench/python_bench.py "$build" "$work"/frames/*.IMG
+  } | tee -a "$build/results.md"
+fi

@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+#include "capi/capi_internal.h"
 #include "core/bitmap.h"
 #include "core/buffer.h"
 #include "core/check.h"
@@ -28,92 +29,28 @@
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
 #include "huecast/settings.h"
+#include "probecast/json.h"
 #include "probecast/probe.h"
 #include "probecast/report.h"
 #include "wrapcast/rewrap.h"
 #include "wrapcast/settings.h"
 
-using namespace framecast;
+namespace framecast::capi {
 
-namespace {
-
-constexpr int32_t kColourChannels = 3;
-constexpr int32_t kGreyChannels = 1;
-constexpr int kNoFrameKind = -1;
-
-static_assert(FC_FRAME_IMG == static_cast<int>(FrameKind::img));
-static_assert(FC_FRAME_NVR == static_cast<int>(FrameKind::nvr));
-static_assert(FC_FRAME_DATA_BYTES == kFrameDataBytes);
-static_assert(FC_COLOUR_WIDTH == kImageWidth && FC_COLOUR_HEIGHT == kExpandedRows);
-static_assert(FC_GREY_WIDTH == greycast::kFullWidth && FC_GREY_HEIGHT == kExpandedRows);
-static_assert(FC_GREY_SMALL_WIDTH == greycast::kSmallWidth && FC_GREY_SMALL_HEIGHT == kImageRows);
-
-const char* const kStatusTexts[] = {
-    "ok",                     // FC_OK
-    "bad argument",           // FC_BAD_ARGUMENT
-    "buffer too small",       // FC_BUFFER_TOO_SMALL
-    "out of memory",          // FC_OUT_OF_MEMORY
-    "internal check failed",  // FC_INTERNAL_CHECK_FAILED
-};
-constexpr int kStatusCount = sizeof kStatusTexts / sizeof kStatusTexts[0];
-static_assert(kStatusCount == FC_INTERNAL_CHECK_FAILED + 1);
-constexpr const char* kUnknownStatusText = "unknown status";
-
-// The width and height of a picture.
-struct Shape {
-  int32_t width;
-  int32_t height;
-};
-
-constexpr Shape kColourShape = {FC_COLOUR_WIDTH, FC_COLOUR_HEIGHT};
-
-Shape grey_shape(const fc_grey_settings& settings) {
-  return settings.small_image ? Shape{FC_GREY_SMALL_WIDTH, FC_GREY_SMALL_HEIGHT}
-                              : Shape{FC_GREY_WIDTH, FC_GREY_HEIGHT};
+void set_message(fc_message* message, std::string_view text) {
+  if (message == nullptr) return;
+  const size_t n = text.copy(message->text, sizeof message->text - 1);
+  message->text[n] = '\0';
 }
 
-size_t picture_bytes(Shape shape, int32_t channels) {
-  return static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height) *
-         static_cast<size_t>(channels);
-}
-
-size_t bmp_bytes(Shape shape, int32_t channels) {
-  return static_cast<size_t>(bitmap_file_bytes(bitmap_layout(shape.width, shape.height, channels)));
-}
-
-// Runs `work`, whose exceptions become statuses: none may leave a C call.
-template <class Work>
-fc_status guarded(Work&& work) noexcept {
-  try {
-    return work();
-  } catch (const CheckFailure&) {
-    return FC_INTERNAL_CHECK_FAILED;
-  } catch (const RunStop&) {
-    return FC_INTERNAL_CHECK_FAILED;
-  } catch (const std::bad_alloc&) {
-    return FC_OUT_OF_MEMORY;
-  } catch (...) {
-    return FC_INTERNAL_CHECK_FAILED;
-  }
-}
-
-// The checks every conversion makes before it starts.
-fc_status check_call(const uint8_t* file, size_t file_bytes, const fc_frame_settings* frame,
-                     const uint8_t* output, size_t capacity, size_t needed) {
+fc_status check_call(const uint8_t* file, size_t file_bytes, const fc_frame_settings& frame,
+                     const void* output) {
   if (file == nullptr && file_bytes != 0) return FC_BAD_ARGUMENT;
-  if (frame == nullptr || output == nullptr) return FC_BAD_ARGUMENT;
-  if (frame->kind != FC_FRAME_IMG && frame->kind != FC_FRAME_NVR) return FC_BAD_ARGUMENT;
-  if (capacity < needed) return FC_BUFFER_TOO_SMALL;
+  if (output == nullptr) return FC_BAD_ARGUMENT;
+  if (frame.kind != FC_FRAME_IMG && frame.kind != FC_FRAME_NVR) return FC_BAD_ARGUMENT;
   return FC_OK;
 }
 
-// The frame settings inside a call's settings, if any.
-template <class CallSettings>
-const fc_frame_settings* frame_of(const CallSettings* settings) {
-  return settings == nullptr ? nullptr : &settings->frame;
-}
-
-// The frame data of the file, of a kind already checked.
 FrameData frame_data(const uint8_t* file, size_t file_bytes, const FrameSettings& frame) {
   if (file == nullptr) return frame_data_of(std::span<const uint8_t>());
   return frame_data_of_file(std::span<const uint8_t>(file, file_bytes), frame);
@@ -124,10 +61,6 @@ FrameSettings frame_settings_of(const fc_frame_settings& frame) {
   out.frame_kind = static_cast<FrameKind>(frame.kind);
   out.mac_binary = frame.mac_binary;
   return out;
-}
-
-fc_frame_settings c_frame_settings_of(const FrameSettings& frame) {
-  return fc_frame_settings{static_cast<int16_t>(frame.frame_kind), frame.mac_binary};
 }
 
 huecast::Settings colour_settings_of(const fc_colour_settings& in) {
@@ -155,41 +88,21 @@ greycast::Settings grey_settings_of(const fc_grey_settings& in) {
   return s;
 }
 
-// Copies the `size` bytes made into the caller's buffer, which holds the
-// `needed` bytes checked for before the conversion.
-fc_status deliver(const uint8_t* made, size_t size, size_t needed, uint8_t* output) {
-  if (size != needed || made == nullptr) return FC_INTERNAL_CHECK_FAILED;
-  std::memcpy(output, made, size);
-  return FC_OK;
-}
-
-// A colour conversion's picture and what it tells the caller.
-struct ColourRun {
-  Picture picture;
-  fc_colour_result result = {};
-};
-
 fc_status run_colour(const uint8_t* file, size_t file_bytes, const fc_colour_settings& settings,
-                     ColourRun& run) {
+                     bool sixteen, ColourRun& run) {
   const huecast::Settings s = colour_settings_of(settings);
   const FrameData data = frame_data(file, file_bytes, s.frame);
   huecast::MemoryRecords records;
   Zeroed<huecast::HueState> state = make_zeroed<huecast::HueState>();
-  const huecast::ColourResult levels = convert_colour(data, s, records, *state, run.picture);
+  const huecast::ColourResult levels =
+      convert_colour(data, s, records, *state, run.picture, nullptr, sixteen ? &run.deep : nullptr);
   if (levels.status == huecast::ColourStatus::no_gamma_memory) return FC_OUT_OF_MEMORY;
-  run.result = fc_colour_result{data.held, levels.low_i, levels.high_i};
+  run.result.frame_bytes_held = data.held;
+  run.result.low = levels.low_i;
+  run.result.high = levels.high_i;
   return FC_OK;
 }
 
-void report_colour(const fc_colour_result& made, fc_colour_result* result) {
-  if (result != nullptr) *result = made;
-}
-
-void report_held(int32_t held, int32_t* frame_bytes_held) {
-  if (frame_bytes_held != nullptr) *frame_bytes_held = held;
-}
-
-// Converts into `picture`; returns the frame data bytes the file held.
 int32_t run_grey(const uint8_t* file, size_t file_bytes, const fc_grey_settings& settings,
                  Picture& picture) {
   const greycast::Settings s = grey_settings_of(settings);
@@ -197,6 +110,147 @@ int32_t run_grey(const uint8_t* file, size_t file_bytes, const fc_grey_settings&
   auto state = std::make_unique<greycast::GreyState>();
   convert_grey(data, s, *state, picture);
   return data.held;
+}
+
+}  // namespace framecast::capi
+
+using namespace framecast;
+using namespace framecast::capi;
+
+namespace {
+
+constexpr int32_t kColourChannels = 3;
+constexpr int32_t kGreyChannels = 1;
+constexpr int kNoFrameKind = -1;
+
+static_assert(FC_FRAME_IMG == static_cast<int>(FrameKind::img));
+static_assert(FC_FRAME_NVR == static_cast<int>(FrameKind::nvr));
+static_assert(FC_FRAME_DATA_BYTES == kFrameDataBytes);
+static_assert(FC_COLOUR_WIDTH == kImageWidth && FC_COLOUR_HEIGHT == kExpandedRows);
+static_assert(FC_GREY_WIDTH == greycast::kFullWidth && FC_GREY_HEIGHT == kExpandedRows);
+static_assert(FC_GREY_SMALL_WIDTH == greycast::kSmallWidth && FC_GREY_SMALL_HEIGHT == kImageRows);
+
+const char* const kStatusTexts[] = {
+    "ok",                     // FC_OK
+    "bad argument",           // FC_BAD_ARGUMENT
+    "buffer too small",       // FC_BUFFER_TOO_SMALL
+    "out of memory",          // FC_OUT_OF_MEMORY
+    "internal check failed",  // FC_INTERNAL_CHECK_FAILED
+    "picture file not made",  // FC_ENCODE_FAILED
+};
+constexpr int kStatusCount = sizeof kStatusTexts / sizeof kStatusTexts[0];
+static_assert(kStatusCount == FC_ENCODE_FAILED + 1);
+constexpr const char* kUnknownStatusText = "unknown status";
+
+// The width and height of a picture.
+struct Shape {
+  int32_t width;
+  int32_t height;
+};
+
+constexpr Shape kColourShape = {FC_COLOUR_WIDTH, FC_COLOUR_HEIGHT};
+
+Shape grey_shape(const fc_grey_settings& settings) {
+  return settings.small_image ? Shape{FC_GREY_SMALL_WIDTH, FC_GREY_SMALL_HEIGHT}
+                              : Shape{FC_GREY_WIDTH, FC_GREY_HEIGHT};
+}
+
+size_t picture_bytes(Shape shape, int32_t channels) {
+  return static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height) *
+         static_cast<size_t>(channels);
+}
+
+size_t bmp_bytes(Shape shape, int32_t channels) {
+  return static_cast<size_t>(bitmap_file_bytes(bitmap_layout(shape.width, shape.height, channels)));
+}
+
+fc_frame_settings c_frame_settings_of(const FrameSettings& frame) {
+  return fc_frame_settings{static_cast<int16_t>(frame.frame_kind), frame.mac_binary};
+}
+
+// Copies the `size` bytes made into the caller's buffer, which holds the
+// `needed` bytes checked for before the conversion.
+fc_status deliver(const void* made, size_t size, size_t needed, void* output) {
+  if (size != needed || made == nullptr) return FC_INTERNAL_CHECK_FAILED;
+  std::memcpy(output, made, size);
+  return FC_OK;
+}
+
+template <class Result>
+fc_message* message_of(Result* result) {
+  if (result == nullptr) return nullptr;
+  set_message(&result->message, {});
+  return &result->message;
+}
+
+// A colour call: the settings read, the checks made, the conversion run and
+// `deliver_run` handing its output over; the result written on success.
+template <class Deliver>
+fc_status colour_call(const uint8_t* file, size_t file_bytes, const fc_colour_settings* settings,
+                      const void* output, size_t capacity, size_t needed, bool sixteen,
+                      fc_colour_result* result, Deliver&& deliver_run) {
+  fc_message* message = message_of(result);
+  fc_colour_settings s;
+  if (!read_settings(settings, fc_colour_settings_default, s)) return FC_BAD_ARGUMENT;
+  if (fc_status c = check_call(file, file_bytes, s.frame, output); c != FC_OK) return c;
+  if (capacity < needed) return FC_BUFFER_TOO_SMALL;
+  return guarded(message, [&] {
+    ColourRun run;
+    if (fc_status st = run_colour(file, file_bytes, s, sixteen, run); st != FC_OK) return st;
+    if (fc_status st = deliver_run(run); st != FC_OK) return st;
+    if (result != nullptr) {
+      run.result.message = result->message;
+      *result = run.result;
+    }
+    return FC_OK;
+  });
+}
+
+// A grey call, likewise.
+template <class Deliver>
+fc_status grey_call(const uint8_t* file, size_t file_bytes, const fc_grey_settings* settings,
+                    void* output, size_t capacity, bool bitmap, fc_frame_result* result,
+                    Deliver&& deliver_picture) {
+  fc_message* message = message_of(result);
+  fc_grey_settings s;
+  if (!read_settings(settings, fc_grey_settings_default, s)) return FC_BAD_ARGUMENT;
+  if (fc_status c = check_call(file, file_bytes, s.frame, output); c != FC_OK) return c;
+  const size_t needed = bitmap ? fc_grey_bmp_bytes(&s) : fc_grey_picture_bytes(&s);
+  if (capacity < needed) return FC_BUFFER_TOO_SMALL;
+  return guarded(message, [&] {
+    Picture picture;
+    const int32_t held = run_grey(file, file_bytes, s, picture);
+    if (fc_status st = deliver_picture(picture, needed); st != FC_OK) return st;
+    if (result != nullptr) result->frame_bytes_held = held;
+    return FC_OK;
+  });
+}
+
+// Copies `text` with its NUL into `out` of FC_PROBE_TEXT_BYTES; false when
+// it does not fit.
+bool copy_text(const std::string& text, char (&out)[FC_PROBE_TEXT_BYTES]) {
+  if (text.size() >= sizeof out) return false;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
+}
+
+template <size_t N>
+void copy_field(const std::string& text, char (&out)[N]) {
+  const size_t n = std::min(text.size(), N - 1);
+  if (n != 0) std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+fc_date_time c_date_time_of(const CreationTime& t) {
+  return fc_date_time{t.year, t.month, t.day, t.hour, t.minute, t.second};
+}
+
+// The verdict on the whole file `file`, as probecast's on a file it reads.
+probecast::Verdict probe_file(const uint8_t* file, size_t file_bytes, const char* name) {
+  const size_t head_bytes = std::min(file_bytes, static_cast<size_t>(probecast::kHeadBytes));
+  const std::span<const uint8_t> head =
+      file == nullptr ? std::span<const uint8_t>() : std::span<const uint8_t>(file, head_bytes);
+  return probecast::probe(head, static_cast<int64_t>(file_bytes), name);
 }
 
 }  // namespace
@@ -215,6 +269,8 @@ int fc_frame_kind_from_name(const char* name) {
 void fc_colour_settings_default(fc_colour_settings* settings) {
   if (settings == nullptr) return;
   const huecast::Settings s;
+  *settings = fc_colour_settings{};
+  settings->size = sizeof *settings;
   settings->frame = c_frame_settings_of(s.frame);
   settings->rfactor = s.rfactor;
   settings->gfactor = s.gfactor;
@@ -235,55 +291,63 @@ size_t fc_colour_bmp_bytes(void) {
   return bmp_bytes(kColourShape, kColourChannels);
 }
 
+size_t fc_colour_picture16_bytes(void) {
+  return picture_bytes(kColourShape, kColourChannels) * sizeof(uint16_t);
+}
+
 fc_status fc_colour_picture(const uint8_t* file, size_t file_bytes,
                             const fc_colour_settings* settings, uint8_t* rgb, size_t capacity,
                             fc_colour_result* result) {
   const size_t needed = fc_colour_picture_bytes();
-  const fc_status checked = check_call(file, file_bytes, frame_of(settings), rgb, capacity, needed);
-  if (checked != FC_OK) return checked;
-  return guarded([&] {
-    ColourRun run;
-    if (fc_status s = run_colour(file, file_bytes, *settings, run); s != FC_OK) return s;
-    const Buffer<uint8_t>& samples = run.picture.samples;
-    if (fc_status s = deliver(samples.data(), samples.size(), needed, rgb); s != FC_OK) return s;
-    report_colour(run.result, result);
-    return FC_OK;
-  });
+  return colour_call(file, file_bytes, settings, rgb, capacity, needed, false, result,
+                     [&](const ColourRun& run) {
+                       const Buffer<uint8_t>& samples = run.picture.samples;
+                       return deliver(samples.data(), samples.size(), needed, rgb);
+                     });
 }
 
 fc_status fc_colour_bmp(const uint8_t* file, size_t file_bytes, const fc_colour_settings* settings,
                         uint8_t* bmp, size_t capacity, fc_colour_result* result) {
   const size_t needed = fc_colour_bmp_bytes();
-  const fc_status checked = check_call(file, file_bytes, frame_of(settings), bmp, capacity, needed);
-  if (checked != FC_OK) return checked;
-  return guarded([&] {
-    ColourRun run;
-    if (fc_status s = run_colour(file, file_bytes, *settings, run); s != FC_OK) return s;
-    const ByteBuffer bitmap = encode_bitmap(run.picture);
-    if (fc_status s = deliver(bitmap.data(), bitmap.size(), needed, bmp); s != FC_OK) return s;
-    report_colour(run.result, result);
-    return FC_OK;
-  });
+  return colour_call(file, file_bytes, settings, bmp, capacity, needed, false, result,
+                     [&](const ColourRun& run) {
+                       const ByteBuffer bitmap = encode_bitmap(run.picture);
+                       return deliver(bitmap.data(), bitmap.size(), needed, bmp);
+                     });
+}
+
+fc_status fc_colour_picture16(const uint8_t* file, size_t file_bytes,
+                              const fc_colour_settings* settings, uint16_t* rgb, size_t capacity,
+                              fc_colour_result* result) {
+  const size_t needed = fc_colour_picture16_bytes();
+  return colour_call(
+      file, file_bytes, settings, rgb, capacity, needed, true, result, [&](const ColourRun& run) {
+        const Buffer<uint16_t>& samples = run.deep.samples;
+        return deliver(samples.data(), samples.size() * sizeof(uint16_t), needed, rgb);
+      });
 }
 
 fc_status fc_colour_balance(const uint8_t* file, size_t file_bytes,
                             const fc_colour_settings* settings, const fc_area* area,
                             fc_balance_result* chosen) {
-  if (file == nullptr && file_bytes != 0) return FC_BAD_ARGUMENT;
-  if (settings == nullptr || chosen == nullptr) return FC_BAD_ARGUMENT;
-  const fc_frame_settings& frame = settings->frame;
-  if (frame.kind != FC_FRAME_IMG && frame.kind != FC_FRAME_NVR) return FC_BAD_ARGUMENT;
-  huecast::Settings s = colour_settings_of(*settings);
+  fc_message* message = message_of(chosen);
+  fc_colour_settings c;
+  if (!read_settings(settings, fc_colour_settings_default, c)) return FC_BAD_ARGUMENT;
+  if (fc_status st = check_call(file, file_bytes, c.frame, chosen); st != FC_OK) return st;
+  huecast::Settings s = colour_settings_of(c);
   if (area == nullptr) {
     s.balance = {huecast::BalanceSource::whole_picture, huecast::kWholePicture};
   } else {
     s.balance = {huecast::BalanceSource::area, {area->x, area->y, area->width, area->height}};
     if (!huecast::area_inside_picture(s.balance.area)) return FC_BAD_ARGUMENT;
   }
-  return guarded([&] {
+  return guarded(message, [&] {
     const huecast::ChosenBalance made =
         huecast::choose_balance(frame_data(file, file_bytes, s.frame), s);
-    *chosen = fc_balance_result{made.rfactor, made.gfactor, made.bfactor, made.pixels};
+    chosen->rfactor = made.rfactor;
+    chosen->gfactor = made.gfactor;
+    chosen->bfactor = made.bfactor;
+    chosen->pixels_counted = made.pixels;
     return FC_OK;
   });
 }
@@ -291,6 +355,8 @@ fc_status fc_colour_balance(const uint8_t* file, size_t file_bytes,
 void fc_grey_settings_default(fc_grey_settings* settings) {
   if (settings == nullptr) return;
   const greycast::Settings s;
+  *settings = fc_grey_settings{};
+  settings->size = sizeof *settings;
   settings->frame = c_frame_settings_of(s.frame);
   settings->small_image = s.small_image;
   settings->sharpen = s.sharpen;
@@ -298,47 +364,40 @@ void fc_grey_settings_default(fc_grey_settings* settings) {
 }
 
 size_t fc_grey_picture_bytes(const fc_grey_settings* settings) {
-  return settings == nullptr ? 0 : picture_bytes(grey_shape(*settings), kGreyChannels);
+  fc_grey_settings s;
+  if (!read_settings(settings, fc_grey_settings_default, s)) return 0;
+  return picture_bytes(grey_shape(s), kGreyChannels);
 }
 
 size_t fc_grey_bmp_bytes(const fc_grey_settings* settings) {
-  return settings == nullptr ? 0 : bmp_bytes(grey_shape(*settings), kGreyChannels);
+  fc_grey_settings s;
+  if (!read_settings(settings, fc_grey_settings_default, s)) return 0;
+  return bmp_bytes(grey_shape(s), kGreyChannels);
 }
 
 fc_status fc_grey_picture(const uint8_t* file, size_t file_bytes, const fc_grey_settings* settings,
-                          uint8_t* grey, size_t capacity, int32_t* frame_bytes_held) {
-  const size_t needed = fc_grey_picture_bytes(settings);
-  const fc_status checked =
-      check_call(file, file_bytes, frame_of(settings), grey, capacity, needed);
-  if (checked != FC_OK) return checked;
-  return guarded([&] {
-    Picture picture;
-    const int32_t held = run_grey(file, file_bytes, *settings, picture);
-    const Buffer<uint8_t>& samples = picture.samples;
-    if (fc_status s = deliver(samples.data(), samples.size(), needed, grey); s != FC_OK) return s;
-    report_held(held, frame_bytes_held);
-    return FC_OK;
-  });
+                          uint8_t* grey, size_t capacity, fc_frame_result* result) {
+  return grey_call(file, file_bytes, settings, grey, capacity, false, result,
+                   [&](const Picture& picture, size_t needed) {
+                     const Buffer<uint8_t>& samples = picture.samples;
+                     return deliver(samples.data(), samples.size(), needed, grey);
+                   });
 }
 
 fc_status fc_grey_bmp(const uint8_t* file, size_t file_bytes, const fc_grey_settings* settings,
-                      uint8_t* bmp, size_t capacity, int32_t* frame_bytes_held) {
-  const size_t needed = fc_grey_bmp_bytes(settings);
-  const fc_status checked = check_call(file, file_bytes, frame_of(settings), bmp, capacity, needed);
-  if (checked != FC_OK) return checked;
-  return guarded([&] {
-    Picture picture;
-    const int32_t held = run_grey(file, file_bytes, *settings, picture);
-    const ByteBuffer bitmap = encode_bitmap(picture);
-    if (fc_status s = deliver(bitmap.data(), bitmap.size(), needed, bmp); s != FC_OK) return s;
-    report_held(held, frame_bytes_held);
-    return FC_OK;
-  });
+                      uint8_t* bmp, size_t capacity, fc_frame_result* result) {
+  return grey_call(file, file_bytes, settings, bmp, capacity, true, result,
+                   [&](const Picture& picture, size_t needed) {
+                     const ByteBuffer bitmap = encode_bitmap(picture);
+                     return deliver(bitmap.data(), bitmap.size(), needed, bmp);
+                   });
 }
 
 void fc_rewrap_settings_default(fc_rewrap_settings* settings) {
   if (settings == nullptr) return;
   const wrapcast::Settings s;
+  *settings = fc_rewrap_settings{};
+  settings->size = sizeof *settings;
   settings->frame = c_frame_settings_of(s.frame);
   settings->header_mode = s.header_mode;
 }
@@ -348,30 +407,31 @@ size_t fc_nvr_bytes(void) {
 }
 
 fc_status fc_rewrap(const uint8_t* file, size_t file_bytes, const fc_rewrap_settings* settings,
-                    uint8_t* nvr, size_t capacity, int32_t* frame_bytes_held) {
+                    uint8_t* nvr, size_t capacity, fc_frame_result* result) {
+  fc_message* message = message_of(result);
+  fc_rewrap_settings s;
+  if (!read_settings(settings, fc_rewrap_settings_default, s)) return FC_BAD_ARGUMENT;
+  if (fc_status c = check_call(file, file_bytes, s.frame, nvr); c != FC_OK) return c;
   const size_t needed = fc_nvr_bytes();
-  const fc_status checked = check_call(file, file_bytes, frame_of(settings), nvr, capacity, needed);
-  if (checked != FC_OK) return checked;
-  return guarded([&] {
-    const FrameData data = frame_data(file, file_bytes, frame_settings_of(settings->frame));
+  if (capacity < needed) return FC_BUFFER_TOO_SMALL;
+  return guarded(message, [&] {
+    const FrameData data = frame_data(file, file_bytes, frame_settings_of(s.frame));
     auto buffer = std::make_unique<wrapcast::CopyBuffer>();
     ByteBuffer made(needed);
-    wrapcast::rewrap_frame(data, settings->header_mode, *buffer, made.data());
-    if (fc_status s = deliver(made.data(), made.size(), needed, nvr); s != FC_OK) return s;
-    report_held(data.held, frame_bytes_held);
+    wrapcast::rewrap_frame(data, s.header_mode, *buffer, made.data());
+    if (fc_status st = deliver(made.data(), made.size(), needed, nvr); st != FC_OK) return st;
+    if (result != nullptr) result->frame_bytes_held = data.held;
     return FC_OK;
   });
 }
 
 fc_status fc_probe(const uint8_t* file, size_t file_bytes, const char* name,
                    fc_probe_result* result, char* line, size_t capacity, size_t* line_bytes) {
+  fc_message* message = message_of(result);
   if (file == nullptr && file_bytes != 0) return FC_BAD_ARGUMENT;
   if (name == nullptr || result == nullptr || line == nullptr) return FC_BAD_ARGUMENT;
-  return guarded([&] {
-    const size_t head_bytes = std::min(file_bytes, static_cast<size_t>(probecast::kHeadBytes));
-    const std::span<const uint8_t> head =
-        file == nullptr ? std::span<const uint8_t>() : std::span<const uint8_t>(file, head_bytes);
-    const probecast::Verdict v = probecast::probe(head, static_cast<int64_t>(file_bytes), name);
+  return guarded(message, [&] {
+    const probecast::Verdict v = probe_file(file, file_bytes, name);
     const std::string text = probecast::verdict_line(v, name);
     if (line_bytes != nullptr) *line_bytes = text.size();
     if (capacity <= text.size()) return FC_BUFFER_TOO_SMALL;
@@ -385,6 +445,55 @@ fc_status fc_probe(const uint8_t* file, size_t file_bytes, const char* name,
     result->name_agrees = static_cast<int16_t>(v.known() && v.name_agrees);
     result->needs_attention = static_cast<int16_t>(v.needs_attention);
     result->frame_bytes_held = static_cast<int32_t>(v.frame_bytes);
+    return FC_OK;
+  });
+}
+
+fc_status fc_probe_report_of(const uint8_t* file, size_t file_bytes, const char* name,
+                             fc_probe_report* report) {
+  fc_message* message = message_of(report);
+  if (file == nullptr && file_bytes != 0) return FC_BAD_ARGUMENT;
+  if (name == nullptr || report == nullptr) return FC_BAD_ARGUMENT;
+  return guarded(message, [&] {
+    const probecast::Verdict v = probe_file(file, file_bytes, name);
+    const bool known = v.known();
+    // Filled aside, so that nothing but the message is written on failure.
+    auto made = std::make_unique<fc_probe_report>();
+    fc_probe_report& r = *made;
+    r.kind = probecast::container_word(v.container);
+    r.prefix = probecast::prefix_word(v.prefix);
+    r.size = v.size;
+    r.more_than_size = static_cast<int16_t>(v.more_than_size);
+    r.frame_bytes = known ? v.frame_bytes : -1;
+    r.expected_bytes = known ? kFrameDataBytes : -1;
+    r.extra_bytes = known ? v.extra_bytes : -1;
+    r.truncated = static_cast<int16_t>(v.truncated());
+    r.name_kind = v.name_kind ? probecast::kind_word(*v.name_kind) : nullptr;
+    r.name_check = probecast::name_check_word(v);
+    r.has_rename_to = static_cast<int16_t>(known && !v.name_agrees);
+    if (r.has_rename_to && !copy_text(probecast::usable_name(v, name), r.rename_to)) {
+      return FC_BUFFER_TOO_SMALL;
+    }
+    r.has_command = static_cast<int16_t>(known);
+    if (known && !copy_text(probecast::advised_command(v, name), r.command)) {
+      return FC_BUFFER_TOO_SMALL;
+    }
+    r.needs_attention = static_cast<int16_t>(v.needs_attention);
+    r.has_macbinary = static_cast<int16_t>(v.prefix_check == probecast::PrefixCheck::ok);
+    if (r.has_macbinary) {
+      const probecast::MacBinaryFields& f = v.mac;
+      copy_field(f.name, r.mac_name);
+      copy_field(f.type, r.mac_type);
+      copy_field(f.creator, r.mac_creator);
+      copy_field(probecast::date_time_text(f.created), r.mac_created);
+      copy_field(probecast::date_time_text(f.modified), r.mac_modified);
+      r.created = c_date_time_of(f.created);
+      r.modified = c_date_time_of(f.modified);
+      r.data_fork_bytes = f.data_fork_length;
+      r.resource_fork_bytes = f.resource_fork_length;
+    }
+    r.message = report->message;
+    *report = r;
     return FC_OK;
   });
 }

@@ -9,11 +9,19 @@
  *                       (as huecast --balance), for the two above
  *   fc_grey_picture     grey picture, 500 x 361 or 332 x 241 (as greycast)
  *   fc_grey_bmp         its BMP file, byte for byte as greycast writes it
+ *   fc_colour_picture16 the same picture at 16 bits        (as huecast's 16-bit formats)
+ *   fc_colour_file      its picture file in any of huecast's formats (--format)
+ *   fc_grey_file        the grey picture's file in any of greycast's formats
  *   fc_rewrap           the frame as an NVR file           (as wrapcast)
  *
- * and two calls tell a caller what the programs would say about a file:
+ * one writes a picture of the caller's own:
+ *
+ *   fc_picture_file     a PNG, TIFF, PNM or BMP file of 8- or 16-bit samples
+ *
+ * and these tell a caller what the programs would say about a file:
  *
  *   fc_probe            what the file is, in probecast's words
+ *   fc_probe_report_of  the same, field by field (probecast --json)
  *   fc_short_frame_warning  the converters' warning for a short frame
  *
  * A frame file is, from its first byte: the 128-byte MacBinary prefix (only
@@ -30,23 +38,31 @@
  *     the result is not wanted.
  *   - `capacity` is the size of the output buffer; it must be at least the
  *     size that the matching fc_*_bytes function gives (else
- *     FC_BUFFER_TOO_SMALL). Exactly that many bytes are written.
- *   - On any status but FC_OK neither the output buffer nor the result is
- *     written.
+ *     FC_BUFFER_TOO_SMALL). Exactly that many bytes are written. A picture
+ *     file's size is known once it is encoded: its call tells it in
+ *     `*file_size` whenever the encoding succeeded, also with
+ *     FC_BUFFER_TOO_SMALL, so that a caller can call again with a buffer of
+ *     that size (the same arguments give the same bytes).
+ *   - On any status but FC_OK the output buffer is not written, nor the
+ *     result except for its `message`: on FC_INTERNAL_CHECK_FAILED the
+ *     report of the failed check as the programs print it ("Assertion
+ *     failed: <expression>, file <file>, line <line>" and "Abnormal program
+ *     termination", each line ending in a line feed), on FC_ENCODE_FAILED
+ *     the writer's text, else empty.
  *   - A call keeps no state: everything it needs it allocates and frees
  *     itself, so calls may run at the same time on different threads.
  *   - No C++ exception leaves a call; every failure is a status.
- *   - The conversions write nothing to any stream, with one exception: when
- *     an internal check fails (FC_INTERNAL_CHECK_FAILED), the conversion
- *     core prints its assertion text ("Assertion failed: ..." and "Abnormal
- *     program termination") on the standard error stream, as the programs
- *     do. This interface cannot keep that text back.
+ *   - The calls write nothing to any stream.
  *
  * Pictures are stored top row first, rows packed without padding; a colour
  * pixel is three bytes (red, green, blue), a grey pixel one byte.
  *
  * Settings are plain structs. Fill one with its _default function (the
- * programs' defaults), then change what is wanted. Each field names the
+ * programs' defaults), then change what is wanted. Each begins with its own
+ * size, which the _default function sets: a caller built against an older
+ * header, whose struct ends earlier, gets the defaults for the fields it
+ * does not know. A size below that of the `size` field or above the
+ * struct's is FC_BAD_ARGUMENT. Each field names the
  * program option that it stands for, and its default in brackets; every
  * int16_t value is taken as the program takes the same option's number.
  * There is no verbose setting: the programs' reports are not made here.
@@ -63,11 +79,19 @@ extern "C" {
 
 typedef enum fc_status {
   FC_OK = 0,
-  FC_BAD_ARGUMENT = 1,         /* a NULL pointer, or a frame kind that is neither IMG nor NVR */
-  FC_BUFFER_TOO_SMALL = 2,     /* capacity below the size the output needs */
-  FC_OUT_OF_MEMORY = 3,        /* the conversion's working memory could not be had */
-  FC_INTERNAL_CHECK_FAILED = 4 /* a fault of the conversion itself; see above on stderr */
+  FC_BAD_ARGUMENT = 1,          /* a NULL pointer, or a frame kind that is neither IMG nor NVR */
+  FC_BUFFER_TOO_SMALL = 2,      /* capacity below the size the output needs */
+  FC_OUT_OF_MEMORY = 3,         /* the conversion's working memory could not be had */
+  FC_INTERNAL_CHECK_FAILED = 4, /* a fault of the conversion itself; its report in `message` */
+  FC_ENCODE_FAILED = 5 /* the picture file could not be made; the writer's text in `message` */
 } fc_status;
+
+/* The text a call hands back with its status, NUL-terminated; a longer
+ * text is cut to FC_MESSAGE_BYTES - 1 bytes. */
+enum { FC_MESSAGE_BYTES = 256 };
+typedef struct fc_message {
+  char text[FC_MESSAGE_BYTES];
+} fc_message;
 
 /* A fixed, static text for the fc_status `status`; "unknown status" for
  * any other number. */
@@ -102,6 +126,7 @@ typedef struct fc_frame_settings {
 /* ---- Colour (huecast) ---- */
 
 typedef struct fc_colour_settings {
+  size_t size; /* sizeof(fc_colour_settings), set by fc_colour_settings_default */
   fc_frame_settings frame;
   int16_t rfactor;         /* -r: red factor in per cent (64) */
   int16_t gfactor;         /* -g: green factor in per cent (58) */
@@ -118,18 +143,27 @@ typedef struct fc_colour_result {
   int32_t frame_bytes_held; /* 0..FC_FRAME_DATA_BYTES; less means a short frame */
   int16_t low;              /* the black and white points used: given or found */
   int16_t high;
+  fc_message message;
 } fc_colour_result;
 
 void fc_colour_settings_default(fc_colour_settings* settings); /* nothing for NULL */
 
 size_t fc_colour_picture_bytes(void); /* 500 * 361 * 3 */
 size_t fc_colour_bmp_bytes(void);
+size_t fc_colour_picture16_bytes(void); /* 500 * 361 * 3 * 2 */
 
 fc_status fc_colour_picture(const uint8_t* file, size_t file_bytes,
                             const fc_colour_settings* settings, uint8_t* rgb, size_t capacity,
                             fc_colour_result* result);
 fc_status fc_colour_bmp(const uint8_t* file, size_t file_bytes, const fc_colour_settings* settings,
                         uint8_t* bmp, size_t capacity, fc_colour_result* result);
+
+/* The picture at 16 bits, as huecast writes it in png16, ppm16 and tiff16:
+ * each sample within 256 of 256 times the 8-bit picture's. `capacity` is in
+ * bytes. */
+fc_status fc_colour_picture16(const uint8_t* file, size_t file_bytes,
+                              const fc_colour_settings* settings, uint16_t* rgb, size_t capacity,
+                              fc_colour_result* result);
 
 /* ---- Colour balance from the frame (huecast --balance) ---- */
 
@@ -147,6 +181,7 @@ typedef struct fc_balance_result {
   int16_t gfactor; /* green as given; the given three when no pixel counts */
   int16_t bfactor;
   int32_t pixels_counted; /* 0..120500: the image pixels the choice is made from */
+  fc_message message;
 } fc_balance_result;
 
 /* Chooses the red and blue factors for the frame as huecast --balance=auto
@@ -177,6 +212,7 @@ fc_status fc_colour_balance(const uint8_t* file, size_t file_bytes,
 /* ---- Grey (greycast) ---- */
 
 typedef struct fc_grey_settings {
+  size_t size; /* sizeof(fc_grey_settings), set by fc_grey_settings_default */
   fc_frame_settings frame;
   int16_t small_image; /* -s: nonzero for the 332 x 241 picture (0) */
   int16_t sharpen;     /* -S: nonzero to sharpen (0) */
@@ -189,15 +225,21 @@ void fc_grey_settings_default(fc_grey_settings* settings); /* nothing for NULL *
 size_t fc_grey_picture_bytes(const fc_grey_settings* settings);
 size_t fc_grey_bmp_bytes(const fc_grey_settings* settings);
 
-/* `frame_bytes_held` (may be NULL) as in fc_colour_result. */
+/* What a grey conversion or a re-wrapping tells its caller. */
+typedef struct fc_frame_result {
+  int32_t frame_bytes_held; /* as in fc_colour_result */
+  fc_message message;
+} fc_frame_result;
+
 fc_status fc_grey_picture(const uint8_t* file, size_t file_bytes, const fc_grey_settings* settings,
-                          uint8_t* grey, size_t capacity, int32_t* frame_bytes_held);
+                          uint8_t* grey, size_t capacity, fc_frame_result* result);
 fc_status fc_grey_bmp(const uint8_t* file, size_t file_bytes, const fc_grey_settings* settings,
-                      uint8_t* bmp, size_t capacity, int32_t* frame_bytes_held);
+                      uint8_t* bmp, size_t capacity, fc_frame_result* result);
 
 /* ---- Re-wrapping as NVR (wrapcast) ---- */
 
 typedef struct fc_rewrap_settings {
+  size_t size; /* sizeof(fc_rewrap_settings), set by fc_rewrap_settings_default */
   fc_frame_settings frame;
   int16_t header_mode; /* -h: 0 the plain NVR header block, any other the Mac block (0) */
 } fc_rewrap_settings;
@@ -206,10 +248,95 @@ void fc_rewrap_settings_default(fc_rewrap_settings* settings); /* nothing for NU
 
 size_t fc_nvr_bytes(void); /* 128-byte header and the frame data: 125056 */
 
-/* The NVR file: its header, then the frame data as wrapcast copies it.
- * `frame_bytes_held` (may be NULL) as in fc_colour_result. */
+/* The NVR file: its header, then the frame data as wrapcast copies it. */
 fc_status fc_rewrap(const uint8_t* file, size_t file_bytes, const fc_rewrap_settings* settings,
-                    uint8_t* nvr, size_t capacity, int32_t* frame_bytes_held);
+                    uint8_t* nvr, size_t capacity, fc_frame_result* result);
+
+/* ---- Picture files (--format) ---- */
+
+/* The formats, as --format names them; the 16 variants hold 16-bit
+ * samples. greycast writes the 8-bit ones only. JPEG is written at the
+ * programs' default quality (92). */
+typedef enum fc_format {
+  FC_FORMAT_BMP = 0,
+  FC_FORMAT_PNG = 1,
+  FC_FORMAT_PNM = 2, /* ppm for colour, pgm for grey */
+  FC_FORMAT_TIFF = 3,
+  FC_FORMAT_PNG16 = 4,
+  FC_FORMAT_PNM16 = 5,
+  FC_FORMAT_TIFF16 = 6,
+  FC_FORMAT_JPEG = 7
+} fc_format;
+
+/* The fc_format that huecast's (colour) or greycast's (grey) --format=F
+ * names, as "png16" or "pgm"; -1 for a name the program does not take and
+ * for NULL. */
+int fc_colour_format_named(const char* name);
+int fc_grey_format_named(const char* name);
+
+/* The extension a derived output name takes in `format` for a picture of
+ * `channels` samples a pixel: ".BMP", ".PNG", ".PGM" (1) or ".PPM" (3),
+ * ".TIF", ".JPG"; NULL for a format that is none. */
+const char* fc_format_extension(int format, int channels);
+
+/* The bits of a sample in `format`: 8, or 16 for the 16 variants; 0 for a
+ * format that is none. */
+int fc_format_bits(int format);
+
+typedef struct fc_file_settings {
+  size_t size;    /* sizeof(fc_file_settings), set by fc_file_settings_default */
+  int16_t format; /* --format: an fc_format (FC_FORMAT_BMP) */
+  /* The input's name without its folders, as the programs record it, or
+   * NULL (NULL). With a name, a PNG, TIFF, JPEG or PNM file records what the
+   * program's does for that input: the program and version, the name, the
+   * creation date of a valid MacBinary prefix and the command line that
+   * makes the same picture from it. Without one it records the program and
+   * the prefix's date only. A BMP file records nothing. */
+  const char* source_name;
+  /* How the factors were chosen, as a colour file's XMP records it
+   * (framecast:Balance): FC_BALANCE_GIVEN (as given), FC_BALANCE_AUTO
+   * (--balance=auto) or FC_BALANCE_AREA (--balance=X,Y,W,H, `balance_area`).
+   * (FC_BALANCE_GIVEN) */
+  int16_t balance;
+  fc_area balance_area;
+} fc_file_settings;
+
+enum { FC_BALANCE_GIVEN = 0, FC_BALANCE_AUTO = 1, FC_BALANCE_AREA = 2 };
+
+void fc_file_settings_default(fc_file_settings* settings); /* nothing for NULL */
+
+/* The picture file huecast writes for the frame with --format, byte for
+ * byte when `source_name` is the name huecast is given (without folders).
+ * The file's calls take `out` NULL with `capacity` 0 to learn its size
+ * (FC_BUFFER_TOO_SMALL and `*file_size`); `file_size` may be NULL. An
+ * encoder's failure is FC_ENCODE_FAILED, its text in the message, which
+ * the programs print as "<output>: <text>". */
+fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour_settings* settings,
+                         const fc_file_settings* output, uint8_t* out, size_t capacity,
+                         size_t* file_size, fc_colour_result* result);
+
+/* The same for greycast; a 16-bit format is FC_BAD_ARGUMENT. */
+fc_status fc_grey_file(const uint8_t* file, size_t file_bytes, const fc_grey_settings* settings,
+                       const fc_file_settings* output, uint8_t* out, size_t capacity,
+                       size_t* file_size, fc_frame_result* result);
+
+/* A picture of the caller's: `height` rows of `width` pixels, top row first,
+ * rows packed, each pixel `channels` samples (1 grey; 3 red, green, blue)
+ * of the format's depth (uint8_t, or uint16_t in the machine's order for a
+ * 16 variant). */
+typedef struct fc_picture {
+  int32_t width;
+  int32_t height;
+  int32_t channels;
+  const void* samples;
+} fc_picture;
+
+/* The picture's file in `format`, recording nothing of how it was made.
+ * Sizes the format cannot hold, a channel count other than 1 or 3, a 16-bit
+ * BMP and a NULL picture or samples are FC_BAD_ARGUMENT. `message` (may be
+ * NULL) as a result's. */
+fc_status fc_picture_file(const fc_picture* picture, int16_t format, uint8_t* out, size_t capacity,
+                          size_t* file_size, fc_message* message);
 
 /* ---- Examining a file (probecast) ---- */
 
@@ -220,6 +347,7 @@ typedef struct fc_probe_result {
   int16_t name_agrees;      /* nonzero when the name's extension gives the kind found */
   int16_t needs_attention;  /* nonzero where probecast ends with status 2 */
   int32_t frame_bytes_held; /* frame data bytes present; 0 for no frame file */
+  fc_message message;
 } fc_probe_result;
 
 /* Examines the whole file `file` of `file_bytes` bytes, named `name` (as the
@@ -234,6 +362,50 @@ typedef struct fc_probe_result {
  * `name`, `result` and `line` must not be NULL. */
 fc_status fc_probe(const uint8_t* file, size_t file_bytes, const char* name,
                    fc_probe_result* result, char* line, size_t capacity, size_t* line_bytes);
+
+/* A date and time as a MacBinary header records it, with no zone. */
+typedef struct fc_date_time {
+  int32_t year, month, day, hour, minute, second;
+} fc_date_time;
+
+/* The longest text of a probe report: a rename or a command line. */
+enum { FC_PROBE_TEXT_BYTES = 4608 };
+
+/* probecast's report on a file, the members of its --json object. A word
+ * is one of probecast's own static texts, NULL where --json has null. */
+typedef struct fc_probe_report {
+  const char* kind;       /* "img", "nvr" or "unknown" */
+  const char* prefix;     /* "none", "macbinary" or "unrecognised" */
+  int64_t size;           /* bytes in the file */
+  int16_t more_than_size; /* always 0 here: the whole file is given */
+  int64_t frame_bytes;    /* frame data bytes present; -1 for no frame file (null) */
+  int64_t expected_bytes; /* 124928; -1 for no frame file */
+  int64_t extra_bytes;    /* bytes after the frame data; -1 for no frame file */
+  int16_t truncated;      /* nonzero when the frame data ends early */
+  const char* name_kind;  /* "img" or "nvr" from the name's extension, or NULL */
+  const char* name_check; /* "agrees", "disagrees", "no_frame_extension"; NULL for no frame file */
+  int16_t has_rename_to;  /* nonzero when rename_to holds a name (else null) */
+  char rename_to[FC_PROBE_TEXT_BYTES];
+  int16_t has_command; /* nonzero when command holds the advised command */
+  char command[FC_PROBE_TEXT_BYTES];
+  int16_t needs_attention; /* nonzero where probecast ends with status 2 */
+  int16_t has_macbinary;   /* nonzero when the prefix is a MacBinary header: */
+  char mac_name[64];       /*   the stored name, */
+  char mac_type[5];        /*   type and creator, */
+  char mac_creator[5];
+  char mac_created[20]; /*   creation and modification, "YYYY-MM-DD HH:MM:SS", */
+  char mac_modified[20];
+  fc_date_time created; /*   the same two as numbers, */
+  fc_date_time modified;
+  uint32_t data_fork_bytes; /*   and the forks' lengths */
+  uint32_t resource_fork_bytes;
+  fc_message message;
+} fc_probe_report;
+
+/* Examines the whole file as fc_probe does and fills `report` (not NULL).
+ * A name whose rename or command does not fit is FC_BUFFER_TOO_SMALL. */
+fc_status fc_probe_report_of(const uint8_t* file, size_t file_bytes, const char* name,
+                             fc_probe_report* report);
 
 /* The converters' warning for a frame whose data holds `held` bytes (from
  * a result's frame_bytes_held), about the input `name`, without a line

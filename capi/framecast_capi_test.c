@@ -1,6 +1,7 @@
 /* The C interface as a C program uses it: every call on a frame made in
  * memory, the refusals of bad calls, the sizes and a few known bytes of
  * each output. Exits non-zero when a check fails. */
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -175,8 +176,12 @@ static void test_refusals(const uint8_t* file, size_t file_bytes) {
 }
 
 static void test_status_texts(void) {
-  const fc_status statuses[] = {FC_OK, FC_BAD_ARGUMENT, FC_BUFFER_TOO_SMALL, FC_OUT_OF_MEMORY,
-                                FC_INTERNAL_CHECK_FAILED};
+  const fc_status statuses[] = {FC_OK,
+                                FC_BAD_ARGUMENT,
+                                FC_BUFFER_TOO_SMALL,
+                                FC_OUT_OF_MEMORY,
+                                FC_INTERNAL_CHECK_FAILED,
+                                FC_ENCODE_FAILED};
   size_t i, j;
   for (i = 0; i < sizeof statuses / sizeof statuses[0]; ++i) {
     const char* text = fc_status_text(statuses[i]);
@@ -184,7 +189,7 @@ static void test_status_texts(void) {
     for (j = 0; j < i; ++j) CHECK(strcmp(text, fc_status_text(statuses[j])) != 0);
   }
   CHECK(strcmp(fc_status_text(FC_OK), "ok") == 0);
-  CHECK(strcmp(fc_status_text(5), "unknown status") == 0);
+  CHECK(strcmp(fc_status_text(6), "unknown status") == 0);
   CHECK(strcmp(fc_status_text(-1), "unknown status") == 0);
 }
 
@@ -227,7 +232,7 @@ static void check_bmp_header(const uint8_t* bmp, uint32_t size, uint32_t pixels_
 
 static void test_colour(const uint8_t* file, size_t file_bytes) {
   fc_colour_settings s;
-  fc_colour_result result = {0, 0, 0};
+  fc_colour_result result = {0, 0, 0, {{0}}};
   size_t picture_bytes = fc_colour_picture_bytes();
   size_t bmp_bytes = fc_colour_bmp_bytes();
   uint8_t* rgb = (uint8_t*)malloc(picture_bytes);
@@ -267,7 +272,7 @@ static void test_colour(const uint8_t* file, size_t file_bytes) {
 
 static void test_grey(const uint8_t* flat, size_t file_bytes) {
   fc_grey_settings s;
-  int32_t held = -1;
+  fc_frame_result held;
   size_t i;
   uint8_t* grey;
   uint8_t* bmp;
@@ -289,7 +294,7 @@ static void test_grey(const uint8_t* flat, size_t file_bytes) {
   /* A flat frame gives a flat picture, the brightness added. */
   s.brightness = 20;
   CHECK(fc_grey_picture(flat, file_bytes, &s, grey, fc_grey_picture_bytes(&s), &held) == FC_OK);
-  CHECK(held == FC_FRAME_DATA_BYTES);
+  CHECK(held.frame_bytes_held == FC_FRAME_DATA_BYTES);
   CHECK(all_bytes_are(grey, fc_grey_picture_bytes(&s), FLAT_SAMPLE + 20));
 
   CHECK(fc_grey_bmp(flat, file_bytes, &s, bmp, fc_grey_bmp_bytes(&s), NULL) == FC_OK);
@@ -313,14 +318,14 @@ static void test_grey(const uint8_t* flat, size_t file_bytes) {
 
   /* A file that ends inside its header holds no frame data. */
   CHECK(fc_grey_bmp(flat, IMG_HEADER_BYTES - 1, &s, bmp, fc_grey_bmp_bytes(&s), &held) == FC_OK);
-  CHECK(held == 0);
+  CHECK(held.frame_bytes_held == 0);
   free(grey);
   free(bmp);
 }
 
 static void test_rewrap(const uint8_t* file, size_t file_bytes) {
   fc_rewrap_settings s;
-  int32_t held = -1;
+  fc_frame_result held;
   uint8_t* nvr = (uint8_t*)malloc(fc_nvr_bytes());
   CHECK(fc_nvr_bytes() == NVR_HEADER_BYTES + FC_FRAME_DATA_BYTES);
   if (nvr == NULL) {
@@ -330,7 +335,7 @@ static void test_rewrap(const uint8_t* file, size_t file_bytes) {
   fc_rewrap_settings_default(&s);
   CHECK(s.header_mode == 0);
   CHECK(fc_rewrap(file, file_bytes, &s, nvr, fc_nvr_bytes(), &held) == FC_OK);
-  CHECK(held == FC_FRAME_DATA_BYTES);
+  CHECK(held.frame_bytes_held == FC_FRAME_DATA_BYTES);
   CHECK(memcmp(nvr, "NIVOR", 5) == 0);
   CHECK(nvr[5] == 0x00 && nvr[13] == 0x00); /* the plain header block */
   CHECK(memcmp(nvr + NVR_HEADER_BYTES, file + IMG_HEADER_BYTES, FC_FRAME_DATA_BYTES) == 0);
@@ -346,7 +351,7 @@ static void test_rewrap(const uint8_t* file, size_t file_bytes) {
   s.frame.kind = FC_FRAME_IMG;
   s.frame.mac_binary = 1;
   CHECK(fc_rewrap(file, file_bytes, &s, nvr, fc_nvr_bytes(), &held) == FC_OK);
-  CHECK(held == FC_FRAME_DATA_BYTES - 128);
+  CHECK(held.frame_bytes_held == FC_FRAME_DATA_BYTES - 128);
   free(nvr);
 }
 
@@ -374,8 +379,8 @@ static void test_probe_texts(const uint8_t* file, size_t file_bytes) {
  * outside the picture and a missing result are refused and write nothing. */
 static void test_balance(const uint8_t* flat, size_t file_bytes) {
   fc_colour_settings s;
-  fc_balance_result chosen = {0, 0, 0, 0};
-  fc_balance_result untouched = {-1, -1, -1, -1};
+  fc_balance_result chosen = {0, 0, 0, 0, {{0}}};
+  fc_balance_result untouched = {-1, -1, -1, -1, {{0}}};
   const fc_area corner = {499, 360, 1, 1};
   const fc_area empty = {0, 0, 0, 10};
   const fc_area outside = {400, 0, 101, 10};
@@ -400,6 +405,110 @@ static void test_balance(const uint8_t* flat, size_t file_bytes) {
   CHECK(chosen.pixels_counted == 0);
 }
 
+/* A caller built against an older header passes a shorter struct: the
+ * fields it lacks take their defaults. Sizes outside the struct are refused. */
+static void test_settings_sizes(const uint8_t* file, size_t file_bytes) {
+  fc_colour_settings s;
+  fc_colour_result older, full;
+  uint8_t* rgb = (uint8_t*)malloc(fc_colour_picture_bytes());
+  uint8_t* rgb_full = (uint8_t*)malloc(fc_colour_picture_bytes());
+  if (rgb == NULL || rgb_full == NULL) {
+    CHECK(!"memory for the pictures");
+    free(rgb);
+    free(rgb_full);
+    return;
+  }
+  fc_colour_settings_default(&s);
+  CHECK(s.size == sizeof s);
+  CHECK(fc_colour_picture(file, file_bytes, &s, rgb_full, fc_colour_picture_bytes(), &full) ==
+        FC_OK);
+  s.brightness = 30; /* beyond the older struct's end: not read */
+  s.size = offsetof(fc_colour_settings, brightness);
+  CHECK(fc_colour_picture(file, file_bytes, &s, rgb, fc_colour_picture_bytes(), &older) == FC_OK);
+  CHECK(memcmp(rgb, rgb_full, fc_colour_picture_bytes()) == 0);
+  CHECK(older.message.text[0] == '\0');
+  s.size = sizeof s + 1;
+  CHECK(fc_colour_picture(file, file_bytes, &s, rgb, fc_colour_picture_bytes(), NULL) ==
+        FC_BAD_ARGUMENT);
+  s.size = sizeof(size_t) - 1;
+  CHECK(fc_colour_picture(file, file_bytes, &s, rgb, fc_colour_picture_bytes(), NULL) ==
+        FC_BAD_ARGUMENT);
+  free(rgb);
+  free(rgb_full);
+}
+
+/* A picture file: its size asked for with no buffer, then made; a caller's
+ * own picture; the refusals. */
+static void test_files(const uint8_t* file, size_t file_bytes) {
+  static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  fc_colour_settings s;
+  fc_file_settings out;
+  fc_colour_result result;
+  size_t size = 0, again = 0;
+  uint8_t* png;
+  uint8_t grey[6] = {0, 50, 100, 150, 200, 250};
+  fc_picture picture;
+  char pgm[64];
+  fc_message message;
+  fc_colour_settings_default(&s);
+  fc_file_settings_default(&out);
+  CHECK(out.size == sizeof out && out.format == FC_FORMAT_BMP && out.source_name == NULL);
+  out.format = FC_FORMAT_PNG;
+  out.source_name = "FRAME.IMG";
+  CHECK(fc_colour_file(file, file_bytes, &s, &out, NULL, 0, &size, &result) == FC_BUFFER_TOO_SMALL);
+  CHECK(size > sizeof kPngSignature);
+  png = (uint8_t*)malloc(size);
+  if (png == NULL) {
+    CHECK(!"memory for the PNG file");
+    return;
+  }
+  CHECK(fc_colour_file(file, file_bytes, &s, &out, png, size, &again, &result) == FC_OK);
+  CHECK(again == size && memcmp(png, kPngSignature, sizeof kPngSignature) == 0);
+  CHECK(result.frame_bytes_held == FC_FRAME_DATA_BYTES);
+  out.format = FC_FORMAT_JPEG + 1;
+  CHECK(fc_colour_file(file, file_bytes, &s, &out, png, size, &again, NULL) == FC_BAD_ARGUMENT);
+  CHECK(fc_colour_file(file, file_bytes, &s, &out, NULL, 1, &again, NULL) == FC_BAD_ARGUMENT);
+  free(png);
+
+  picture.width = 3;
+  picture.height = 2;
+  picture.channels = 1;
+  picture.samples = grey;
+  CHECK(fc_picture_file(&picture, FC_FORMAT_PNM, (uint8_t*)pgm, sizeof pgm, &size, &message) ==
+        FC_OK);
+  CHECK(size == 11 + 6 && memcmp(pgm, "P5\n3 2\n255\n", 11) == 0);
+  CHECK(memcmp(pgm + size - 6, grey, 6) == 0 && message.text[0] == '\0');
+  picture.channels = 2;
+  CHECK(fc_picture_file(&picture, FC_FORMAT_PNM, (uint8_t*)pgm, sizeof pgm, &size, NULL) ==
+        FC_BAD_ARGUMENT);
+  picture.channels = 1;
+  picture.width = 0;
+  CHECK(fc_picture_file(&picture, FC_FORMAT_PNG, (uint8_t*)pgm, sizeof pgm, &size, NULL) ==
+        FC_BAD_ARGUMENT);
+  CHECK(fc_picture_file(NULL, FC_FORMAT_PNG, (uint8_t*)pgm, sizeof pgm, &size, NULL) ==
+        FC_BAD_ARGUMENT);
+}
+
+/* The programs' --format names and the extensions of derived names. */
+static void test_format_names(void) {
+  CHECK(fc_colour_format_named("png16") == FC_FORMAT_PNG16);
+  CHECK(fc_colour_format_named("ppm") == FC_FORMAT_PNM);
+  CHECK(fc_colour_format_named("pgm") == -1);
+  CHECK(fc_grey_format_named("pgm") == FC_FORMAT_PNM);
+  CHECK(fc_grey_format_named("png16") == -1);
+  CHECK(fc_grey_format_named("PNG") == -1);
+  CHECK(fc_colour_format_named(NULL) == -1);
+  CHECK(strcmp(fc_format_extension(FC_FORMAT_PNM, 1), ".PGM") == 0);
+  CHECK(strcmp(fc_format_extension(FC_FORMAT_PNM16, 3), ".PPM") == 0);
+  CHECK(strcmp(fc_format_extension(FC_FORMAT_TIFF, 3), ".TIF") == 0);
+  CHECK(fc_format_extension(FC_FORMAT_JPEG + 1, 3) == NULL && fc_format_extension(-1, 3) == NULL);
+  CHECK(strcmp(fc_format_extension(FC_FORMAT_JPEG, 1), ".JPG") == 0);
+  CHECK(fc_colour_format_named("jpeg") == FC_FORMAT_JPEG);
+  CHECK(fc_grey_format_named("jpeg") == FC_FORMAT_JPEG);
+  CHECK(fc_format_bits(FC_FORMAT_BMP) == 8 && fc_format_bits(FC_FORMAT_TIFF16) == 16);
+  CHECK(fc_format_bits(FC_FORMAT_JPEG) == 8 && fc_format_bits(FC_FORMAT_JPEG + 1) == 0);
+}
+
 int main(void) {
   size_t file_bytes = 0;
   uint8_t* file = make_img(&file_bytes, 0);
@@ -416,6 +525,9 @@ int main(void) {
   test_grey(flat, file_bytes);
   test_rewrap(file, file_bytes);
   test_probe_texts(file, file_bytes);
+  test_settings_sizes(file, file_bytes);
+  test_files(file, file_bytes);
+  test_format_names();
   free(file);
   free(flat);
   if (failures != 0) {

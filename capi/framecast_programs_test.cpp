@@ -123,7 +123,11 @@ fc_status colour_levels(const Bytes& file, fc_frame_settings frame, Bytes& out, 
 
 fc_status grey_with(const Bytes& file, fc_grey_settings s, Bytes& out, int32_t& held) {
   out.resize(fc_grey_bmp_bytes(&s));
-  return fc_grey_bmp(file.data(), file.size(), &s, out.data(), out.size(), &held);
+  fc_frame_result result{};
+  const fc_status status =
+      fc_grey_bmp(file.data(), file.size(), &s, out.data(), out.size(), &result);
+  held = result.frame_bytes_held;
+  return status;
 }
 
 fc_grey_settings grey_settings(fc_frame_settings frame) {
@@ -157,7 +161,10 @@ fc_status rewrap_mac_header(const Bytes& file, fc_frame_settings frame, Bytes& o
   s.frame = frame;
   s.header_mode = 1;
   out.resize(fc_nvr_bytes());
-  return fc_rewrap(file.data(), file.size(), &s, out.data(), out.size(), &held);
+  fc_frame_result result{};
+  const fc_status status = fc_rewrap(file.data(), file.size(), &s, out.data(), out.size(), &result);
+  held = result.frame_bytes_held;
+  return status;
 }
 
 const char* const kHuecast = HUECAST_PROGRAM;

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "capi/capi_internal.h"
 #include "core/bitmap.h"
+#include "core/check.h"
 #include "core/frame_data.h"
 #include "core/zeroed.h"
 #include "greycast/grey_convert.h"
@@ -145,7 +147,7 @@ TEST(CapiColour, EqualsTheCore) {
       ASSERT_EQ(core.result.status, huecast::ColourStatus::ok);
 
       Bytes rgb(fc_colour_picture_bytes());
-      fc_colour_result result{-1, -2, -2};
+      fc_colour_result result{-1, -2, -2, {}};
       ASSERT_EQ(fc_colour_picture(f.file.data(), f.file.size(), &settings, rgb.data(), rgb.size(),
                                   &result),
                 FC_OK);
@@ -156,7 +158,7 @@ TEST(CapiColour, EqualsTheCore) {
       EXPECT_EQ(result.frame_bytes_held, core.held);
 
       Bytes bmp(fc_colour_bmp_bytes());
-      fc_colour_result bmp_result{-1, -2, -2};
+      fc_colour_result bmp_result{-1, -2, -2, {}};
       ASSERT_EQ(fc_colour_bmp(f.file.data(), f.file.size(), &settings, bmp.data(), bmp.size(),
                               &bmp_result),
                 FC_OK);
@@ -200,7 +202,7 @@ TEST(CapiBalance, EqualsTheCoreAndItsConversion) {
       const huecast::ChosenBalance expected =
           huecast::choose_balance(frame_data_of_file(f.file, f.frame), core);
 
-      fc_balance_result chosen{-1, -1, -1, -1};
+      fc_balance_result chosen{-1, -1, -1, -1, {}};
       ASSERT_EQ(fc_colour_balance(f.file.data(), f.file.size(), &settings,
                                   a.whole ? nullptr : &a.area, &chosen),
                 FC_OK);
@@ -241,7 +243,7 @@ TEST(CapiBalance, RefusesBadCallsAndWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fc_balance_result chosen{-1, -2, -3, -4};
+    fc_balance_result chosen{-1, -2, -3, -4, {}};
     EXPECT_EQ(fc_colour_balance(c.file, c.bytes, c.settings, &c.area, &chosen), FC_BAD_ARGUMENT);
     EXPECT_EQ(chosen.rfactor, -1);
     EXPECT_EQ(chosen.gfactor, -2);
@@ -288,21 +290,22 @@ TEST(CapiGrey, EqualsTheCore) {
       greycast::convert_grey(data, s, state, picture);
 
       Bytes grey(fc_grey_picture_bytes(&settings));
-      int32_t held = -1;
+      fc_frame_result held{};
+      held.frame_bytes_held = -1;
       ASSERT_EQ(
           fc_grey_picture(f.file.data(), f.file.size(), &settings, grey.data(), grey.size(), &held),
           FC_OK);
       EXPECT_TRUE(
           std::equal(grey.begin(), grey.end(), picture.samples.begin(), picture.samples.end()));
-      EXPECT_EQ(held, data.held);
+      EXPECT_EQ(held.frame_bytes_held, data.held);
 
       Bytes bmp(fc_grey_bmp_bytes(&settings));
-      held = -1;
+      held.frame_bytes_held = -1;
       ASSERT_EQ(fc_grey_bmp(f.file.data(), f.file.size(), &settings, bmp.data(), bmp.size(), &held),
                 FC_OK);
       const ByteBuffer expected = encode_bitmap(picture);
       EXPECT_TRUE(std::equal(bmp.begin(), bmp.end(), expected.begin(), expected.end()));
-      EXPECT_EQ(held, data.held);
+      EXPECT_EQ(held.frame_bytes_held, data.held);
     }
   }
 }
@@ -324,11 +327,12 @@ TEST(CapiRewrap, EqualsTheCore) {
       wrapcast::rewrap_frame(data, mode, buffer, expected.data());
 
       Bytes nvr(fc_nvr_bytes());
-      int32_t held = -1;
+      fc_frame_result held{};
+      held.frame_bytes_held = -1;
       ASSERT_EQ(fc_rewrap(f.file.data(), f.file.size(), &settings, nvr.data(), nvr.size(), &held),
                 FC_OK);
       EXPECT_EQ(nvr, expected);
-      EXPECT_EQ(held, data.held);
+      EXPECT_EQ(held.frame_bytes_held, data.held);
     }
   }
 }
@@ -474,3 +478,33 @@ TEST(CapiShortFrameWarning, IsTheConvertersTextWithoutLineEnd) {
 }
 
 }  // namespace
+
+// ---- A failed check's report, handed back per call ----
+
+TEST(CapiMessage, AFailedCheckComesBackAsTheProgramsPrintIt) {
+  const CheckFailure failure{"records_read == kImageRows", "HUECAST.C", 412};
+  fc_message message{};
+  const fc_status status = capi::guarded(&message, [&]() -> fc_status { throw failure; });
+  EXPECT_EQ(status, FC_INTERNAL_CHECK_FAILED);
+  EXPECT_EQ(std::string(message.text), check_failure_text(failure));
+  EXPECT_EQ(std::string(message.text),
+            "Assertion failed: records_read == kImageRows, file HUECAST.C, line 412\n"
+            "Abnormal program termination\n");
+  // No message wanted: the status alone.
+  EXPECT_EQ(capi::guarded(nullptr, [&]() -> fc_status { throw failure; }),
+            FC_INTERNAL_CHECK_FAILED);
+}
+
+TEST(CapiMessage, ALongTextIsCutToTheBuffer) {
+  fc_message message;
+  const std::string text(FC_MESSAGE_BYTES + 10, 'x');
+  capi::set_message(&message, text);
+  EXPECT_EQ(std::string(message.text), text.substr(0, FC_MESSAGE_BYTES - 1));
+  capi::set_message(&message, {});
+  EXPECT_EQ(message.text[0], '\0');
+}
+
+TEST(CapiMessage, EveryStatusHasItsOwnText) {
+  EXPECT_STREQ(fc_status_text(FC_ENCODE_FAILED), "picture file not made");
+  EXPECT_STREQ(fc_status_text(FC_ENCODE_FAILED + 1), "unknown status");
+}

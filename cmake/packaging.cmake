@@ -1,6 +1,7 @@
 # Packages with CPack: on Linux a .deb for Debian and Ubuntu (the programs
 # in /usr/bin, the manual pages gzipped in /usr/share/man/man1, the
-# copyright file and changelog in /usr/share/doc/framecast), on Windows a
+# copyright file and changelog in /usr/share/doc/framecast, the Python
+# module in /usr/lib/python3/dist-packages), on Windows a
 # .zip (the four programs, the README and the manual pages as text).
 #
 #   cpack --preset deb        (from the default build)
@@ -39,6 +40,13 @@ else()
   # The programs link statically: the C library's own dependency is all
   # dpkg-shlibdeps can find, and it finds it.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The Python module, built for this Python's version, reads numpy's arrays
+  # through numpy itself.
+  if(FRAMECAST_BUILD_PYTHON)
+    math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${next_minor}), python3-numpy")
+  endif()
   # What Debian expects in every package's documentation folder; the
   # manual pages are gzipped in the staging tree (package_tree.cmake).
   set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -174,6 +175,18 @@ inline void put_header_fields(std::span<uint8_t> header, std::string_view name, 
 // Stores the CRC of the header's bytes 0..123 at 124..125.
 inline void put_header_crc(std::span<uint8_t> header) {
   put_be16(&header[kCrc], header_crc(header));
+}
+
+// The creation date of the prefix that starts `file` when `mac_binary` says
+// there is one and it is a valid header whose date is set (not 0); none
+// otherwise.
+inline std::optional<CreationTime> prefix_creation_time(std::span<const uint8_t> file,
+                                                        bool mac_binary) {
+  if (!mac_binary || check_header(file) != HeaderCheck::ok ||
+      get_be32(&file[kCreationDate]) == 0) {
+    return std::nullopt;
+  }
+  return creation_time(file.first<kMacBinaryPrefixBytes>());
 }
 
 }  // namespace macbinary

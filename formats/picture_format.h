@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,20 @@ struct FormatChoice {
 struct EncodeOptions {
   int32_t quality = kDefaultJpegQuality;  // JPEG's
 };
+
+// The encoding options of the choice, JPEG's default quality when none given.
+inline EncodeOptions encode_options(const FormatChoice& choice) {
+  EncodeOptions options;
+  if (choice.quality != 0) options.quality = choice.quality;
+  return options;
+}
+
+// The options that choose JPEG at the options' quality in a reproducing
+// command line, with the space before them: " --format=jpeg --quality=92".
+inline std::string jpeg_options(const EncodeOptions& options) {
+  return std::string(" --") + std::string(kFormatOptionName) + "=" + kJpegFormatName + " --" +
+         std::string(kQualityOptionName) + "=" + std::to_string(options.quality);
+}
 
 // The bits of a sample in the format: 8, or 16 for png16, pnm16, tiff16.
 int32_t format_bits(PictureFormat format);

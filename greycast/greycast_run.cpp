@@ -8,6 +8,7 @@
 #include "core/texts.h"
 #include "formats/picture_format.h"
 #include "greycast/grey_convert.h"
+#include "greycast/reproducing_command.h"
 #include "greycast/texts.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
@@ -59,38 +60,11 @@ void report_settings(const Job& job, const Settings& settings) {
   std::fprintf(stderr, kReportMacBinary, true_false(settings.frame.mac_binary));
 }
 
-constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
-                                   {"png", PictureFormat::png},
-                                   {"pgm", PictureFormat::pnm},
-                                   {"tiff", PictureFormat::tiff},
-                                   {kJpegFormatName, PictureFormat::jpeg}};
-
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kQualityOptionName) return parse_quality(value, settings.format_choice.quality);
   if (name != kFormatOptionName) return false;
   settings.format_choice.format_given = true;
   return value != nullptr && find_format(kFormats, value, settings.format);
-}
-
-// The options that make the picture, as a command line on the input's name;
-// JPEG's quality with them.
-std::string reproducing_command(const Settings& settings, const std::string& source) {
-  std::string command = kProgramName;
-  if (settings.small_image) command += " -s";
-  if (settings.sharpen) command += " -S";
-  if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
-  if (settings.format == PictureFormat::jpeg) {
-    command += jpeg_options(encode_options(settings.format_choice));
-  }
-  if (settings.frame.mac_binary) command += " -m";
-  return command + " " + source;
-}
-
-// The settings a picture records by name.
-std::vector<ProvenanceSetting> recorded_settings(const Settings& settings) {
-  return {{kSettingBrightness, std::to_string(settings.brightness)},
-          {kSettingSmallImage, true_false(settings.small_image)},
-          {kSettingSharpen, true_false(settings.sharpen)}};
 }
 
 // A bitmap's headers and palette go out before the frame is read, as they

@@ -17,4 +17,11 @@ struct Settings {
   FormatChoice format_choice;                 // --format given, --quality=Q
 };
 
+// The names of --format=F and the formats they select.
+inline constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
+                                          {"png", PictureFormat::png},
+                                          {"pgm", PictureFormat::pnm},
+                                          {"tiff", PictureFormat::tiff},
+                                          {kJpegFormatName, PictureFormat::jpeg}};
+
 }  // namespace framecast::greycast

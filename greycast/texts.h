@@ -31,6 +31,8 @@ inline constexpr char kSoftware[] = "greycast " FRAMECAST_VERSION;
 inline constexpr char kSettingBrightness[] = "Brightness";
 inline constexpr char kSettingSmallImage[] = "SmallImage";
 inline constexpr char kSettingSharpen[] = "Sharpen";
+inline constexpr char kSettingOn[] = "true";
+inline constexpr char kSettingOff[] = "false";
 
 // The settings report, line by line.
 inline constexpr char kReportConverting[] = "Convering from %s to %s.\n";

@@ -1,6 +1,5 @@
 #include "huecast/huecast_run.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "huecast/auto_balance.h"
 #include "huecast/colour_convert.h"
 #include "huecast/record_store.h"
+#include "huecast/reproducing_command.h"
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
@@ -129,12 +129,6 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
-constexpr FormatName kFormats[] = {
-    {"bmp", PictureFormat::bmp},       {"png", PictureFormat::png},
-    {"png16", PictureFormat::png16},   {"ppm", PictureFormat::pnm},
-    {"ppm16", PictureFormat::pnm16},   {"tiff", PictureFormat::tiff},
-    {"tiff16", PictureFormat::tiff16}, {kJpegFormatName, PictureFormat::jpeg}};
-
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kBalanceOptionName) {
     return value != nullptr && parse_balance_choice(value, settings.balance);
@@ -143,53 +137,6 @@ bool apply_long_option(Settings& settings, const std::string& name, const char* 
   if (name != kFormatOptionName) return false;
   settings.format_choice.format_given = true;
   return value != nullptr && find_format(kFormats, value, settings.format);
-}
-
-// Every setting that makes the picture, the levels as used, as a command
-// line on the input's name; JPEG's quality with it.
-std::string reproducing_command(const Settings& s, const ColourResult& result,
-                                const std::string& source) {
-  char options[kReproducingOptionsBytes];
-  std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
-                s.saturation, s.gamma_value, s.norm_percentage, result.low_i, result.high_i,
-                s.brightness);
-  const std::string jpeg =
-      s.format == PictureFormat::jpeg ? jpeg_options(encode_options(s.format_choice)) : "";
-  return std::string(kProgramName) + options + jpeg + (s.frame.mac_binary ? " -m " : " ") + source;
-}
-
-// The balance as the settings in XMP name it: given (by the factors), auto,
-// or the area X,Y,W,H the factors were chosen from.
-std::string balance_text(const BalanceChoice& balance) {
-  switch (balance.source) {
-    case BalanceSource::whole_picture:
-      return kBalanceAutoValue;
-    case BalanceSource::area:
-      return std::to_string(balance.area.x) + "," + std::to_string(balance.area.y) + "," +
-             std::to_string(balance.area.width) + "," + std::to_string(balance.area.height);
-    case BalanceSource::given:
-      break;
-  }
-  return kBalanceGivenValue;
-}
-
-// The settings a picture records by name: those of the command line, with
-// the levels as used and the balance as asked for.
-std::vector<ProvenanceSetting> recorded_settings(const Settings& s, const ColourResult& result,
-                                                 const BalanceChoice& balance) {
-  // The shortest text that reads back as the same number.
-  char gamma[kGammaTextBytes];
-  const std::to_chars_result written = std::to_chars(gamma, gamma + sizeof gamma, s.gamma_value);
-  return {{kSettingRedFactor, std::to_string(s.rfactor)},
-          {kSettingGreenFactor, std::to_string(s.gfactor)},
-          {kSettingBlueFactor, std::to_string(s.bfactor)},
-          {kSettingSaturation, std::to_string(s.saturation)},
-          {kSettingGamma, std::string(gamma, written.ptr)},
-          {kSettingNormPercentage, std::to_string(s.norm_percentage)},
-          {kSettingLowLevel, std::to_string(result.low_i)},
-          {kSettingHighLevel, std::to_string(result.high_i)},
-          {kSettingBrightness, std::to_string(s.brightness)},
-          {kSettingBalance, balance_text(balance)}};
 }
 
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
@@ -212,9 +159,10 @@ void write_picture(Job& job, const ColourFrame& converted) {
     return;
   }
   Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
-    return reproducing_command(settings, converted.result, source);
+    return reproducing_command(settings, converted.result.low_i, converted.result.high_i, source);
   });
-  provenance.settings = recorded_settings(settings, converted.result, converted.balance);
+  provenance.settings = recorded_settings(settings, converted.result.low_i, converted.result.high_i,
+                                          converted.balance);
   const EncodeOptions options = encode_options(settings.format_choice);
   if (format_bits(settings.format) == 16) {
     write_picture_file(job, converted.deep, settings.format, provenance, options);

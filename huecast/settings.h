@@ -43,6 +43,13 @@ struct Settings {
   BalanceChoice balance;                      // --balance=auto|X,Y,W,H: factors from the frame
 };
 
+// The names of --format=F and the formats they select.
+inline constexpr FormatName kFormats[] = {
+    {"bmp", PictureFormat::bmp},       {"png", PictureFormat::png},
+    {"png16", PictureFormat::png16},   {"ppm", PictureFormat::pnm},
+    {"ppm16", PictureFormat::pnm16},   {"tiff", PictureFormat::tiff},
+    {"tiff16", PictureFormat::tiff16}, {kJpegFormatName, PictureFormat::jpeg}};
+
 // sat_root for a saturation: the integer part of sqrt(100.0 * saturation),
 // 0 when that product is negative.
 int16_t sat_root_of(int16_t saturation);

@@ -74,39 +74,10 @@ void add_member(std::string& object, const char* key, const std::string& value) 
   object += value;
 }
 
-const char* kind_value(FrameKind kind) {
-  return kind == FrameKind::img ? kJsonImg : kJsonNvr;
-}
-
-const char* container_value(Container container) {
-  switch (container) {
-    case Container::img:
-      return kJsonImg;
-    case Container::nvr:
-      return kJsonNvr;
-    case Container::unknown:
-      return kJsonUnknown;
-  }
-  return kJsonUnknown;
-}
-
-const char* prefix_value(Prefix prefix) {
-  switch (prefix) {
-    case Prefix::none:
-      return kJsonNoPrefix;
-    case Prefix::macbinary:
-      return kJsonMacBinaryPrefix;
-    case Prefix::unrecognised:
-      return kJsonUnrecognisedPrefix;
-  }
-  return kJsonNoPrefix;
-}
-
 // The name check of the verdict line: only a file of a known kind has one.
 std::string name_check_value(const Verdict& v) {
-  if (!v.known()) return kNull;
-  if (v.name_agrees) return json_string(kJsonNameAgrees);
-  return json_string(v.name_kind ? kJsonNameDisagrees : kJsonNoFrameExtension);
+  const char* word = name_check_word(v);
+  return word == nullptr ? kNull : json_string(word);
 }
 
 // The fields of a MacBinary header, when the prefix is one.
@@ -125,6 +96,60 @@ std::string macbinary_value(const Verdict& v) {
 }
 
 }  // namespace
+
+const char* kind_word(FrameKind kind) {
+  return kind == FrameKind::img ? kJsonImg : kJsonNvr;
+}
+
+const char* container_word(Container container) {
+  switch (container) {
+    case Container::img:
+      return kJsonImg;
+    case Container::nvr:
+      return kJsonNvr;
+    case Container::unknown:
+      return kJsonUnknown;
+  }
+  return kJsonUnknown;
+}
+
+const char* prefix_word(Prefix prefix) {
+  switch (prefix) {
+    case Prefix::none:
+      return kJsonNoPrefix;
+    case Prefix::macbinary:
+      return kJsonMacBinaryPrefix;
+    case Prefix::unrecognised:
+      return kJsonUnrecognisedPrefix;
+  }
+  return kJsonNoPrefix;
+}
+
+const char* name_check_word(const Verdict& v) {
+  if (!v.known()) return nullptr;
+  if (v.name_agrees) return kJsonNameAgrees;
+  return v.name_kind ? kJsonNameDisagrees : kJsonNoFrameExtension;
+}
+
+std::string json_text(std::string_view bytes) {
+  constexpr unsigned kTopBits = 0xC0;
+  constexpr unsigned kLowSixBits = 0x3F;
+  constexpr unsigned kContinuation = 0x80;
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = utf8_sequence_at(bytes, i);
+    if (length == 0) {
+      const auto c = static_cast<uint8_t>(bytes[i]);
+      out += static_cast<char>(kTopBits | (c >> 6));
+      out += static_cast<char>(kContinuation | (c & kLowSixBits));
+      ++i;
+    } else {
+      out += bytes.substr(i, length);
+      i += length;
+    }
+  }
+  return out;
+}
 
 std::string json_string(std::string_view bytes) {
   std::string out = "\"";
@@ -152,15 +177,15 @@ std::string verdict_json(const Verdict& v, std::string_view name) {
   const bool known = v.known();
   std::string object = "{";
   add_member(object, kJsonFile, json_string(name));
-  add_member(object, kJsonKind, json_string(container_value(v.container)));
-  add_member(object, kJsonPrefix, json_string(prefix_value(v.prefix)));
+  add_member(object, kJsonKind, json_string(container_word(v.container)));
+  add_member(object, kJsonPrefix, json_string(prefix_word(v.prefix)));
   add_member(object, kJsonSize, json_number(v.size));
   add_member(object, kJsonMoreThanSize, json_bool(v.more_than_size));
   add_member(object, kJsonFrameBytes, known ? json_number(v.frame_bytes) : kNull);
   add_member(object, kJsonExpectedBytes, known ? json_number(kFrameDataBytes) : kNull);
   add_member(object, kJsonExtraBytes, known ? json_number(v.extra_bytes) : kNull);
   add_member(object, kJsonTruncated, json_bool(v.truncated()));
-  add_member(object, kJsonNameKind, v.name_kind ? json_string(kind_value(*v.name_kind)) : kNull);
+  add_member(object, kJsonNameKind, v.name_kind ? json_string(kind_word(*v.name_kind)) : kNull);
   add_member(object, kJsonNameCheck, name_check_value(v));
   add_member(object, kJsonRenameTo,
              known && !v.name_agrees ? json_string(usable_name(v, name)) : kNull);

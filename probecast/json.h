@@ -23,6 +23,17 @@
 
 namespace framecast::probecast {
 
+// The words of the members "kind", "prefix", "name_kind" and "name_check";
+// name_check_word() is null for a file of no known kind (--json's null).
+const char* container_word(Container container);
+const char* prefix_word(Prefix prefix);
+const char* kind_word(FrameKind kind);
+const char* name_check_word(const Verdict& verdict);
+
+// The text a reader of json_string(bytes) gets, as UTF-8: each well-formed
+// UTF-8 sequence as it is, any other byte as its Latin-1 character.
+std::string json_text(std::string_view bytes);
+
 // `bytes` as a JSON string, with its quotes.
 std::string json_string(std::string_view bytes);
 

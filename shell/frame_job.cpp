@@ -136,12 +136,8 @@ const FrameData& read_frame_input(Job& job) {
 }
 
 std::optional<CreationTime> prefix_creation_time(const Job& job) {
-  const std::span<const uint8_t> head(job.input_bytes.data(), job.input_bytes.size());
-  if (!job.frame.mac_binary || macbinary::check_header(head) != macbinary::HeaderCheck::ok ||
-      get_be32(&head[macbinary::kCreationDate]) == 0) {
-    return std::nullopt;
-  }
-  return macbinary::creation_time(head.first<kMacBinaryPrefixBytes>());
+  const std::span<const uint8_t> file(job.input_bytes.data(), job.input_bytes.size());
+  return macbinary::prefix_creation_time(file, job.frame.mac_binary != 0);
 }
 
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {

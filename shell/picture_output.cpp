@@ -68,17 +68,6 @@ bool settle_format(const FileNames& names, const FormatChoice& choice, PictureFo
   return choice.quality == 0 || format == PictureFormat::jpeg;
 }
 
-EncodeOptions encode_options(const FormatChoice& choice) {
-  EncodeOptions options;
-  if (choice.quality != 0) options.quality = choice.quality;
-  return options;
-}
-
-std::string jpeg_options(const EncodeOptions& options) {
-  return std::string(" --") + std::string(kFormatOptionName) + "=" + kJpegFormatName + " --" +
-         std::string(kQualityOptionName) + "=" + std::to_string(options.quality);
-}
-
 std::string quality_option_help() {
   char text[kQualityHelpBytes];
   std::snprintf(text, sizeof text, kQualityHelp, kLeastJpegQuality, kGreatestJpegQuality,

@@ -27,13 +27,6 @@ bool parse_quality(const char* value, int16_t& quality);
 // (a usage error) for --quality with a format other than JPEG.
 bool settle_format(const FileNames& names, const FormatChoice& choice, PictureFormat& format);
 
-// The encoding options of the choice, JPEG's default quality when none given.
-EncodeOptions encode_options(const FormatChoice& choice);
-
-// The options that choose JPEG at `quality` in a reproducing command line,
-// with the space before them: " --format=jpeg --quality=92".
-std::string jpeg_options(const EncodeOptions& options);
-
 // The --help line of --quality, after the program's --format line.
 std::string quality_option_help();
 

@@ -26,6 +26,8 @@ from model_test import build_frames, wrap  # noqa: E402
 PACKAGE = None  # the package's path, from the command line
 PROGRAMS = ("huecast", "greycast", "wrapcast", "probecast")
 VERSION = os.environ.get("FRAMECAST_VERSION", "")
+# Where the Debian package puts the Python module.
+PYTHON_SITE = "/usr/lib/python3/dist-packages"
 EMULATOR = [os.environ["FRAMECAST_EMULATOR"]] if os.environ.get("FRAMECAST_EMULATOR") else []
 # The DLLs every Windows has; a program needing any other would not start
 # from the unpacked folder.
@@ -102,7 +104,7 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
         self.assertEqual(fields["Section"], "graphics")
         self.assertNotEqual(fields["Maintainer"], "")
         depends = {d.strip().split(" ")[0] for d in fields["Depends"].split(",")}
-        for library in ("libc6", "libpng16-16", "libstdc++6"):
+        for library in ("libc6", "libpng16-16", "libstdc++6", "python3", "python3-numpy"):
             self.assertIn(library, depends)
         self.assertTrue(any(d.startswith("libtiff") for d in depends), depends)
         self.assertIn("libjpeg62-turbo", depends)
@@ -117,6 +119,9 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
         wanted = {f"/usr/bin/{p}" for p in PROGRAMS}
         wanted |= {f"/usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
         wanted |= {"/usr/share/doc/framecast/copyright", "/usr/share/doc/framecast/changelog.gz"}
+        module = {f for f in files if f.startswith(PYTHON_SITE + "/framecast.cpython-")}
+        self.assertEqual(len(module), 1, files)
+        wanted |= module | {PYTHON_SITE + "/framecast.pyi"}
         self.assertEqual(files, wanted)
 
     def test_lintian_finds_no_error(self):
@@ -127,6 +132,18 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
 
     def test_unpacked_programs(self):
         self.check_programs()
+
+    def test_unpacked_python_module(self):
+        expected, _, _ = model.PROGRAMS["huecast"](FRAME, "frame.img", [])
+        with tempfile.TemporaryDirectory() as work:
+            script = ("import sys, framecast\n"
+                      "framecast.save(framecast.open(sys.stdin.buffer.read()), 'out.bmp')\n")
+            env = dict(os.environ, PYTHONPATH=self.unpacked.name + PYTHON_SITE)
+            proc = subprocess.run(["/usr/bin/python3", "-c", script], input=FRAME, cwd=work,
+                                  env=env, capture_output=True)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            with open(os.path.join(work, "out.bmp"), "rb") as f:
+                self.assertTrue(f.read() == expected, "framecast.save: not the model's bytes")
 
     def test_unpacked_manual_pages(self):
         for program in PROGRAMS:

@@ -8,6 +8,8 @@ packages=(cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgm
           liblcms2-dev
           python3 python3-pil imagemagick netpbm libimage-exiftool-perl exiv2 groff-base man-db
           valgrind util-linux
+          python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+          python3-setuptools python3-wheel python3-venv python3-pip
           emscripten nodejs chromium
           g++-mingw-w64-x86-64-posix googletest wine wine64 dpkg-dev lintian)
 missing=()

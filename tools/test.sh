@@ -4,3 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
 cmake --workflow --preset test
+# pytest's summary of the Python module's tests, which ctest keeps in its log.
+grep -E "^=* ?[0-9]+ passed" build/default/Testing/Temporary/LastTest.log || true

@@ -3,14 +3,19 @@
 // C structs' layout, and returns the interface's status.
 #include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "capi/framecast.h"
 #include "core/frame_file.h"
 #include "core/names.h"
-#include "probecast/report.h"
+#include "huecast/auto_balance.h"
+#include "huecast/tuning.h"
 
 using namespace framecast;
 
@@ -20,23 +25,72 @@ fc_frame_settings frame_of(int kind, int mac_binary) {
   return fc_frame_settings{static_cast<int16_t>(kind), static_cast<int16_t>(mac_binary != 0)};
 }
 
-// The colour settings, in the order of `values`: red, green and blue
-// factors, saturation, norm percentage, black point, white point,
-// brightness; then the gamma.
-fc_colour_settings colour_of(int kind, int mac_binary, const int32_t* values, double gamma) {
-  fc_colour_settings s;
+// Where each tuned setting goes in the C interface's colour settings: a
+// whole-numbered field or the gamma.
+struct ColourField {
+  std::string_view name;
+  int16_t fc_colour_settings::*whole;
+  double fc_colour_settings::*decimal;
+};
+
+constexpr ColourField kColourFields[] = {
+    {"red", &fc_colour_settings::rfactor, nullptr},
+    {"green", &fc_colour_settings::gfactor, nullptr},
+    {"blue", &fc_colour_settings::bfactor, nullptr},
+    {"saturation", &fc_colour_settings::saturation, nullptr},
+    {"gamma", nullptr, &fc_colour_settings::gamma},
+    {"norm", &fc_colour_settings::norm_percentage, nullptr},
+    {"low", &fc_colour_settings::low, nullptr},
+    {"high", &fc_colour_settings::high, nullptr},
+    {"brightness", &fc_colour_settings::brightness, nullptr},
+};
+
+constexpr const ColourField* field_of(std::string_view name) {
+  for (const ColourField& f : kColourFields) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+constexpr bool every_setting_has_a_field() {
+  for (const huecast::TunedSetting& t : huecast::kTunedSettings) {
+    const ColourField* f = field_of(t.name);
+    if (f == nullptr || (f->whole != nullptr) != (t.step == huecast::kWholeStep)) return false;
+  }
+  return std::size(kColourFields) == std::size(huecast::kTunedSettings);
+}
+static_assert(every_setting_has_a_field());
+
+double value_of(const fc_colour_settings& s, const ColourField& f) {
+  return f.whole != nullptr ? s.*f.whole : s.*f.decimal;
+}
+
+// Whether `v` may be given for the setting: within its range (whole for a
+// whole-numbered one), or its default (the levels' -1, found from the
+// frame).
+bool takes(const huecast::TunedSetting& t, double v, double default_value) {
+  if (v == default_value) return true;
+  if (!(v >= t.min && v <= t.max)) return false;
+  return t.step != huecast::kWholeStep || v == std::floor(v);
+}
+
+// The colour settings of `values`, one for each tuned setting in its
+// order; false, and `s` unusable, when one is not taken.
+bool colour_of(int kind, int mac_binary, const double* values, fc_colour_settings& s) {
   fc_colour_settings_default(&s);
+  const fc_colour_settings defaults = s;
   s.frame = frame_of(kind, mac_binary);
-  s.rfactor = static_cast<int16_t>(values[0]);
-  s.gfactor = static_cast<int16_t>(values[1]);
-  s.bfactor = static_cast<int16_t>(values[2]);
-  s.saturation = static_cast<int16_t>(values[3]);
-  s.norm_percentage = static_cast<int16_t>(values[4]);
-  s.low = static_cast<int16_t>(values[5]);
-  s.high = static_cast<int16_t>(values[6]);
-  s.brightness = static_cast<int16_t>(values[7]);
-  s.gamma = gamma;
-  return s;
+  for (size_t i = 0; i < std::size(huecast::kTunedSettings); ++i) {
+    const huecast::TunedSetting& t = huecast::kTunedSettings[i];
+    const ColourField& f = *field_of(t.name);
+    if (!takes(t, values[i], value_of(defaults, f))) return false;
+    if (f.whole != nullptr) {
+      s.*f.whole = static_cast<int16_t>(values[i]);
+    } else {
+      s.*f.decimal = values[i];
+    }
+  }
+  return true;
 }
 
 // Writes the colour result into `result`: frame data bytes held, black
@@ -47,45 +101,85 @@ void put_colour_result(const fc_colour_result& r, int32_t* result) {
   result[2] = r.high;
 }
 
+// `text` into `out` with its NUL when it fits; its length.
+size_t put_text(const std::string& text, char* out, size_t capacity) {
+  if (text.size() < capacity) std::memcpy(out, text.c_str(), text.size() + 1);
+  return text.size();
+}
+
+std::string json_number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+std::string json_size(const char* name, int width, int height) {
+  return std::string("\"") + name + "\":{\"width\":" + std::to_string(width) +
+         ",\"height\":" + std::to_string(height) + "}";
+}
+
 }  // namespace
 
 extern "C" {
 
+// What the page takes from the core: the tuned colour settings (name,
+// option letter, range, step and default, in their order), and the sizes of
+// the colour, grey and small grey pictures; as a JSON text into `text` with
+// its NUL when it fits. Returns its length.
+EMSCRIPTEN_KEEPALIVE size_t web_describe(char* text, size_t capacity) {
+  fc_colour_settings defaults;
+  fc_colour_settings_default(&defaults);
+  std::string json = "{\"settings\":[";
+  for (const huecast::TunedSetting& t : huecast::kTunedSettings) {
+    if (&t != std::begin(huecast::kTunedSettings)) json += ',';
+    json += "{\"name\":\"" + std::string(t.name) + "\",\"letter\":\"" + t.letter +
+            "\",\"min\":" + json_number(t.min) + ",\"max\":" + json_number(t.max) +
+            ",\"step\":" + json_number(t.step) +
+            ",\"default\":" + json_number(value_of(defaults, *field_of(t.name))) + "}";
+  }
+  json += "]," + json_size("colour", FC_COLOUR_WIDTH, FC_COLOUR_HEIGHT) + "," +
+          json_size("grey", FC_GREY_WIDTH, FC_GREY_HEIGHT) + "," +
+          json_size("small", FC_GREY_SMALL_WIDTH, FC_GREY_SMALL_HEIGHT) + "}";
+  return put_text(json, text, capacity);
+}
+
 // huecast --balance's choice of factors, over the whole picture (`area`
 // null) or the rectangle `area` holds (x, y, width, height); `chosen` gets
-// the red, green and blue factors and the pixels counted.
+// the red, green and blue factors, the pixels counted and the image pixels
+// the choice looked at (the area's columns by the image rows its rows are
+// made of). `values` as for web_colour.
 EMSCRIPTEN_KEEPALIVE int web_balance(const uint8_t* file, size_t file_bytes, int kind,
-                                     int mac_binary, const int32_t* values, double gamma,
-                                     const int32_t* area, int32_t* chosen) {
-  const fc_colour_settings s = colour_of(kind, mac_binary, values, gamma);
+                                     int mac_binary, const double* values, const int32_t* area,
+                                     int32_t* chosen) {
+  fc_colour_settings s;
+  if (!colour_of(kind, mac_binary, values, s)) return FC_BAD_ARGUMENT;
   const fc_area rectangle =
       area == nullptr ? fc_area{} : fc_area{area[0], area[1], area[2], area[3]};
   fc_balance_result r{};
   const fc_status status =
       fc_colour_balance(file, file_bytes, &s, area == nullptr ? nullptr : &rectangle, &r);
   if (status != FC_OK) return status;
+  const huecast::PictureArea looked =
+      area == nullptr
+          ? huecast::kWholePicture
+          : huecast::PictureArea{rectangle.x, rectangle.y, rectangle.width, rectangle.height};
+  const huecast::ImageRows rows = huecast::image_rows_of(looked.y, looked.height);
   chosen[0] = r.rfactor;
   chosen[1] = r.gfactor;
   chosen[2] = r.bfactor;
   chosen[3] = r.pixels_counted;
+  chosen[4] = looked.width * (rows.last - rows.first + 1);
   return FC_OK;
 }
 
-// huecast's defaults into `values` (in colour_of's order) and `gamma`.
-EMSCRIPTEN_KEEPALIVE void web_colour_defaults(int32_t* values, double* gamma) {
-  fc_colour_settings s;
-  fc_colour_settings_default(&s);
-  const int16_t in_order[] = {s.rfactor,         s.gfactor, s.bfactor, s.saturation,
-                              s.norm_percentage, s.low,     s.high,    s.brightness};
-  for (size_t i = 0; i < sizeof in_order / sizeof in_order[0]; ++i) values[i] = in_order[i];
-  *gamma = s.gamma;
-}
-
+// huecast's conversion with the tuned settings `values`, one for each in
+// web_describe's order (a value out of its range is FC_BAD_ARGUMENT);
 // `what`: 0 the RGB picture, 1 its BMP file.
 EMSCRIPTEN_KEEPALIVE int web_colour(const uint8_t* file, size_t file_bytes, int kind,
-                                    int mac_binary, const int32_t* values, double gamma, int what,
-                                    uint8_t* out, size_t capacity, int32_t* result) {
-  const fc_colour_settings s = colour_of(kind, mac_binary, values, gamma);
+                                    int mac_binary, const double* values, int what, uint8_t* out,
+                                    size_t capacity, int32_t* result) {
+  fc_colour_settings s;
+  if (!colour_of(kind, mac_binary, values, s)) return FC_BAD_ARGUMENT;
   fc_colour_result r{};
   const fc_status status = what == 0 ? fc_colour_picture(file, file_bytes, &s, out, capacity, &r)
                                      : fc_colour_bmp(file, file_bytes, &s, out, capacity, &r);
@@ -110,8 +204,11 @@ EMSCRIPTEN_KEEPALIVE int web_grey(const uint8_t* file, size_t file_bytes, int ki
   fc_grey_settings_default(&s);
   s.frame = frame_of(kind, mac_binary);
   s.small_image = static_cast<int16_t>(small_image != 0);
-  return what == 0 ? fc_grey_picture(file, file_bytes, &s, out, capacity, held)
-                   : fc_grey_bmp(file, file_bytes, &s, out, capacity, held);
+  fc_frame_result r{};
+  const fc_status status = what == 0 ? fc_grey_picture(file, file_bytes, &s, out, capacity, &r)
+                                     : fc_grey_bmp(file, file_bytes, &s, out, capacity, &r);
+  if (status == FC_OK && held != nullptr) *held = r.frame_bytes_held;
+  return status;
 }
 
 // wrapcast's default re-wrap.
@@ -120,7 +217,10 @@ EMSCRIPTEN_KEEPALIVE int web_rewrap(const uint8_t* file, size_t file_bytes, int 
   fc_rewrap_settings s;
   fc_rewrap_settings_default(&s);
   s.frame = frame_of(kind, mac_binary);
-  return fc_rewrap(file, file_bytes, &s, out, capacity, held);
+  fc_frame_result r{};
+  const fc_status status = fc_rewrap(file, file_bytes, &s, out, capacity, &r);
+  if (status == FC_OK && held != nullptr) *held = r.frame_bytes_held;
+  return status;
 }
 
 // The verdict on a file: `result` gets kind, needs -m, truncated, name
@@ -143,9 +243,7 @@ EMSCRIPTEN_KEEPALIVE int web_probe(const uint8_t* file, size_t file_bytes, const
 // `name` as one word of a shell command line, as probecast advises it,
 // into `text` with its NUL when it fits; returns its length.
 EMSCRIPTEN_KEEPALIVE size_t web_shell_word(const char* name, char* text, size_t capacity) {
-  const std::string word = shell_word(name);
-  if (word.size() < capacity) std::memcpy(text, word.c_str(), word.size() + 1);
-  return word.size();
+  return put_text(shell_word(name), text, capacity);
 }
 
 // `name` as the converters take it for the frame kind `kind`, as
@@ -153,10 +251,8 @@ EMSCRIPTEN_KEEPALIVE size_t web_shell_word(const char* name, char* text, size_t 
 // returns its length.
 EMSCRIPTEN_KEEPALIVE size_t web_name_for_kind(const char* name, int kind, char* text,
                                               size_t capacity) {
-  const std::string renamed =
-      name_for_kind(name, kind == FC_FRAME_NVR ? FrameKind::nvr : FrameKind::img);
-  if (renamed.size() < capacity) std::memcpy(text, renamed.c_str(), renamed.size() + 1);
-  return renamed.size();
+  return put_text(name_for_kind(name, kind == FC_FRAME_NVR ? FrameKind::nvr : FrameKind::img), text,
+                  capacity);
 }
 
 }  // extern "C"

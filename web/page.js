@@ -8,35 +8,29 @@
 const KIND_NAMES = ['IMG', 'NVR'];
 const NO_KIND = -1;
 
-// huecast's colour settings: key, option letter, label, limits. The
-// defaults come from the core.
-const COLOUR_CONTROLS = [
-  {key: 'red', option: 'r', label: 'Red factor (per cent)', min: 0, max: 1000, step: 1},
-  {key: 'green', option: 'g', label: 'Green factor (per cent)', min: 0, max: 1000, step: 1},
-  {key: 'blue', option: 'b', label: 'Blue factor (per cent)', min: 0, max: 1000, step: 1},
-  {key: 'saturation', option: 's', label: 'Saturation (per cent)', min: 0, max: 1000, step: 1},
-  {key: 'gamma', option: 'G', label: 'Gamma', min: 0.05, max: 3, step: 0.01},
-  {key: 'brightness', option: 'B', label: 'Brightness (tenths)', min: 0, max: 100, step: 1},
-];
-const AUTO_LEVEL_CONTROLS = [
-  {key: 'norm', option: 'n', label: 'Pixels beyond each level (per cent)', min: 0, max: 49,
-   step: 1},
-];
-const GIVEN_LEVEL_CONTROLS = [
-  {key: 'low', option: 'l', label: 'Black point', min: 0, max: 32767, step: 1},
-  {key: 'high', option: 'h', label: 'White point', min: 0, max: 32767, step: 1},
-];
-// The options in the order the command line gives them.
-const OPTION_ORDER = ['red', 'green', 'blue', 'saturation', 'gamma', 'norm', 'low', 'high',
-                      'brightness'];
-const RECTANGLE_CONTROLS = [
-  {key: 'x', label: 'Rectangle left', min: 0, max: 499, step: 1, value: 0},
-  {key: 'y', label: 'Rectangle top', min: 0, max: 360, step: 1, value: 0},
-  {key: 'width', label: 'Rectangle width', min: 1, max: 500, step: 1, value: 500},
-  {key: 'height', label: 'Rectangle height', min: 1, max: 361, step: 1, value: 361},
-];
-const PICTURE_WIDTH = 500;
-const PICTURE_HEIGHT = 361;
+// The labels of huecast's colour settings, by the core's names for them,
+// in the groups the page shows them in. Each setting's option letter, range
+// and default come from the core (the worker's `describe`).
+const COLOUR_LABELS = {
+  red: 'Red factor (per cent)',
+  green: 'Green factor (per cent)',
+  blue: 'Blue factor (per cent)',
+  saturation: 'Saturation (per cent)',
+  gamma: 'Gamma',
+  brightness: 'Brightness (tenths)',
+};
+const AUTO_LEVEL_LABELS = {norm: 'Pixels beyond each level (per cent)'};
+const GIVEN_LEVEL_LABELS = {low: 'Black point', high: 'White point'};
+// A balance that counts fewer pixels than this share of those it looked at
+// says that its factors rest on little.
+const FEW_PIXELS_PER_CENT = 1;
+
+// Filled from the core's description when the page starts: the tuned
+// settings in command-line order ({name, letter, min, max, step, default}),
+// the colour picture's size and the rectangle's fields over it.
+let tuned = [];
+let pictureSize = null;
+let rectangleControls = [];
 
 const $ = (id) => document.getElementById(id);
 
@@ -103,14 +97,24 @@ function showOpenMessage(text) {
 
 // ---- Controls ----
 
-// A labelled number field with a slider beside it, both for one setting;
-// `changed(key, value)` is told of every valid change.
+// What a field shows when its number is not taken: the values it takes and
+// the one still used.
+function notTakenText(c, used) {
+  const kind = c.step === 1 ? 'a whole number' : 'a number';
+  return 'Not used: give ' + kind + ' from ' + c.min + ' to ' + c.max + '. Still used: ' + used +
+         '.';
+}
+
+// A labelled number field with a slider beside it, both for one setting
+// {key, label, letter (none for the rectangle), min, max, step}; `changed(key,
+// value)` is told of every valid change. A number not taken is marked, and
+// the note under the field says why.
 function addControl(parent, c, value, changed) {
   const row = document.createElement('div');
   row.className = 'control';
   const label = document.createElement('label');
   label.htmlFor = c.key;
-  label.textContent = c.label + (c.option ? ' (-' + c.option + ')' : '');
+  label.textContent = c.label + (c.letter ? ' (-' + c.letter + ')' : '');
   const number = document.createElement('input');
   number.type = 'number';
   number.id = c.key;
@@ -118,6 +122,11 @@ function addControl(parent, c, value, changed) {
   range.type = 'range';
   range.id = c.key + '-range';
   range.setAttribute('aria-label', c.label + ', slider');
+  const note = document.createElement('p');
+  note.id = c.key + '-note';
+  note.className = 'not-taken';
+  note.hidden = true;
+  number.setAttribute('aria-describedby', note.id);
   for (const input of [number, range]) {
     input.min = c.min;
     input.max = c.max;
@@ -129,13 +138,17 @@ function addControl(parent, c, value, changed) {
     const valid = from.value !== '' && Number.isFinite(v) && v >= c.min && v <= c.max &&
                   (c.step !== 1 || Number.isInteger(v));
     number.setAttribute('aria-invalid', valid ? 'false' : 'true');
-    if (!valid) return;
+    note.hidden = valid;
+    if (!valid) {
+      note.textContent = notTakenText(c, range.value);
+      return;
+    }
     if (to.value !== from.value) to.value = from.value;
     changed(c.key, v);
   };
   number.addEventListener('input', () => take(number, range));
   range.addEventListener('input', () => take(range, number));
-  row.append(label, number, range);
+  row.append(label, number, range, note);
   parent.append(row);
 }
 
@@ -143,6 +156,7 @@ function setControl(key, value) {
   $(key).value = value;
   $(key + '-range').value = value;
   $(key).setAttribute('aria-invalid', 'false');
+  $(key + '-note').hidden = true;
 }
 
 function levelsGiven() {
@@ -174,15 +188,29 @@ function settingChanged(key, value) {
   update();
 }
 
+// The tuned settings of one group: {key, label, letter, min, max, step}.
+function controlsOf(labels) {
+  return tuned.filter((t) => t.name in labels).map((t) => ({
+    key: t.name,
+    label: labels[t.name],
+    letter: t.letter,
+    min: t.min,
+    max: t.max,
+    step: t.step,
+  }));
+}
+
 function buildControls() {
-  for (const c of COLOUR_CONTROLS) addControl($('colour-fields'), c, settings[c.key], settingChanged);
-  for (const c of AUTO_LEVEL_CONTROLS) {
+  for (const c of controlsOf(COLOUR_LABELS)) {
+    addControl($('colour-fields'), c, settings[c.key], settingChanged);
+  }
+  for (const c of controlsOf(AUTO_LEVEL_LABELS)) {
     addControl($('levels-auto-fields'), c, settings[c.key], settingChanged);
   }
-  for (const c of GIVEN_LEVEL_CONTROLS) {
-    addControl($('levels-given-fields'), c, Math.max(settings[c.key], 0), settingChanged);
+  for (const c of controlsOf(GIVEN_LEVEL_LABELS)) {
+    addControl($('levels-given-fields'), c, Math.max(settings[c.key], c.min), settingChanged);
   }
-  for (const c of RECTANGLE_CONTROLS) {
+  for (const c of rectangleControls) {
     addControl($('rectangle-fields'), c, c.value, () => showRectangle());
   }
   for (const id of ['levels-auto', 'levels-given']) {
@@ -210,7 +238,9 @@ function resetSettings() {
   settings = Object.assign({}, defaults);
   chosenShown = null;
   $('balance-message').textContent = '';
-  for (const c of COLOUR_CONTROLS.concat(AUTO_LEVEL_CONTROLS)) setControl(c.key, settings[c.key]);
+  for (const c of controlsOf({...COLOUR_LABELS, ...AUTO_LEVEL_LABELS})) {
+    setControl(c.key, settings[c.key]);
+  }
   $('levels-auto').checked = true;
   showLevelFields();
   update();
@@ -222,12 +252,8 @@ function resetSettings() {
 function commandLine(file) {
   const s = effectiveSettings();
   const words = ['huecast'];
-  for (const key of OPTION_ORDER) {
-    if (s[key] !== defaults[key]) {
-      const control = COLOUR_CONTROLS.concat(AUTO_LEVEL_CONTROLS, GIVEN_LEVEL_CONTROLS)
-                          .find((c) => c.key === key);
-      words.push('-' + control.option + String(s[key]));
-    }
+  for (const t of tuned) {
+    if (s[t.name] !== defaults[t.name]) words.push('-' + t.letter + String(s[t.name]));
   }
   if (s.balance === 'auto') {
     words.push('--balance=auto');
@@ -397,16 +423,16 @@ async function runPreview() {
 
 function rectangle() {
   const r = {};
-  for (const c of RECTANGLE_CONTROLS) r[c.key] = Number($(c.key).value);
-  r.width = Math.min(r.width, PICTURE_WIDTH - r.x);
-  r.height = Math.min(r.height, PICTURE_HEIGHT - r.y);
+  for (const c of rectangleControls) r[c.key] = Number($(c.key).value);
+  r.width = Math.min(r.width, pictureSize.width - r.x);
+  r.height = Math.min(r.height, pictureSize.height - r.y);
   return r;
 }
 
 // Outlines the rectangle on the colour picture, at the picture's scale.
 function showRectangle() {
   const canvas = $('colour-canvas');
-  const scale = canvas.clientWidth / PICTURE_WIDTH;
+  const scale = canvas.clientWidth / pictureSize.width;
   const r = rectangle();
   const outline = $('rectangle-outline');
   outline.hidden = false;
@@ -419,11 +445,11 @@ function showRectangle() {
 // The picture pixel under a pointer event.
 function picturePoint(event) {
   const box = $('colour-canvas').getBoundingClientRect();
-  const x = Math.floor((event.clientX - box.left) * PICTURE_WIDTH / box.width);
-  const y = Math.floor((event.clientY - box.top) * PICTURE_HEIGHT / box.height);
+  const x = Math.floor((event.clientX - box.left) * pictureSize.width / box.width);
+  const y = Math.floor((event.clientY - box.top) * pictureSize.height / box.height);
   return {
-    x: Math.min(Math.max(x, 0), PICTURE_WIDTH - 1),
-    y: Math.min(Math.max(y, 0), PICTURE_HEIGHT - 1),
+    x: Math.min(Math.max(x, 0), pictureSize.width - 1),
+    y: Math.min(Math.max(y, 0), pictureSize.height - 1),
   };
 }
 
@@ -467,10 +493,21 @@ function showBalance(chosen) {
   setControl('red', chosen.red);
   setControl('blue', chosen.blue);
   const where = settings.balance === 'auto' ? 'the whole picture' : 'the rectangle';
-  $('balance-message').textContent = chosen.counted === 0
-      ? 'Balance on ' + where + ': no pixel counts there, so the given red and blue factors stay.'
-      : 'Balance on ' + where + ': red ' + chosen.red + ' and blue ' + chosen.blue +
-        ' per cent, from ' + chosen.counted + ' pixels. Type a factor to end the balance.';
+  let text;
+  if (chosen.counted === 0) {
+    text = 'Balance on ' + where +
+           ': no pixel counts there, so the given red and blue factors stay.';
+  } else {
+    text = 'Balance on ' + where + ': red ' + chosen.red + ' and blue ' + chosen.blue +
+           ' per cent, from ' + chosen.counted + ' pixels.';
+    if (chosen.counted * 100 < FEW_PIXELS_PER_CENT * chosen.looked) {
+      text += ' That is fewer than ' + FEW_PIXELS_PER_CENT + ' % of the ' + chosen.looked +
+              ' pixels there (clipped and nearly black ones do not count): the factors rest' +
+              ' on little.';
+    }
+    text += ' Type a factor to end the balance.';
+  }
+  $('balance-message').textContent = text;
 }
 
 // ---- Saving ----
@@ -523,7 +560,8 @@ async function saveAll() {
       $('progress-text').textContent = p.done + ' of ' + p.of + ' frames converted';
     });
     saveBytes(made.bytes, 'frames.zip', 'application/zip');
-    $('progress-text').textContent = frames.length + ' frames saved in frames.zip';
+    $('progress-text').textContent = (made.frames === 1 ? '1 frame' : made.frames + ' frames') +
+                                     ' saved in frames.zip, ' + made.files + ' files.';
   } catch (error) {
     $('progress-text').textContent = 'Not saved: ' + error.message;
   } finally {
@@ -561,8 +599,24 @@ async function start() {
   pickRectangle();
   setPending();
   try {
-    defaults = await ask('defaults', {});
-    defaults.balance = null;
+    const described = await ask('describe', {});
+    tuned = described.settings;
+    pictureSize = described.colour;
+    document.documentElement.style.setProperty('--picture-width', pictureSize.width + 'px');
+    for (const [id, size] of [['colour-canvas', described.colour], ['grey-canvas', described.grey]]) {
+      $(id).width = size.width;
+      $(id).height = size.height;
+    }
+    rectangleControls = [
+      {key: 'x', label: 'Rectangle left', min: 0, max: pictureSize.width - 1, step: 1, value: 0},
+      {key: 'y', label: 'Rectangle top', min: 0, max: pictureSize.height - 1, step: 1, value: 0},
+      {key: 'width', label: 'Rectangle width', min: 1, max: pictureSize.width, step: 1,
+       value: pictureSize.width},
+      {key: 'height', label: 'Rectangle height', min: 1, max: pictureSize.height, step: 1,
+       value: pictureSize.height},
+    ];
+    defaults = {balance: null};
+    for (const t of tuned) defaults[t.name] = t.default;
     settings = Object.assign({}, defaults);
     buildControls();
     document.body.dataset.ready = 'true';

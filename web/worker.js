@@ -9,12 +9,7 @@
 'use strict';
 
 const FC_OK = 0;
-const COLOUR_WIDTH = 500;
-const COLOUR_HEIGHT = 361;
-const GREY_WIDTH = 500;
-const GREY_HEIGHT = 361;
-const SMALL_WIDTH = 332;
-const SMALL_HEIGHT = 241;
+const FC_BUFFER_TOO_SMALL = 2;
 
 const files = new Map(); // file id -> {name, bytes}
 const modulePromise = createFramecast();
@@ -61,7 +56,7 @@ function probe(M, file) {
         try {
           const status = M._web_probe(at, size, name, result, line, capacity, lengthAt);
           const length = M.HEAPU32[lengthAt >> 2];
-          if (status === 2 && length >= capacity) {
+          if (status === FC_BUFFER_TOO_SMALL && length >= capacity) {
             capacity = length + 1;
             continue;
           }
@@ -108,30 +103,33 @@ function shortFrameWarning(M, name, held) {
   }
 }
 
-// The colour settings as the module takes them: the eight whole numbers in
-// web_colour's order, and the gamma.
-function colourValues(s) {
-  return [s.red, s.green, s.blue, s.saturation, s.norm, s.low, s.high, s.brightness];
+// The colour settings as the module takes them: a double for each tuned
+// setting, in the order the core describes them; freed by free().
+function colourValues(M, s) {
+  const names = described(M).settings.map((t) => t.name);
+  const at = allocate(M, names.length * 8);
+  M.HEAPF64.set(names.map((name) => s[name]), at >> 3);
+  return at;
 }
 
 // huecast --balance's factors for the frame: settings.balance is 'auto'
-// or a rectangle {x, y, width, height}. Returns {red, green, blue, counted}.
+// or a rectangle {x, y, width, height}. Returns {red, green, blue, counted,
+// looked}: the pixels counted of the `looked` ones.
 function chooseBalance(M, file, frame, settings) {
   return withFile(M, file, (at, size) => {
-    const values = allocate(M, 8 * 4);
+    const values = colourValues(M, settings);
     const area = settings.balance === 'auto' ? 0 : allocate(M, 4 * 4);
-    const chosen = allocate(M, 4 * 4);
+    const chosen = allocate(M, 5 * 4);
     try {
-      M.HEAP32.set(colourValues(settings), values >> 2);
       if (area) {
         const b = settings.balance;
         M.HEAP32.set([b.x, b.y, b.width, b.height], area >> 2);
       }
-      const status = M._web_balance(at, size, frame.kind, frame.macBinary ? 1 : 0, values,
-                                    settings.gamma, area, chosen);
+      const status = M._web_balance(at, size, frame.kind, frame.macBinary ? 1 : 0, values, area,
+                                    chosen);
       if (status !== FC_OK) throw statusError(M, status);
-      const c = M.HEAP32.subarray(chosen >> 2, (chosen >> 2) + 4);
-      return {red: c[0], green: c[1], blue: c[2], counted: c[3]};
+      const c = M.HEAP32.subarray(chosen >> 2, (chosen >> 2) + 5);
+      return {red: c[0], green: c[1], blue: c[2], counted: c[3], looked: c[4]};
     } finally {
       M._free(values);
       if (area) M._free(area);
@@ -162,12 +160,11 @@ function convertColour(M, file, frame, settings, bmp) {
   return withFile(M, file, (at, size) => {
     const capacity = bmp ? M._fc_colour_bmp_bytes() : M._fc_colour_picture_bytes();
     const out = allocate(M, capacity);
-    const values = allocate(M, 8 * 4);
+    const values = colourValues(M, settings);
     const result = allocate(M, 3 * 4);
     try {
-      M.HEAP32.set(colourValues(settings), values >> 2);
       const status = M._web_colour(at, size, frame.kind, frame.macBinary ? 1 : 0, values,
-                                   settings.gamma, bmp ? 1 : 0, out, capacity, result);
+                                   bmp ? 1 : 0, out, capacity, result);
       if (status !== FC_OK) throw statusError(M, status);
       const r = M.HEAP32.subarray(result >> 2, (result >> 2) + 3);
       return {bytes: M.HEAPU8.slice(out, out + capacity), held: r[0], low: r[1], high: r[2]};
@@ -215,22 +212,35 @@ function rewrap(M, file, frame) {
   });
 }
 
-// The text that `write(nameAt, text, capacity)` makes from `name`: it
-// returns the text's length and writes the text when it fits.
+// The text that `write(text, capacity)` makes: it returns the text's
+// length and writes the text when it fits.
+function textFrom(M, write) {
+  const length = write(0, 0);
+  const text = allocate(M, length + 1);
+  try {
+    write(text, length + 1);
+    return M.UTF8ToString(text);
+  } finally {
+    M._free(text);
+  }
+}
+
+// The text that `write(nameAt, text, capacity)` makes from `name`.
 function textOf(M, name, write) {
   const nameAt = cString(M, name);
   try {
-    const length = write(nameAt, 0, 0);
-    const text = allocate(M, length + 1);
-    try {
-      write(nameAt, text, length + 1);
-      return M.UTF8ToString(text);
-    } finally {
-      M._free(text);
-    }
+    return textFrom(M, (t, c) => write(nameAt, t, c));
   } finally {
     M._free(nameAt);
   }
+}
+
+// What the core tells the page (web_describe): the tuned colour settings
+// and the pictures' sizes.
+let description = null;
+function described(M) {
+  if (!description) description = JSON.parse(textFrom(M, (t, c) => M._web_describe(t, c)));
+  return description;
 }
 
 function shellWord(M, name) {
@@ -261,8 +271,9 @@ function rgba(samples, channels) {
   return out;
 }
 
-// A PNG file of the picture's pixels, by the browser's own encoder.
-async function png(samples, channels, width, height) {
+// A PNG file of the picture's pixels, {width, height}, by the browser's own
+// encoder.
+async function png(samples, channels, {width, height}) {
   const canvas = new OffscreenCanvas(width, height);
   const context = canvas.getContext('2d');
   context.putImageData(new ImageData(rgba(samples, channels), width, height), 0, 0);
@@ -284,17 +295,29 @@ const OUTPUTS = [
     key: 'colour-png',
     suffix: '.PNG',
     make: (M, f, fr, s) =>
-      png(colour(M, f, fr, s, false).bytes, 3, COLOUR_WIDTH, COLOUR_HEIGHT),
+      png(colour(M, f, fr, s, false).bytes, 3, described(M).colour),
   },
   {key: 'grey-bmp', suffix: '-grey.BMP', make: (M, f, fr) => grey(M, f, fr, false, true).bytes},
   {
     key: 'grey-png',
     suffix: '-grey.PNG',
-    make: (M, f, fr) => png(grey(M, f, fr, false, false).bytes, 1, GREY_WIDTH, GREY_HEIGHT),
+    make: (M, f, fr) => png(grey(M, f, fr, false, false).bytes, 1, described(M).grey),
   },
   {key: 'small-bmp', suffix: '-small.BMP', make: (M, f, fr) => grey(M, f, fr, true, true).bytes},
   {key: 'nvr', suffix: '-rewrapped.NVR', make: (M, f, fr) => rewrap(M, f, fr).bytes},
 ];
+
+// The stem under which a frame's outputs go into an archive that already
+// holds the names in `taken` (in upper case, as a folder that ignores case
+// sees them): its own, or with -2, -3, ... appended where one of its
+// outputs would take a name already there ("a-grey.img" after "a.img"
+// gives "a-grey-2": "a-grey.BMP" is a.img's grey picture).
+function archiveStem(own, taken) {
+  const free = (s) => OUTPUTS.every((o) => !taken.has((s + o.suffix).toUpperCase()));
+  let unique = own;
+  for (let n = 2; !free(unique); ++n) unique = own + '-' + n;
+  return unique;
+}
 
 function fileOf(id) {
   const file = files.get(id);
@@ -302,26 +325,9 @@ function fileOf(id) {
   return file;
 }
 
-// huecast's defaults, from the core.
-function colourDefaults(M) {
-  const values = allocate(M, 8 * 4);
-  const gamma = allocate(M, 8);
-  try {
-    M._web_colour_defaults(values, gamma);
-    const v = M.HEAP32.subarray(values >> 2, (values >> 2) + 8);
-    return {
-      red: v[0], green: v[1], blue: v[2], saturation: v[3], norm: v[4], low: v[5], high: v[6],
-      brightness: v[7], gamma: M.HEAPF64[gamma >> 3],
-    };
-  } finally {
-    M._free(values);
-    M._free(gamma);
-  }
-}
-
 const handlers = {
-  async defaults(M) {
-    return colourDefaults(M);
+  async describe(M) {
+    return described(M);
   },
   // {file, name, bytes}: keeps the file and answers with the verdict.
   async add(M, m) {
@@ -365,25 +371,25 @@ const handlers = {
     return {transfer: [bytes.buffer], bytes, name: stem(file.name) + output.suffix};
   },
   // {frames: [{file, frame}], settings}: every output of every frame in
-  // one zip archive, with progress messages on the way.
+  // one zip archive, with progress messages on the way; answers with the
+  // frames and files it holds.
   async zip(M, m) {
     const entries = {};
-    const stems = new Set();
+    const taken = new Set();
     for (let i = 0; i < m.frames.length; ++i) {
       const {file: id, frame} = m.frames[i];
       const file = fileOf(id);
-      // Frames of the same stem ("a.IMG", "a.NVR") get numbered stems.
-      let unique = stem(file.name);
-      for (let n = 2; stems.has(unique.toUpperCase()); ++n) unique = stem(file.name) + '-' + n;
-      stems.add(unique.toUpperCase());
+      const unique = archiveStem(stem(file.name), taken);
       for (const output of OUTPUTS) {
         const name = unique + output.suffix;
+        taken.add(name.toUpperCase());
         entries[name] = [await output.make(M, file, frame, m.settings), {level: 6}];
       }
       self.postMessage({request: m.request, progress: {done: i + 1, of: m.frames.length}});
     }
     const bytes = fflate.zipSync(entries);
-    return {transfer: [bytes.buffer], bytes};
+    return {transfer: [bytes.buffer], bytes, frames: m.frames.length,
+            files: Object.keys(entries).length};
   },
   // {file, frame, settings, samples}: the time of `samples` colour conversions of the file with
   // the settings, each in milliseconds.

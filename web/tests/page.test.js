@@ -5,7 +5,8 @@
 // by Pillow.
 //
 // Environment (set by web/CMakeLists.txt): FRAMECAST_SITE, CHROMIUM,
-// PYTHON, HUECAST, GREYCAST, WRAPCAST, PROBECAST, MAKEFRAME, and
+// PYTHON, HUECAST, GREYCAST, WRAPCAST, PROBECAST, MAKEFRAME, FRAMECAST_MODULE
+// (the WebAssembly module, which the page's core tests load in Node), and
 // FRAMECAST_OUT, where the screenshot and the measured times go.
 'use strict';
 
@@ -73,6 +74,33 @@ function pillow(file) {
                                          {encoding: 'utf8'}));
   return {...answer, rgb: Buffer.from(answer.rgb, 'base64')};
 }
+
+// A golden file of the page's texts, in tests/golden beside this file.
+function golden(name) {
+  return fs.readFileSync(path.join(__dirname, 'golden', name), 'utf8');
+}
+
+// The rows of a golden table: tab-separated fields, '#' lines left out.
+function goldenRows(name) {
+  return golden(name).split('\n').filter((line) => line !== '' && !line.startsWith('#'))
+      .map((line) => line.split('\t'));
+}
+
+// The names in a zip archive, by Python's zipfile, which checks it whole.
+function zipNames(zip) {
+  return JSON.parse(execFileSync(env('PYTHON'), ['-c',
+    'import json, sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); ' +
+    'assert z.testzip() is None; print(json.dumps(z.namelist()))', zip], {encoding: 'utf8'}));
+}
+
+// One member of a zip archive, by Python's zipfile.
+function zipMember(zip, name) {
+  return execFileSync(env('PYTHON'), ['-c',
+    'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))',
+    zip, name]);
+}
+
+const ZIP_SUFFIXES = ['.BMP', '.PNG', '-grey.BMP', '-grey.PNG', '-small.BMP', '-rewrapped.NVR'];
 
 let scratch = 0;
 function scratchDir() {
@@ -484,21 +512,209 @@ describe('many frames', () => {
     assert.equal(saved.name, 'frames.zip');
     assert.match(await page.locator('#progress-text').innerText(), /^20 frames saved/);
 
-    // Python's zipfile reads the archive.
     const zip = writeScratch(saved.bytes, 'frames.zip');
-    const listed = JSON.parse(execFileSync(env('PYTHON'), ['-c',
-      'import json, sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); ' +
-      'assert z.testzip() is None; print(json.dumps(z.namelist()))', zip], {encoding: 'utf8'}));
-    const suffixes = ['.BMP', '.PNG', '-grey.BMP', '-grey.PNG', '-small.BMP', '-rewrapped.NVR'];
     const stems = names.map((n, i) => (i === 19 ? 'batch00-2' : n.slice(0, -4)));
-    const expected = stems.flatMap((n) => suffixes.map((s) => n + s));
-    assert.deepEqual([...listed].sort(), [...expected].sort());
-
-    const member = execFileSync(env('PYTHON'), ['-c',
-      'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))',
-      zip, 'batch00-2.BMP']);
-    assert.ok(member.equals(nativeOutput(program.huecast, [], 'batch00.NVR')));
+    const expected = stems.flatMap((n) => ZIP_SUFFIXES.map((s) => n + s));
+    assert.deepEqual([...zipNames(zip)].sort(), [...expected].sort());
+    assert.ok(zipMember(zip, 'batch00-2.BMP').equals(nativeOutput(program.huecast, [], 'batch00.NVR')));
     await context.close();
+  });
+
+  test('a frame whose outputs would take an earlier frame\'s names gets a numbered stem',
+       async () => {
+    // a.img's grey and small pictures are a-grey.BMP and a-small.BMP, the
+    // names of the other two frames' colour pictures.
+    const made = [
+      {name: 'a.img', options: []},
+      {name: 'a-grey.img', options: ['--truncate', '90000']},
+      {name: 'a-small.img', options: ['--truncate', '100000']},
+    ];
+    for (const f of made) execFileSync(program.makeframe, [...f.options, framePath(f.name)]);
+    const {page, context} = await openPage(ORIGINS.folder);
+    await openFrames(page, made.map((f) => f.name));
+    const saved = await download(page, () => page.click('#save-all'));
+    assert.equal(await page.locator('#progress-text').innerText(),
+                 golden('page-zip-saved.txt').trimEnd());
+
+    const zip = writeScratch(saved.bytes, 'frames.zip');
+    const stems = ['a', 'a-grey-2', 'a-small-2'];
+    const listed = zipNames(zip);
+    assert.equal(listed.length, made.length * ZIP_SUFFIXES.length);
+    assert.deepEqual([...listed].sort(),
+                     stems.flatMap((n) => ZIP_SUFFIXES.map((s) => n + s)).sort());
+    const members = [
+      {member: 'a-grey.BMP', executable: program.greycast, args: [], name: 'a.img'},
+      {member: 'a-small.BMP', executable: program.greycast, args: ['-s'], name: 'a.img'},
+      {member: 'a-grey-2.BMP', executable: program.huecast, args: [], name: 'a-grey.img'},
+      {member: 'a-grey-2-grey.BMP', executable: program.greycast, args: [], name: 'a-grey.img'},
+      {member: 'a-small-2.BMP', executable: program.huecast, args: [], name: 'a-small.img'},
+      {member: 'a-small-2-small.BMP', executable: program.greycast, args: ['-s'],
+       name: 'a-small.img'},
+    ];
+    for (const m of members) {
+      assert.ok(zipMember(zip, m.member).equals(nativeOutput(m.executable, m.args, m.name)),
+                m.member);
+    }
+    await context.close();
+  });
+});
+
+describe('at 1366 x 768, as a new user works', () => {
+  let session;
+  before(async () => {
+    session = await openPage(ORIGINS.server);
+    await session.page.setViewportSize({width: 1366, height: 768});
+    await openFrames(session.page, [...FRAMES.map((f) => f.name), NOT_A_FRAME]);
+  });
+  after(async () => {
+    await session.context.close();
+  });
+
+  test('the colour picture stays in view from each control once several files are open',
+       async () => {
+    const {page} = session;
+    // cut.IMG shows the short-frame warning above the pictures as well.
+    await choose(page, 'cut.IMG');
+    const controls = ['file-input', 'misnamed.img', 'red', 'brightness-range', 'levels-auto',
+                      'norm', 'balance-auto', 'height', 'balance-rectangle', 'reset',
+                      'command', 'colour-bmp', 'save-all'];
+    for (const id of controls) {
+      const control = page.locator(`[id="${id}"], [data-output="${id}"]`).or(
+          page.getByRole('button', {name: id, exact: true}));
+      if (id === 'command') {
+        await control.scrollIntoViewIfNeeded();
+      } else {
+        await control.focus();
+      }
+      const shown = await page.evaluate(() => {
+        const box = document.getElementById('colour-canvas').getBoundingClientRect();
+        return {top: box.top, bottom: box.bottom, left: box.left, right: box.right,
+                width: box.width};
+      });
+      assert.ok(shown.top >= 0 && shown.bottom <= 768 && shown.left >= 0 && shown.right <= 1366,
+                id + ': ' + JSON.stringify(shown));
+      assert.equal(shown.width, 500, id);
+      // The control itself, scrolled into view, to the pixel.
+      const at = await control.boundingBox();
+      assert.ok(at.y >= -1 && at.y + at.height <= 768 + 1, id + ': ' + JSON.stringify(at));
+    }
+  });
+
+  test('a number not taken is marked, and the picture keeps the last one taken', async () => {
+    const {page} = session;
+    await choose(page, 'chart.IMG');
+    const color = (id) => page.locator('#' + id).evaluate((e) => getComputedStyle(e).borderTopColor);
+    for (const [key, typed, note] of goldenRows('page-not-taken.txt')) {
+      await tune(page, key === 'low' || key === 'high' ? {levels: 'given'} : {});
+      const command = await page.locator('#command').innerText();
+      const taken = await color(key);
+      await page.fill('#' + key, typed);
+      await settled(page);
+      const label = key + ' ' + JSON.stringify(typed);
+      assert.equal(await page.locator('#' + key).getAttribute('aria-invalid'), 'true', label);
+      assert.notEqual(await color(key), taken, label + ': the field looks as before');
+      assert.ok(await page.locator('#' + key + '-note').isVisible(), label);
+      assert.equal(await page.locator('#' + key + '-note').innerText(), note, label);
+      assert.equal(await page.locator('#command').innerText(), command, label);
+      // A number taken again clears the mark.
+      await page.fill('#' + key, await page.locator('#' + key + '-range').inputValue());
+      await settled(page);
+      assert.equal(await color(key), taken, label);
+      assert.equal(await page.locator('#' + key + '-note').isVisible(), false, label);
+    }
+  });
+
+  test('a balance on fewer than 1 % of the pixels it looked at says so', async () => {
+    const {page} = session;
+    // Black but for a grey square of 24 x 24 pixels: 576 of the 120500.
+    const width = 500;
+    const height = 241;
+    const head = Buffer.from(`P6\n${width} ${height}\n255\n`);
+    const pixels = Buffer.alloc(width * height * 3);
+    for (let y = 100; y < 124; ++y) pixels.fill(128, (y * width + 200) * 3, (y * width + 224) * 3);
+    const ppm = writeScratch(Buffer.concat([head, pixels]), 'dark.ppm');
+    execFileSync(program.makeframe, ['--ppm', ppm, framePath('dark.IMG')]);
+    await openFrames(page, ['dark.IMG']);
+    await choose(page, 'dark.IMG');
+    const cases = [
+      {label: 'whole picture', balance: 'auto', golden: 'page-balance-few-pixels.txt'},
+      {label: 'rectangle on the square', balance: {x: 190, y: 140, width: 44, height: 50},
+       golden: 'page-balance-rectangle.txt'},
+      {label: 'rectangle on black', balance: {x: 0, y: 0, width: 100, height: 100},
+       golden: 'page-balance-none.txt'},
+    ];
+    for (const c of cases) {
+      await tune(page, {balance: c.balance});
+      assert.equal(await page.locator('#balance-message').innerText(), golden(c.golden).trimEnd(),
+                   c.label);
+    }
+    // The chart's balance counts most of its pixels and says nothing more.
+    await choose(page, 'chart.IMG');
+    await tune(page, {balance: 'auto'});
+    assert.match(await page.locator('#balance-message').innerText(),
+                 /^Balance on the whole picture: red \d+ and blue \d+ per cent, from \d+ pixels\. Type/);
+  });
+});
+
+describe('the core as the page is given it', () => {
+  let M;
+  let described;
+  before(async () => {
+    M = await require(env('FRAMECAST_MODULE'))();
+    const length = M._web_describe(0, 0);
+    const text = M._malloc(length + 1);
+    M._web_describe(text, length + 1);
+    described = JSON.parse(M.UTF8ToString(text));
+    M._free(text);
+  });
+
+  test('describes huecast\'s own option letters and defaults, and the pictures\' sizes', () => {
+    const usage = run(program.huecast, [], frames).stderr;
+    const options = {};
+    for (const [, letter, value] of usage.matchAll(/-(\w)\?\?\? \t .*\(default=([-\d.]+)\)/g)) {
+      options[letter] = Number(value);
+    }
+    const letters = Object.fromEntries(described.settings.map((t) => [t.letter, t.default]));
+    assert.deepEqual(letters, options);
+    assert.deepEqual(described.settings.map((t) => t.name),
+                     ['red', 'green', 'blue', 'saturation', 'gamma', 'norm', 'low', 'high',
+                      'brightness']);
+    assert.deepEqual([described.colour, described.grey, described.small],
+                     [{width: 500, height: 361}, {width: 500, height: 361},
+                      {width: 332, height: 241}]);
+  });
+
+  test('refuses a setting outside its range, whatever the number', () => {
+    const bytes = fs.readFileSync(framePath('chart.IMG'));
+    const file = M._malloc(bytes.length);
+    M.HEAPU8.set(bytes, file);
+    const capacity = M._fc_colour_picture_bytes();
+    const out = M._malloc(capacity);
+    const result = M._malloc(3 * 4);
+    const values = M._malloc(described.settings.length * 8);
+    const convert = (changed) => {
+      M.HEAPF64.set(described.settings.map((t) => (t.name in changed ? changed[t.name] : t.default)),
+                    values >> 3);
+      return M._web_colour(file, bytes.length, 0, 0, values, 0, out, capacity, result);
+    };
+    const FC_OK = 0;
+    const FC_BAD_ARGUMENT = 1;
+    try {
+      assert.equal(convert({}), FC_OK);
+      for (const t of described.settings) {
+        for (const v of [t.min, t.max]) assert.equal(convert({[t.name]: v}), FC_OK, t.name + ' ' + v);
+        const refused = [t.min - t.step, t.max + t.step, NaN, Infinity, -Infinity, 1e10, -40000];
+        if (t.step === 1) refused.push(t.min + 0.5);
+        for (const v of refused) {
+          if (v === t.default) continue;
+          assert.equal(convert({[t.name]: v}), FC_BAD_ARGUMENT, t.name + ' ' + v);
+        }
+      }
+      // The levels' default, -1, finds them from the frame.
+      assert.equal(convert({low: -1, high: 3000}), FC_OK);
+    } finally {
+      for (const at of [file, out, result, values]) M._free(at);
+    }
   });
 });
 

@@ -1,0 +1,85 @@
+// What the C interface's sources share: the guard that turns exceptions into
+// statuses, the reading of versioned settings, the checks of a call and the
+// conversions behind the C calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "capi/framecast.h"
+#include "core/check.h"
+#include "core/frame_data.h"
+#include "core/raster.h"
+#include "greycast/settings.h"
+#include "huecast/colour_convert.h"
+#include "huecast/settings.h"
+
+namespace framecast::capi {
+
+// Sets `message` (may be null) to `text`, cut to what it holds.
+void set_message(fc_message* message, std::string_view text);
+
+// Runs `work`, whose exceptions become statuses: none may leave a C call.
+// The report of a failed check goes into `message` (may be null).
+template <class Work>
+fc_status guarded(fc_message* message, Work&& work) noexcept {
+  try {
+    return work();
+  } catch (const CheckFailure& failure) {
+    try {
+      set_message(message, check_failure_text(failure));
+    } catch (...) {
+      set_message(message, {});
+    }
+    return FC_INTERNAL_CHECK_FAILED;
+  } catch (const RunStop&) {
+    return FC_INTERNAL_CHECK_FAILED;
+  } catch (const std::bad_alloc&) {
+    return FC_OUT_OF_MEMORY;
+  } catch (...) {
+    return FC_INTERNAL_CHECK_FAILED;
+  }
+}
+
+// A caller's settings struct of `in->size` bytes read into `out`, the fields
+// it does not reach at their defaults; false for a NULL struct or a size
+// outside sizeof(size_t)..sizeof(CallSettings).
+template <class CallSettings>
+bool read_settings(const CallSettings* in, void (*defaults)(CallSettings*), CallSettings& out) {
+  if (in == nullptr || in->size < sizeof(size_t) || in->size > sizeof(CallSettings)) return false;
+  defaults(&out);
+  std::memcpy(static_cast<void*>(&out), in, in->size);
+  out.size = sizeof(CallSettings);
+  return true;
+}
+
+// The checks every conversion makes before it starts, `frame` from settings
+// already read.
+fc_status check_call(const uint8_t* file, size_t file_bytes, const fc_frame_settings& frame,
+                     const void* output);
+
+// The frame data of the file, of a kind already checked.
+FrameData frame_data(const uint8_t* file, size_t file_bytes, const FrameSettings& frame);
+
+FrameSettings frame_settings_of(const fc_frame_settings& frame);
+huecast::Settings colour_settings_of(const fc_colour_settings& in);
+greycast::Settings grey_settings_of(const fc_grey_settings& in);
+
+// A colour conversion's pictures (the 16-bit one on request) and what it
+// tells the caller.
+struct ColourRun {
+  Picture picture;
+  Picture16 deep;
+  fc_colour_result result = {};
+};
+fc_status run_colour(const uint8_t* file, size_t file_bytes, const fc_colour_settings& settings,
+                     bool sixteen, ColourRun& run);
+
+// Converts into `picture`; returns the frame data bytes the file held.
+int32_t run_grey(const uint8_t* file, size_t file_bytes, const fc_grey_settings& settings,
+                 Picture& picture);
+
+}  // namespace framecast::capi

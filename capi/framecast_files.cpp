@@ -1,0 +1,283 @@
+// The C interface's picture files: a conversion's picture, or a caller's,
+// encoded by the suite's own writers (formats/) with the provenance the
+// programs record.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "capi/capi_internal.h"
+#include "capi/framecast.h"
+#include "core/bitmap.h"
+#include "core/macbinary.h"
+#include "formats/picture_format.h"
+#include "greycast/reproducing_command.h"
+#include "greycast/settings.h"
+#include "greycast/texts.h"
+#include "huecast/reproducing_command.h"
+#include "huecast/settings.h"
+#include "huecast/texts.h"
+
+using namespace framecast;
+using namespace framecast::capi;
+
+namespace {
+
+static_assert(FC_FORMAT_BMP == static_cast<int>(PictureFormat::bmp));
+static_assert(FC_FORMAT_PNG == static_cast<int>(PictureFormat::png));
+static_assert(FC_FORMAT_PNM == static_cast<int>(PictureFormat::pnm));
+static_assert(FC_FORMAT_TIFF == static_cast<int>(PictureFormat::tiff));
+static_assert(FC_FORMAT_PNG16 == static_cast<int>(PictureFormat::png16));
+static_assert(FC_FORMAT_PNM16 == static_cast<int>(PictureFormat::pnm16));
+static_assert(FC_FORMAT_TIFF16 == static_cast<int>(PictureFormat::tiff16));
+static_assert(FC_FORMAT_JPEG == static_cast<int>(PictureFormat::jpeg));
+
+// The bitmap's own limits: each side, and the whole file in its 32-bit size.
+constexpr int64_t kLargestBitmapSide = 65535;
+constexpr int64_t kLargestBitmapFileBytes = std::numeric_limits<int32_t>::max();
+constexpr int32_t kBytesPerBitmapRowUnit = 4;
+
+bool known_format(int format) {
+  return format >= FC_FORMAT_BMP && format <= FC_FORMAT_JPEG;
+}
+
+int format_named(std::span<const FormatName> table, const char* name) {
+  PictureFormat format = PictureFormat::bmp;
+  if (name == nullptr || !find_format(table, name, format)) return -1;
+  return static_cast<int>(format);
+}
+
+// The checks of a file call before anything is made: a buffer may be left
+// out (NULL with capacity 0) to learn the file's size.
+fc_status check_file_call(const uint8_t* file, size_t file_bytes, const fc_frame_settings& frame,
+                          const fc_file_settings& output, const uint8_t* out, size_t capacity) {
+  if (out == nullptr && capacity != 0) return FC_BAD_ARGUMENT;
+  if (!known_format(output.format)) return FC_BAD_ARGUMENT;
+  return check_call(file, file_bytes, frame, &output);
+}
+
+// What a picture file of the frame records, as the program's for its input.
+template <class CommandOn>
+Provenance provenance_of(const char* software, const uint8_t* file, size_t file_bytes,
+                         const fc_frame_settings& frame, const char* source_name,
+                         CommandOn command_on) {
+  Provenance provenance;
+  provenance.software = software;
+  if (file != nullptr) {
+    provenance.created = macbinary::prefix_creation_time(std::span<const uint8_t>(file, file_bytes),
+                                                         frame.mac_binary != 0);
+  }
+  if (source_name != nullptr) {
+    provenance.source = source_name;
+    provenance.command = command_on(provenance.source);
+  }
+  return provenance;
+}
+
+// The balance choice a colour file records.
+huecast::BalanceChoice balance_of(const fc_file_settings& output) {
+  huecast::BalanceChoice choice;
+  if (output.balance == FC_BALANCE_AUTO) choice.source = huecast::BalanceSource::whole_picture;
+  if (output.balance == FC_BALANCE_AREA) {
+    choice.source = huecast::BalanceSource::area;
+    choice.area = {output.balance_area.x, output.balance_area.y, output.balance_area.width,
+                   output.balance_area.height};
+  }
+  return choice;
+}
+
+// The writers' errors that a caller's picture causes.
+bool caller_error(WriteError error) {
+  switch (error) {
+    case WriteError::empty_picture:
+    case WriteError::bad_channels:
+    case WriteError::too_large:
+    case WriteError::sample_count:
+    case WriteError::bad_depth:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Encodes `picture` in `format` into `bytes`.
+template <class Sample>
+fc_status encode(const Raster<Sample>& picture, PictureFormat format, const Provenance& provenance,
+                 std::vector<uint8_t>& bytes, fc_message* message) {
+  const WriteStatus status = encode_picture(picture, format, provenance, bytes);
+  if (status.ok()) return FC_OK;
+  if (caller_error(status.error)) return FC_BAD_ARGUMENT;
+  if (status.error == WriteError::no_memory) return FC_OUT_OF_MEMORY;
+  set_message(message, write_status_text(status));
+  return FC_ENCODE_FAILED;
+}
+
+// Hands the file over: its size always, its bytes when they fit.
+fc_status deliver_file(const std::vector<uint8_t>& bytes, uint8_t* out, size_t capacity,
+                       size_t* file_size) {
+  if (file_size != nullptr) *file_size = bytes.size();
+  if (capacity < bytes.size()) return FC_BUFFER_TOO_SMALL;
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  return FC_OK;
+}
+
+template <class Result>
+fc_message* cleared_message(Result* result) {
+  if (result == nullptr) return nullptr;
+  set_message(&result->message, {});
+  return &result->message;
+}
+
+// A caller's picture as a raster of `Sample`, after the size checks.
+template <class Sample>
+fc_status caller_raster(const fc_picture& in, PictureFormat format, Raster<Sample>& out) {
+  if (in.width <= 0 || in.height <= 0) return FC_BAD_ARGUMENT;
+  if (in.channels != 1 && in.channels != 3) return FC_BAD_ARGUMENT;
+  const auto width = static_cast<int64_t>(in.width);
+  const auto height = static_cast<int64_t>(in.height);
+  const int64_t channels = in.channels;
+  if (format == PictureFormat::bmp) {
+    const int64_t row = (width * channels + kBytesPerBitmapRowUnit - 1) / kBytesPerBitmapRowUnit *
+                        kBytesPerBitmapRowUnit;
+    const int64_t head = kBitmapHeaderBytes + kPaletteEntryBytes * kGreyPaletteEntries;
+    if (width > kLargestBitmapSide || height > kLargestBitmapSide ||
+        row * height + head > kLargestBitmapFileBytes) {
+      return FC_BAD_ARGUMENT;
+    }
+  }
+  // Each factor is below 2^31, so the product needs at most 64 bits when
+  // the first two are; beyond what memory holds no picture is encoded.
+  const uint64_t samples = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  if (samples > std::numeric_limits<size_t>::max() / sizeof(Sample) / 3) return FC_BAD_ARGUMENT;
+  out = Raster<Sample>(in.width, in.height, in.channels);
+  std::memcpy(out.samples.data(), in.samples, out.samples.size() * sizeof(Sample));
+  return FC_OK;
+}
+
+}  // namespace
+
+int fc_colour_format_named(const char* name) {
+  return format_named(huecast::kFormats, name);
+}
+
+int fc_grey_format_named(const char* name) {
+  return format_named(greycast::kFormats, name);
+}
+
+const char* fc_format_extension(int format, int channels) {
+  if (!known_format(format)) return nullptr;
+  // The extensions are literals: their views end in a NUL.
+  return format_extension(static_cast<PictureFormat>(format), channels).data();
+}
+
+int fc_format_bits(int format) {
+  return known_format(format) ? format_bits(static_cast<PictureFormat>(format)) : 0;
+}
+
+void fc_file_settings_default(fc_file_settings* settings) {
+  if (settings == nullptr) return;
+  *settings = fc_file_settings{};
+  settings->size = sizeof *settings;
+  settings->format = FC_FORMAT_BMP;
+  settings->source_name = nullptr;
+  settings->balance = FC_BALANCE_GIVEN;
+  settings->balance_area = fc_area{};
+}
+
+fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour_settings* settings,
+                         const fc_file_settings* output, uint8_t* out, size_t capacity,
+                         size_t* file_size, fc_colour_result* result) {
+  fc_message* message = cleared_message(result);
+  fc_colour_settings s;
+  fc_file_settings o;
+  if (!read_settings(settings, fc_colour_settings_default, s)) return FC_BAD_ARGUMENT;
+  if (!read_settings(output, fc_file_settings_default, o)) return FC_BAD_ARGUMENT;
+  if (fc_status c = check_file_call(file, file_bytes, s.frame, o, out, capacity); c != FC_OK) {
+    return c;
+  }
+  return guarded(message, [&] {
+    const auto format = static_cast<PictureFormat>(o.format);
+    const bool sixteen = format_bits(format) == 16;
+    ColourRun run;
+    if (fc_status st = run_colour(file, file_bytes, s, sixteen, run); st != FC_OK) return st;
+    huecast::Settings used = colour_settings_of(s);
+    used.format = format;
+    Provenance provenance = provenance_of(huecast::kSoftware, file, file_bytes, s.frame,
+                                          o.source_name, [&](const std::string& source) {
+                                            return huecast::reproducing_command(
+                                                used, run.result.low, run.result.high, source);
+                                          });
+    provenance.settings =
+        huecast::recorded_settings(used, run.result.low, run.result.high, balance_of(o));
+    std::vector<uint8_t> bytes;
+    const fc_status encoded = sixteen ? encode(run.deep, format, provenance, bytes, message)
+                                      : encode(run.picture, format, provenance, bytes, message);
+    if (encoded != FC_OK) return encoded;
+    if (fc_status st = deliver_file(bytes, out, capacity, file_size); st != FC_OK) return st;
+    if (result != nullptr) {
+      run.result.message = result->message;
+      *result = run.result;
+    }
+    return FC_OK;
+  });
+}
+
+fc_status fc_grey_file(const uint8_t* file, size_t file_bytes, const fc_grey_settings* settings,
+                       const fc_file_settings* output, uint8_t* out, size_t capacity,
+                       size_t* file_size, fc_frame_result* result) {
+  fc_message* message = cleared_message(result);
+  fc_grey_settings s;
+  fc_file_settings o;
+  if (!read_settings(settings, fc_grey_settings_default, s)) return FC_BAD_ARGUMENT;
+  if (!read_settings(output, fc_file_settings_default, o)) return FC_BAD_ARGUMENT;
+  if (fc_status c = check_file_call(file, file_bytes, s.frame, o, out, capacity); c != FC_OK) {
+    return c;
+  }
+  const auto format = static_cast<PictureFormat>(o.format);
+  if (format_bits(format) != 8) return FC_BAD_ARGUMENT;
+  return guarded(message, [&] {
+    Picture picture;
+    const int32_t held = run_grey(file, file_bytes, s, picture);
+    greycast::Settings used = grey_settings_of(s);
+    used.format = format;
+    Provenance provenance = provenance_of(
+        greycast::kSoftware, file, file_bytes, s.frame, o.source_name,
+        [&](const std::string& source) { return greycast::reproducing_command(used, source); });
+    provenance.settings = greycast::recorded_settings(used);
+    std::vector<uint8_t> bytes;
+    if (fc_status st = encode(picture, format, provenance, bytes, message); st != FC_OK) {
+      return st;
+    }
+    if (fc_status st = deliver_file(bytes, out, capacity, file_size); st != FC_OK) return st;
+    if (result != nullptr) result->frame_bytes_held = held;
+    return FC_OK;
+  });
+}
+
+fc_status fc_picture_file(const fc_picture* picture, int16_t format, uint8_t* out, size_t capacity,
+                          size_t* file_size, fc_message* message) {
+  set_message(message, {});
+  if (picture == nullptr || picture->samples == nullptr) return FC_BAD_ARGUMENT;
+  if (out == nullptr && capacity != 0) return FC_BAD_ARGUMENT;
+  if (!known_format(format)) return FC_BAD_ARGUMENT;
+  return guarded(message, [&] {
+    const auto f = static_cast<PictureFormat>(format);
+    const Provenance none;
+    std::vector<uint8_t> bytes;
+    fc_status st = FC_OK;
+    if (format_bits(f) == 16) {
+      Picture16 raster;
+      st = caller_raster(*picture, f, raster);
+      if (st == FC_OK) st = encode(raster, f, none, bytes, message);
+    } else {
+      Picture raster;
+      st = caller_raster(*picture, f, raster);
+      if (st == FC_OK) st = encode(raster, f, none, bytes, message);
+    }
+    if (st != FC_OK) return st;
+    return deliver_file(bytes, out, capacity, file_size);
+  });
+}

@@ -1,0 +1,43 @@
+# The Python module's switch (FRAMECAST_PYTHON_MODULE: ON, OFF, or AUTO to
+# build it when /usr/bin/python3's development files, pybind11 and numpy are
+# there) and its interpreter. Included before any target: the libraries the
+# module links are then built as position-independent code.
+set(FRAMECAST_PYTHON_MODULE OFF CACHE STRING
+    "Build the framecast Python module: ON, OFF, or AUTO (when Python's development files are found)")
+set_property(CACHE FRAMECAST_PYTHON_MODULE PROPERTY STRINGS ON OFF AUTO)
+set(FRAMECAST_BUILD_PYTHON OFF)
+if(NOT FRAMECAST_PYTHON_MODULE STREQUAL "OFF" AND NOT WIN32 AND NOT FRAMECAST_WEB)
+  if(FRAMECAST_PYTHON_MODULE STREQUAL "ON")
+    set(required REQUIRED)
+  else()
+    set(required)
+  endif()
+  if(NOT DEFINED Python_EXECUTABLE)
+    set(Python_EXECUTABLE /usr/bin/python3)
+  endif()
+  find_package(Python 3 COMPONENTS Interpreter Development.Module ${required})
+  if(Python_FOUND)
+    # Debian's pybind11 (pybind11-dev), or the one the interpreter has.
+    execute_process(COMMAND ${Python_EXECUTABLE} -m pybind11 --cmakedir
+                    OUTPUT_VARIABLE pybind11_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    find_package(pybind11 CONFIG ${required} HINTS ${pybind11_dir})
+    execute_process(COMMAND ${Python_EXECUTABLE} -c "import numpy"
+                    RESULT_VARIABLE numpy_missing OUTPUT_QUIET ERROR_QUIET)
+    if(pybind11_FOUND AND NOT numpy_missing)
+      set(FRAMECAST_BUILD_PYTHON ON)
+    elseif(required)
+      message(FATAL_ERROR "The Python module needs numpy for ${Python_EXECUTABLE}")
+    endif()
+  endif()
+  if(NOT FRAMECAST_BUILD_PYTHON)
+    message(STATUS "The Python module is not built: Python's development files, pybind11 or numpy not found")
+  endif()
+endif()
+if(FRAMECAST_BUILD_PYTHON)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # Position-independent code as fast as the programs' own: no calls through
+  # the symbol table within a library.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    add_compile_options(-fno-semantic-interposition)
+  endif()
+endif()

@@ -1,0 +1,54 @@
+#include "huecast/reproducing_command.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "huecast/texts.h"
+
+namespace framecast::huecast {
+
+std::string reproducing_command(const Settings& s, int16_t low_i, int16_t high_i,
+                                const std::string& source) {
+  char options[kReproducingOptionsBytes];
+  std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
+                s.saturation, s.gamma_value, s.norm_percentage, low_i, high_i, s.brightness);
+  const std::string jpeg =
+      s.format == PictureFormat::jpeg ? jpeg_options(encode_options(s.format_choice)) : "";
+  return std::string(kProgramName) + options + jpeg + (s.frame.mac_binary ? " -m " : " ") + source;
+}
+
+namespace {
+
+std::string balance_text(const BalanceChoice& balance) {
+  switch (balance.source) {
+    case BalanceSource::whole_picture:
+      return kBalanceAutoValue;
+    case BalanceSource::area:
+      return std::to_string(balance.area.x) + "," + std::to_string(balance.area.y) + "," +
+             std::to_string(balance.area.width) + "," + std::to_string(balance.area.height);
+    case BalanceSource::given:
+      break;
+  }
+  return kBalanceGivenValue;
+}
+
+}  // namespace
+
+std::vector<ProvenanceSetting> recorded_settings(const Settings& s, int16_t low_i, int16_t high_i,
+                                                 const BalanceChoice& balance) {
+  // The shortest text that reads back as the same number.
+  char gamma[kGammaTextBytes];
+  const std::to_chars_result written = std::to_chars(gamma, gamma + sizeof gamma, s.gamma_value);
+  return {{kSettingRedFactor, std::to_string(s.rfactor)},
+          {kSettingGreenFactor, std::to_string(s.gfactor)},
+          {kSettingBlueFactor, std::to_string(s.bfactor)},
+          {kSettingSaturation, std::to_string(s.saturation)},
+          {kSettingGamma, std::string(gamma, written.ptr)},
+          {kSettingNormPercentage, std::to_string(s.norm_percentage)},
+          {kSettingLowLevel, std::to_string(low_i)},
+          {kSettingHighLevel, std::to_string(high_i)},
+          {kSettingBrightness, std::to_string(s.brightness)},
+          {kSettingBalance, balance_text(balance)}};
+}
+
+}  // namespace framecast::huecast

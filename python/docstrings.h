@@ -1,0 +1,99 @@
+// The module's help texts, shown by help(framecast); the stubs in
+// framecast.pyi carry the same signatures for type checkers.
+#pragma once
+
+namespace docs {
+
+inline constexpr char kModule[] =
+    R"(Raw frames of the single-chip colour camera, converted as the programs do.
+
+    frame = framecast.open("ROLL1/FRAME01.IMG")   # kind and prefix as probecast judges
+    rgb = frame.colour(balance="auto")            # numpy uint8, shape (361, 500, 3)
+    framecast.save(frame, "FRAME01.png", balance="auto")
+
+Every conversion gives the bytes huecast, greycast and wrapcast give for the
+same settings. Settings go by name (COLOUR_SETTINGS, GREY_SETTINGS); a bad
+value raises ValueError, an unknown name TypeError. A frame whose data ends
+early is converted as the programs convert it, with their warning
+(UserWarning). Calls release the GIL while they convert, so threads convert
+frames side by side; the module keeps no state between calls.)";
+
+inline constexpr char kFrame[] = R"(A raw frame file in memory, as framecast.open() read it.
+
+Frames are immutable: any number of threads may convert one at once.)";
+
+inline constexpr char kPath[] = "The path the frame was read from, or None for bytes.";
+inline constexpr char kKind[] =
+    R"(The header before the frame data: "img" (5120 bytes) or "nvr" (128).)";
+inline constexpr char kMacBinary[] = "True when a 128-byte MacBinary prefix comes first (-m).";
+inline constexpr char kData[] = "The whole file's bytes.";
+
+inline constexpr char kOpen[] = R"(open(source, kind=None, mac_binary=None) -> Frame
+
+Reads a frame file: `source` is a path (str or os.PathLike) or the file's
+bytes. `kind` ("img" or "nvr") and `mac_binary` (True or False) say how to
+read it; each left out is taken from the content as probecast judges it,
+the kind else from the name's extension. A file of no known kind, with no
+kind given, raises ValueError with probecast's verdict; a file that cannot
+be read raises OSError.)";
+
+inline constexpr char kColour[] =
+    R"(colour(*, red=64, green=58, blue=100, saturation=150, gamma=0.5, norm=3,
+       low=None, high=None, brightness=10, balance=None, depth=8) -> numpy.ndarray
+
+The colour picture as huecast makes it: shape (361, 500, 3), uint8, or
+uint16 with depth=16 (the samples of huecast's png16, ppm16 and tiff16).
+
+  red, green, blue  factors in per cent (-r, -g, -b)
+  saturation        per cent (-s)
+  gamma             exponent of the tone curve (-G), a finite number
+  norm              per cent of pixels beyond each automatic level (-n)
+  low, high         black and white points (-l, -h); None finds them
+  brightness        in tenths (-B)
+  balance           "auto": red and blue chosen from the whole picture,
+                    (x, y, width, height): from that area (--balance)
+
+Whole numbers go from -32768 to 32767, as the programs read them.)";
+
+inline constexpr char kGrey[] =
+    R"(grey(*, small=False, sharpen=False, brightness=0) -> numpy.ndarray
+
+The grey picture as greycast makes it, uint8: shape (361, 500), or
+(241, 332) with small=True (-s); sharpen (-S); brightness, an offset added
+to each full-size value (-B).)";
+
+inline constexpr char kRewrap[] = R"(rewrap(*, mac_header=False) -> bytes
+
+The frame as an NVR file, as wrapcast writes it; mac_header=True writes the
+Mac header block (-h1).)";
+
+inline constexpr char kChosenBalance[] = R"(chosen_balance(area=None) -> dict
+
+The factors huecast --balance chooses from the frame: {"red", "green",
+"blue", "pixels"}, over the whole picture or over `area` (x, y, width,
+height) of the 500 x 361 picture; "pixels" is the count they are chosen
+from. frame.colour(red=b["red"], blue=b["blue"]) equals
+frame.colour(balance="auto").)";
+
+inline constexpr char kProbe[] = R"(probe() -> dict
+
+What probecast --json says of the file: the same members with the same
+values ("file" is the path, or None for bytes).)";
+
+inline constexpr char kSave[] = R"(save(picture, path, format=None, **settings) -> None
+
+Writes a picture file with the suite's own writers. `picture` is a Frame,
+converted with the colour settings (or, with grey=True, the grey ones), or a
+numpy array of uint8 or uint16 samples shaped (height, width) or
+(height, width, 1 or 3). `format` is a --format name of the program ("bmp",
+"png", "ppm", "tiff", and "png16", "ppm16", "tiff16" for 16-bit samples;
+greycast's "pgm"), or None for the one the path's extension names (a
+--format name, or the extension a derived output name takes: ".TIF");
+depth=16 asks for the 16-bit variant.
+
+A frame read from a named file writes the bytes huecast (greycast) writes for
+it with --format: the file records the program, the name, the prefix's date
+and the command line that makes the same picture. A frame from bytes records
+no name or command; an array records nothing.)";
+
+}  // namespace docs

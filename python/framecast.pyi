@@ -1,0 +1,110 @@
+"""Raw frames of the single-chip colour camera, converted as the programs do."""
+
+import os
+from typing import Literal, Optional, Tuple, TypedDict, Union
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+COLOUR_SETTINGS: list[str]
+GREY_SETTINGS: list[str]
+
+Area = Tuple[int, int, int, int]
+PathLike = Union[str, os.PathLike[str]]
+
+
+class Balance(TypedDict):
+    red: int
+    green: int
+    blue: int
+    pixels: int
+
+
+class MacBinary(TypedDict):
+    name: str
+    type: str
+    creator: str
+    created: str
+    modified: str
+    data_fork_bytes: int
+    resource_fork_bytes: int
+
+
+class Probe(TypedDict):
+    file: Optional[str]
+    kind: Literal["img", "nvr", "unknown"]
+    prefix: Literal["none", "macbinary", "unrecognised"]
+    size: int
+    more_than_size: bool
+    frame_bytes: Optional[int]
+    expected_bytes: Optional[int]
+    extra_bytes: Optional[int]
+    truncated: bool
+    name_kind: Optional[Literal["img", "nvr"]]
+    name_check: Optional[Literal["agrees", "disagrees", "no_frame_extension"]]
+    rename_to: Optional[str]
+    command: Optional[str]
+    needs_attention: bool
+    macbinary: Optional[MacBinary]
+
+
+class Frame:
+    """A raw frame file in memory, as framecast.open() read it."""
+
+    @property
+    def path(self) -> Optional[str]: ...
+    @property
+    def kind(self) -> Literal["img", "nvr"]: ...
+    @property
+    def mac_binary(self) -> bool: ...
+    @property
+    def data(self) -> bytes: ...
+
+    def colour(
+        self,
+        *,
+        red: int = 64,
+        green: int = 58,
+        blue: int = 100,
+        saturation: int = 150,
+        gamma: float = 0.5,
+        norm: int = 3,
+        low: Optional[int] = None,
+        high: Optional[int] = None,
+        brightness: int = 10,
+        balance: Union[None, Literal["auto"], Area] = None,
+        depth: Literal[8, 16] = 8,
+    ) -> npt.NDArray[Union[np.uint8, np.uint16]]:
+        """The colour picture as huecast makes it, shape (361, 500, 3)."""
+
+    def grey(
+        self, *, small: bool = False, sharpen: bool = False, brightness: int = 0
+    ) -> npt.NDArray[np.uint8]:
+        """The grey picture as greycast makes it."""
+
+    def rewrap(self, *, mac_header: bool = False) -> bytes:
+        """The frame as an NVR file, as wrapcast writes it."""
+
+    def chosen_balance(self, area: Optional[Area] = None) -> Balance:
+        """The factors huecast --balance chooses from the frame."""
+
+    def probe(self) -> Probe:
+        """What probecast --json says of the file."""
+
+
+def open(
+    source: Union[PathLike, bytes, bytearray, memoryview],
+    kind: Optional[Literal["img", "nvr"]] = None,
+    mac_binary: Optional[bool] = None,
+) -> Frame:
+    """Reads a frame file; kind and prefix as probecast judges them."""
+
+
+def save(
+    picture: Union[Frame, npt.NDArray[Union[np.uint8, np.uint16]]],
+    path: PathLike,
+    format: Optional[str] = None,
+    **settings: object,
+) -> None:
+    """Writes a picture file with the suite's own writers."""

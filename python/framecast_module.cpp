@@ -1,0 +1,855 @@
+// The framecast Python module over the C interface: frames from files or
+// bytes, their conversions as numpy arrays, the programs' picture files and
+// probecast's verdict. The module keeps no state of its own; each call
+// releases the GIL while the C interface works, so threads convert side by
+// side.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "capi/framecast.h"
+#include "huecast/tuning.h"
+#include "probecast/json.h"
+#include "probecast/texts.h"
+#include "python/docstrings.h"
+
+namespace py = pybind11;
+namespace probecast = framecast::probecast;
+
+namespace {
+
+// ---- Errors ---------------------------------------------------------------
+
+// Raises the exception for a status that is not FC_OK: the message the call
+// handed back (a failed check's report, a writer's text) when it has one.
+void raise_status(fc_status status, const fc_message* message = nullptr) {
+  const std::string text =
+      message != nullptr && message->text[0] != '\0' ? message->text : fc_status_text(status);
+  switch (status) {
+    case FC_OK:
+      return;
+    case FC_BAD_ARGUMENT:
+      throw py::value_error(text);
+    case FC_OUT_OF_MEMORY:
+      throw std::bad_alloc();
+    default:
+      throw std::runtime_error(text);
+  }
+}
+
+template <class... Parts>
+[[noreturn]] void fail_value(const Parts&... parts) {
+  std::string text;
+  (text += ... += std::string(parts));
+  throw py::value_error(probecast::json_text(text));
+}
+
+// ---- Settings by name -----------------------------------------------------
+
+// A whole number within the C field's range, by the setting's name.
+int16_t whole_number(std::string_view name, py::handle value) {
+  if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value)) {
+    fail_value(name, " must be a whole number, not ", py::str(py::repr(value)).cast<std::string>());
+  }
+  const auto n = value.cast<long long>();
+  if (n < std::numeric_limits<int16_t>::min() || n > std::numeric_limits<int16_t>::max()) {
+    fail_value(name, " must be from -32768 to 32767, not ", std::to_string(n));
+  }
+  return static_cast<int16_t>(n);
+}
+
+double real_number(std::string_view name, py::handle value) {
+  if (py::isinstance<py::bool_>(value) ||
+      !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value))) {
+    fail_value(name, " must be a number, not ", py::str(py::repr(value)).cast<std::string>());
+  }
+  const double x = value.cast<double>();
+  if (!std::isfinite(x)) {
+    fail_value(name, " must be finite, not ", py::str(value).cast<std::string>());
+  }
+  return x;
+}
+
+bool flag(std::string_view name, py::handle value) {
+  if (!py::isinstance<py::bool_>(value) && !py::isinstance<py::int_>(value)) {
+    fail_value(name, " must be True or False, not ", py::str(py::repr(value)).cast<std::string>());
+  }
+  return value.cast<bool>();
+}
+
+// One conversion setting: its keyword and how it sets the C settings. A new
+// option of the programs is one more entry in its table.
+template <class CSettings>
+struct Setting {
+  const char* name;
+  void (*apply)(CSettings& settings, std::string_view name, py::handle value);
+  py::object (*value)(const CSettings& settings);  // as the keyword takes it
+};
+
+// The programs' level that is found from the frame: None here.
+constexpr int16_t kFoundLevel = -1;
+
+template <auto Field, class CSettings>
+void set_whole(CSettings& s, std::string_view name, py::handle value) {
+  s.*Field = whole_number(name, value);
+}
+
+template <auto Field, class CSettings>
+py::object whole(const CSettings& s) {
+  return py::int_(s.*Field);
+}
+
+template <auto Field, class CSettings>
+void set_level(CSettings& s, std::string_view name, py::handle value) {
+  s.*Field = value.is_none() ? kFoundLevel : whole_number(name, value);
+}
+
+template <auto Field, class CSettings>
+py::object level(const CSettings& s) {
+  return s.*Field == kFoundLevel ? py::none() : py::object(py::int_(s.*Field));
+}
+
+template <auto Field, class CSettings>
+void set_real(CSettings& s, std::string_view name, py::handle value) {
+  s.*Field = real_number(name, value);
+}
+
+template <auto Field, class CSettings>
+py::object real(const CSettings& s) {
+  return py::float_(s.*Field);
+}
+
+template <auto Field, class CSettings>
+void set_flag(CSettings& s, std::string_view name, py::handle value) {
+  s.*Field = static_cast<int16_t>(flag(name, value));
+}
+
+template <auto Field, class CSettings>
+py::object flag_value(const CSettings& s) {
+  return py::bool_(s.*Field != 0);
+}
+
+// The settings struct a field belongs to.
+template <class CSettings, class Value>
+CSettings settings_of_field(Value CSettings::*);
+template <auto Field>
+using SettingsOf = decltype(settings_of_field(Field));
+
+// The table's entries: a keyword for the field, by what the field holds.
+template <auto Field>
+constexpr Setting<SettingsOf<Field>> whole_setting(const char* name) {
+  return {name, set_whole<Field>, whole<Field>};
+}
+template <auto Field>
+constexpr Setting<SettingsOf<Field>> level_setting(const char* name) {
+  return {name, set_level<Field>, level<Field>};
+}
+template <auto Field>
+constexpr Setting<SettingsOf<Field>> real_setting(const char* name) {
+  return {name, set_real<Field>, real<Field>};
+}
+template <auto Field>
+constexpr Setting<SettingsOf<Field>> flag_setting(const char* name) {
+  return {name, set_flag<Field>, flag_value<Field>};
+}
+
+// The keyword of huecast's option `letter`: the name its tuning gives it.
+constexpr const char* colour_keyword(char letter) {
+  for (const framecast::huecast::TunedSetting& tuned : framecast::huecast::kTunedSettings) {
+    if (tuned.letter == letter) return tuned.name.data();  // a literal's view: NUL-terminated
+  }
+  return nullptr;
+}
+
+// huecast's conversion options: -r -g -b -s -G -n -l -h -B.
+const Setting<fc_colour_settings> kColourSettings[] = {
+    whole_setting<&fc_colour_settings::rfactor>(colour_keyword('r')),
+    whole_setting<&fc_colour_settings::gfactor>(colour_keyword('g')),
+    whole_setting<&fc_colour_settings::bfactor>(colour_keyword('b')),
+    whole_setting<&fc_colour_settings::saturation>(colour_keyword('s')),
+    real_setting<&fc_colour_settings::gamma>(colour_keyword('G')),
+    whole_setting<&fc_colour_settings::norm_percentage>(colour_keyword('n')),
+    level_setting<&fc_colour_settings::low>(colour_keyword('l')),
+    level_setting<&fc_colour_settings::high>(colour_keyword('h')),
+    whole_setting<&fc_colour_settings::brightness>(colour_keyword('B')),
+};
+
+// greycast's: -s -S -B.
+const Setting<fc_grey_settings> kGreySettings[] = {
+    flag_setting<&fc_grey_settings::small_image>("small"),
+    flag_setting<&fc_grey_settings::sharpen>("sharpen"),
+    whole_setting<&fc_grey_settings::brightness>("brightness"),
+};
+
+// wrapcast's: -h.
+const Setting<fc_rewrap_settings> kRewrapSettings[] = {
+    flag_setting<&fc_rewrap_settings::header_mode>("mac_header"),
+};
+
+// The keywords a call takes besides its table's.
+constexpr const char* kBalanceKeyword = "balance";
+constexpr const char* kAutoBalance = "auto";
+constexpr const char* kDepthKeyword = "depth";
+constexpr const char* kFormatKeyword = "format";
+constexpr const char* kGreyKeyword = "grey";
+constexpr int kDepth8 = 8;
+constexpr int kDepth16 = 16;
+constexpr size_t kAreaParts = 4;
+
+// Applies the keywords of `table` found in `kwargs` to `settings`; a
+// keyword not in the table and not in `also` is a TypeError, as Python's
+// own calls refuse one.
+template <class CSettings, size_t N>
+void apply_settings(const Setting<CSettings> (&table)[N], const py::dict& kwargs,
+                    std::initializer_list<std::string_view> also, const char* call,
+                    CSettings& settings) {
+  for (const auto& [key, value] : kwargs) {
+    const auto name = py::cast<std::string>(key);
+    bool known = false;
+    for (const Setting<CSettings>& setting : table) {
+      if (name == setting.name) {
+        setting.apply(settings, setting.name, value);
+        known = true;
+      }
+    }
+    for (std::string_view other : also) known = known || name == other;
+    if (!known) {
+      throw py::type_error(std::string(call) + "() got an unexpected keyword argument '" + name +
+                           "'");
+    }
+  }
+}
+
+py::object keyword(const py::dict& kwargs, const char* name) {
+  return kwargs.contains(name) ? py::reinterpret_borrow<py::object>(kwargs[name]) : py::none();
+}
+
+// An area of the colour picture from (x, y, width, height).
+fc_area area_of(py::handle value) {
+  std::vector<long long> parts;
+  try {
+    parts = value.cast<std::vector<long long>>();
+  } catch (const py::cast_error&) {
+    parts.clear();
+  }
+  if (parts.size() != kAreaParts || py::isinstance<py::str>(value)) {
+    fail_value("an area is (x, y, width, height) in whole pixels, not ",
+               py::str(py::repr(value)).cast<std::string>());
+  }
+  for (long long part : parts) {
+    if (part < std::numeric_limits<int32_t>::min() || part > std::numeric_limits<int32_t>::max()) {
+      fail_value("the area ", py::str(py::repr(value)).cast<std::string>(),
+                 " is not inside the 500 x 361 picture");
+    }
+  }
+  return fc_area{static_cast<int32_t>(parts[0]), static_cast<int32_t>(parts[1]),
+                 static_cast<int32_t>(parts[2]), static_cast<int32_t>(parts[3])};
+}
+
+int depth_of(const py::dict& kwargs) {
+  const py::object value = keyword(kwargs, kDepthKeyword);
+  if (value.is_none()) return kDepth8;
+  const int16_t depth = whole_number(kDepthKeyword, value);
+  if (depth != kDepth8 && depth != kDepth16) {
+    fail_value("depth must be 8 or 16, not ", std::to_string(depth));
+  }
+  return depth;
+}
+
+// ---- Picture file formats -------------------------------------------------
+
+// Whose --format names a save takes: huecast's, greycast's, or (for an
+// array) either's.
+enum class FormatNames { colour, grey, either };
+
+int format_named(FormatNames names, const std::string& name) {
+  const int colour = fc_colour_format_named(name.c_str());
+  const int grey = fc_grey_format_named(name.c_str());
+  switch (names) {
+    case FormatNames::colour:
+      return colour;
+    case FormatNames::grey:
+      return grey;
+    case FormatNames::either:
+      break;
+  }
+  return colour >= 0 ? colour : grey;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The format of the extension `wanted` (without its dot) of a picture of
+// `channels`: a --format name, or the extension of a derived output name.
+int format_of_extension(FormatNames names, const std::string& wanted, int channels) {
+  const int named = format_named(names, wanted);
+  if (named >= 0) return named;
+  for (int f = FC_FORMAT_BMP; fc_format_extension(f, channels) != nullptr; ++f) {
+    if (fc_format_bits(f) == kDepth8 && lower(fc_format_extension(f, channels)) == "." + wanted) {
+      return f;
+    }
+  }
+  return -1;
+}
+
+// The fc_format for a --format name ("png", "png16", ...) or, when `name` is
+// None, for the extension of `path`, at `depth` (8 or 16; a 16-bit name sets
+// it to 16).
+int16_t format_of(FormatNames names, const py::object& name, const std::string& path, int channels,
+                  int& depth) {
+  std::string wanted;
+  int f = -1;
+  if (name.is_none()) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+      fail_value("no format given, and the name ", path, " has no extension to tell it");
+    }
+    wanted = lower(path.substr(dot + 1));
+    f = format_of_extension(names, wanted, channels);
+  } else {
+    wanted = py::str(name).cast<std::string>();
+    f = format_named(names, wanted);
+  }
+  if (f < 0) fail_value("unknown picture format '", wanted, "'");
+  if (fc_format_bits(f) == kDepth16) depth = kDepth16;
+  if (depth == kDepth16 && fc_format_bits(f) != kDepth16) {
+    // The 16-bit variant: the same extension.
+    const std::string extension = fc_format_extension(f, channels);
+    for (int g = FC_FORMAT_BMP; fc_format_extension(g, channels) != nullptr; ++g) {
+      if (fc_format_bits(g) == kDepth16 && extension == fc_format_extension(g, channels)) {
+        return static_cast<int16_t>(g);
+      }
+    }
+    fail_value("'", wanted, "' holds 8-bit samples only");
+  }
+  return static_cast<int16_t>(f);
+}
+
+// ---- Frames ---------------------------------------------------------------
+
+// A frame file in memory, with the kind and prefix it is read with.
+class Frame {
+ public:
+  Frame(std::string bytes, std::optional<std::string> path, int16_t kind, bool mac_binary)
+      : bytes_(std::move(bytes)), path_(std::move(path)), kind_(kind), mac_binary_(mac_binary) {}
+
+  const std::string& bytes() const { return bytes_; }
+  const std::optional<std::string>& path() const { return path_; }
+  int16_t kind() const { return kind_; }
+  bool mac_binary() const { return mac_binary_; }
+
+  const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes_.data()); }
+  size_t size() const { return bytes_.size(); }
+
+  fc_frame_settings frame_settings() const {
+    return fc_frame_settings{kind_, static_cast<int16_t>(mac_binary_)};
+  }
+
+  // The name the programs would be given: the path's last part.
+  std::optional<std::string> source_name() const {
+    if (!path_) return std::nullopt;
+    const size_t slash = path_->find_last_of('/');
+    return slash == std::string::npos ? *path_ : path_->substr(slash + 1);
+  }
+
+ private:
+  std::string bytes_;
+  std::optional<std::string> path_;
+  int16_t kind_;
+  bool mac_binary_;
+};
+
+// Warns as the converters do when the frame data ends early.
+void warn_short(const Frame& frame, int32_t held) {
+  const std::string name = frame.path().value_or("<bytes>");
+  std::array<char, FC_MESSAGE_BYTES> text{};
+  if (fc_short_frame_warning(name.c_str(), held, text.data(), text.size()) == 0) return;
+  const std::string readable = probecast::json_text(text.data());
+  if (PyErr_WarnEx(PyExc_UserWarning, readable.c_str(), 1) != 0) throw py::error_already_set();
+}
+
+// The colour settings of a call: the frame's, then the keywords, then the
+// balance (chosen from the frame when asked for).
+fc_colour_settings colour_settings(const Frame& frame, const py::dict& kwargs,
+                                   std::initializer_list<std::string_view> also, const char* call) {
+  fc_colour_settings s;
+  fc_colour_settings_default(&s);
+  s.frame = frame.frame_settings();
+  apply_settings(kColourSettings, kwargs, also, call, s);
+  const py::object balance = keyword(kwargs, kBalanceKeyword);
+  if (balance.is_none()) return s;
+  std::optional<fc_area> area;
+  if (py::isinstance<py::str>(balance)) {
+    if (balance.cast<std::string>() != kAutoBalance) {
+      fail_value("balance must be \"auto\" or (x, y, width, height), not ",
+                 py::str(py::repr(balance)).cast<std::string>());
+    }
+  } else {
+    area = area_of(balance);
+  }
+  fc_balance_result chosen{};
+  fc_status status = FC_OK;
+  {
+    py::gil_scoped_release unlocked;
+    status = fc_colour_balance(frame.data(), frame.size(), &s, area ? &*area : nullptr, &chosen);
+  }
+  if (status == FC_BAD_ARGUMENT && area) {
+    fail_value("the area ", py::str(py::repr(balance)).cast<std::string>(),
+               " is not inside the 500 x 361 picture");
+  }
+  raise_status(status, &chosen.message);
+  s.rfactor = chosen.rfactor;
+  s.gfactor = chosen.gfactor;
+  s.bfactor = chosen.bfactor;
+  return s;
+}
+
+fc_grey_settings grey_settings(const Frame& frame, const py::dict& kwargs,
+                               std::initializer_list<std::string_view> also, const char* call) {
+  fc_grey_settings s;
+  fc_grey_settings_default(&s);
+  s.frame = frame.frame_settings();
+  apply_settings(kGreySettings, kwargs, also, call, s);
+  return s;
+}
+
+py::array colour(const Frame& frame, const py::kwargs& kwargs) {
+  const int depth = depth_of(kwargs);
+  const fc_colour_settings s =
+      colour_settings(frame, kwargs, {kBalanceKeyword, kDepthKeyword}, "colour");
+  const std::vector<py::ssize_t> shape = {FC_COLOUR_HEIGHT, FC_COLOUR_WIDTH, 3};
+  fc_colour_result result{};
+  fc_status status = FC_OK;
+  py::array picture;
+  if (depth == kDepth16) {
+    py::array_t<uint16_t> deep(shape);
+    uint16_t* out = deep.mutable_data();
+    const size_t capacity = static_cast<size_t>(deep.nbytes());
+    {
+      py::gil_scoped_release unlocked;
+      status = fc_colour_picture16(frame.data(), frame.size(), &s, out, capacity, &result);
+    }
+    picture = deep;
+  } else {
+    py::array_t<uint8_t> rgb(shape);
+    uint8_t* out = rgb.mutable_data();
+    const size_t capacity = static_cast<size_t>(rgb.nbytes());
+    {
+      py::gil_scoped_release unlocked;
+      status = fc_colour_picture(frame.data(), frame.size(), &s, out, capacity, &result);
+    }
+    picture = rgb;
+  }
+  raise_status(status, &result.message);
+  warn_short(frame, result.frame_bytes_held);
+  return picture;
+}
+
+py::array grey(const Frame& frame, const py::kwargs& kwargs) {
+  const fc_grey_settings s = grey_settings(frame, kwargs, {}, "grey");
+  const bool small = s.small_image != 0;
+  py::array_t<uint8_t> picture(std::vector<py::ssize_t>{
+      small ? FC_GREY_SMALL_HEIGHT : FC_GREY_HEIGHT, small ? FC_GREY_SMALL_WIDTH : FC_GREY_WIDTH});
+  uint8_t* out = picture.mutable_data();
+  const size_t capacity = static_cast<size_t>(picture.nbytes());
+  fc_frame_result result{};
+  fc_status status = FC_OK;
+  {
+    py::gil_scoped_release unlocked;
+    status = fc_grey_picture(frame.data(), frame.size(), &s, out, capacity, &result);
+  }
+  raise_status(status, &result.message);
+  warn_short(frame, result.frame_bytes_held);
+  return picture;
+}
+
+py::bytes rewrap(const Frame& frame, const py::kwargs& kwargs) {
+  fc_rewrap_settings s;
+  fc_rewrap_settings_default(&s);
+  s.frame = frame.frame_settings();
+  apply_settings(kRewrapSettings, kwargs, {}, "rewrap", s);
+  std::string nvr(fc_nvr_bytes(), '\0');
+  fc_frame_result result{};
+  fc_status status = FC_OK;
+  {
+    py::gil_scoped_release unlocked;
+    status = fc_rewrap(frame.data(), frame.size(), &s, reinterpret_cast<uint8_t*>(nvr.data()),
+                       nvr.size(), &result);
+  }
+  raise_status(status, &result.message);
+  warn_short(frame, result.frame_bytes_held);
+  return py::bytes(nvr);
+}
+
+py::dict chosen_balance(const Frame& frame, const py::object& area) {
+  fc_colour_settings s;
+  fc_colour_settings_default(&s);
+  s.frame = frame.frame_settings();
+  std::optional<fc_area> rectangle;
+  if (!area.is_none()) rectangle = area_of(area);
+  fc_balance_result chosen{};
+  fc_status status = FC_OK;
+  {
+    py::gil_scoped_release unlocked;
+    status = fc_colour_balance(frame.data(), frame.size(), &s, rectangle ? &*rectangle : nullptr,
+                               &chosen);
+  }
+  if (status == FC_BAD_ARGUMENT && rectangle) {
+    fail_value("the area ", py::str(py::repr(area)).cast<std::string>(),
+               " is not inside the 500 x 361 picture");
+  }
+  raise_status(status, &chosen.message);
+  py::dict d;
+  d["red"] = chosen.rfactor;
+  d["green"] = chosen.gfactor;
+  d["blue"] = chosen.bfactor;
+  d["pixels"] = chosen.pixels_counted;
+  return d;
+}
+
+py::object text_or_none(const char* word) {
+  return word == nullptr ? py::none() : py::object(py::str(word));
+}
+
+py::object number_or_none(int64_t n) {
+  return n < 0 ? py::none() : py::object(py::int_(n));
+}
+
+// A text of the report as a reader of --json gets it.
+py::object text(const char* bytes) {
+  return py::str(probecast::json_text(bytes));
+}
+
+// probecast's --json object for `bytes` named `name`.
+py::dict probe_bytes(const std::string& bytes, const std::string& name,
+                     const py::object& file_value) {
+  auto report = std::make_unique<fc_probe_report>();
+  fc_status status = FC_OK;
+  {
+    py::gil_scoped_release unlocked;
+    status = fc_probe_report_of(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                name.c_str(), report.get());
+  }
+  raise_status(status, &report->message);
+  const fc_probe_report& r = *report;
+  namespace t = framecast::probecast;
+  py::dict d;
+  d[t::kJsonFile] = file_value;
+  d[t::kJsonKind] = r.kind;
+  d[t::kJsonPrefix] = r.prefix;
+  d[t::kJsonSize] = r.size;
+  d[t::kJsonMoreThanSize] = r.more_than_size != 0;
+  d[t::kJsonFrameBytes] = number_or_none(r.frame_bytes);
+  d[t::kJsonExpectedBytes] = number_or_none(r.expected_bytes);
+  d[t::kJsonExtraBytes] = number_or_none(r.extra_bytes);
+  d[t::kJsonTruncated] = r.truncated != 0;
+  d[t::kJsonNameKind] = text_or_none(r.name_kind);
+  d[t::kJsonNameCheck] = text_or_none(r.name_check);
+  d[t::kJsonRenameTo] = r.has_rename_to ? text(r.rename_to) : py::none();
+  d[t::kJsonCommand] = r.has_command ? text(r.command) : py::none();
+  d[t::kJsonNeedsAttention] = r.needs_attention != 0;
+  if (r.has_macbinary) {
+    py::dict mac;
+    mac[t::kJsonMacName] = text(r.mac_name);
+    mac[t::kJsonMacType] = text(r.mac_type);
+    mac[t::kJsonMacCreator] = text(r.mac_creator);
+    mac[t::kJsonMacCreated] = r.mac_created;
+    mac[t::kJsonMacModified] = r.mac_modified;
+    mac[t::kJsonMacDataFork] = r.data_fork_bytes;
+    mac[t::kJsonMacResourceFork] = r.resource_fork_bytes;
+    d[t::kJsonMacBinary] = mac;
+  } else {
+    d[t::kJsonMacBinary] = py::none();
+  }
+  return d;
+}
+
+py::dict probe(const Frame& frame) {
+  const std::string name = frame.path().value_or("");
+  return probe_bytes(frame.bytes(), name, frame.path() ? text(name.c_str()) : py::none());
+}
+
+// A path's bytes as the system takes them (os.fsencode), and back.
+std::string path_text(const py::handle& path) {
+  return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+}
+
+py::object path_object(const std::string& path) {
+  return py::module_::import("os").attr("fsdecode")(py::bytes(path));
+}
+
+// Reads and writes a file through Python's own I/O, so that its errors are
+// Python's.
+std::string read_file(const std::string& path) {
+  const py::object file = py::module_::import("builtins").attr("open")(py::bytes(path), "rb");
+  const py::object bytes = file.attr("read")();
+  file.attr("close")();
+  return bytes.cast<std::string>();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  const py::object file = py::module_::import("builtins").attr("open")(py::bytes(path), "wb");
+  file.attr("write")(py::bytes(bytes));
+  file.attr("close")();
+}
+
+Frame open_frame(const py::object& source, const py::object& kind, const py::object& mac_binary) {
+  std::optional<std::string> path;
+  std::string bytes;
+  if (py::isinstance<py::bytes>(source) || py::isinstance<py::bytearray>(source) ||
+      py::isinstance<py::memoryview>(source)) {
+    bytes = py::bytes(source).cast<std::string>();
+  } else {
+    path = path_text(source);
+    bytes = read_file(*path);
+  }
+  const py::dict verdict = probe_bytes(bytes, path.value_or(""), py::none());
+  const bool known = verdict[probecast::kJsonKind].cast<std::string>() != probecast::kJsonUnknown;
+  int16_t frame_kind = FC_FRAME_IMG;
+  if (!kind.is_none()) {
+    const std::string k = lower(py::str(kind).cast<std::string>());
+    if (k == probecast::kJsonImg) {
+      frame_kind = FC_FRAME_IMG;
+    } else if (k == probecast::kJsonNvr) {
+      frame_kind = FC_FRAME_NVR;
+    } else {
+      fail_value("kind must be \"img\" or \"nvr\", not ",
+                 py::str(py::repr(kind)).cast<std::string>());
+    }
+  } else if (known) {
+    frame_kind = verdict[probecast::kJsonKind].cast<std::string>() == probecast::kJsonNvr
+                     ? FC_FRAME_NVR
+                     : FC_FRAME_IMG;
+  } else if (path && fc_frame_kind_from_name(path->c_str()) >= 0) {
+    frame_kind = static_cast<int16_t>(fc_frame_kind_from_name(path->c_str()));
+  } else {
+    // probecast's own verdict on it: "<name>: unknown content, ...".
+    std::array<char, FC_PROBE_TEXT_BYTES> line{};
+    fc_probe_result r{};
+    fc_probe(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+             path.value_or("<bytes>").c_str(), &r, line.data(), line.size(), nullptr);
+    fail_value(line.data(), "; give kind=\"img\" or kind=\"nvr\" to read it anyway");
+  }
+  bool prefix = false;
+  if (!mac_binary.is_none()) {
+    prefix = flag("mac_binary", mac_binary);
+  } else if (known) {
+    prefix = verdict[probecast::kJsonPrefix].cast<std::string>() != probecast::kJsonNoPrefix;
+  }
+  return Frame(std::move(bytes), std::move(path), frame_kind, prefix);
+}
+
+// Encodes with `call(out, capacity, &size)`: first into a buffer of
+// `guess` bytes, again at the size told when the file is larger.
+template <class Call>
+std::string sized_file(size_t guess, Call&& call) {
+  std::string file(guess, '\0');
+  size_t size = 0;
+  fc_status status = FC_OK;
+  {
+    py::gil_scoped_release unlocked;
+    status = call(reinterpret_cast<uint8_t*>(file.data()), file.size(), &size);
+    if (status == FC_BUFFER_TOO_SMALL) {
+      file.assign(size, '\0');
+      status = call(reinterpret_cast<uint8_t*>(file.data()), file.size(), &size);
+    }
+  }
+  if (status != FC_OK) return std::string();
+  file.resize(size);
+  return file;
+}
+
+// A first guess at a picture file's size: its samples and room for the
+// headers, profile and texts; a larger file takes a second encoding.
+constexpr size_t kFileHeadroom = size_t{64} * 1024;
+
+size_t file_guess(size_t samples_bytes) {
+  return samples_bytes + samples_bytes / 8 + kFileHeadroom;
+}
+
+void save_frame(const Frame& frame, const std::string& path, const py::object& format,
+                const py::dict& kwargs) {
+  const bool as_grey = kwargs.contains(kGreyKeyword) && flag(kGreyKeyword, kwargs[kGreyKeyword]);
+  int depth = depth_of(kwargs);
+  const int16_t f = format_of(as_grey ? FormatNames::grey : FormatNames::colour, format, path,
+                              as_grey ? 1 : 3, depth);
+  fc_file_settings output;
+  fc_file_settings_default(&output);
+  output.format = f;
+  // The balance as the file records it; the factors come from colour_settings.
+  const py::object balance = keyword(kwargs, kBalanceKeyword);
+  if (!as_grey && !balance.is_none()) {
+    if (py::isinstance<py::str>(balance)) {
+      output.balance = FC_BALANCE_AUTO;
+    } else {
+      output.balance = FC_BALANCE_AREA;
+      output.balance_area = area_of(balance);
+    }
+  }
+  const std::optional<std::string> source = frame.source_name();
+  output.source_name = source ? source->c_str() : nullptr;
+  fc_status status = FC_OK;
+  fc_message message{};
+  std::string file;
+  int32_t held = FC_FRAME_DATA_BYTES;
+  if (as_grey) {
+    if (depth == kDepth16) fail_value("greycast writes 8-bit files only");
+    const fc_grey_settings s = grey_settings(frame, kwargs, {kGreyKeyword, kDepthKeyword}, "save");
+    fc_frame_result result{};
+    file = sized_file(file_guess(fc_grey_picture_bytes(&s)), [&](uint8_t* out, size_t capacity,
+                                                                 size_t* size) {
+      status = fc_grey_file(frame.data(), frame.size(), &s, &output, out, capacity, size, &result);
+      return status;
+    });
+    message = result.message;
+    held = result.frame_bytes_held;
+  } else {
+    const fc_colour_settings s =
+        colour_settings(frame, kwargs, {kGreyKeyword, kDepthKeyword, kBalanceKeyword}, "save");
+    fc_colour_result result{};
+    file = sized_file(
+        file_guess(fc_colour_picture16_bytes()), [&](uint8_t* out, size_t capacity, size_t* size) {
+          status =
+              fc_colour_file(frame.data(), frame.size(), &s, &output, out, capacity, size, &result);
+          return status;
+        });
+    message = result.message;
+    held = result.frame_bytes_held;
+  }
+  raise_status(status, &message);
+  warn_short(frame, held);
+  write_file(path, file);
+}
+
+void save_array(const py::array& array, const std::string& path, const py::object& format,
+                const py::dict& kwargs) {
+  if (!kwargs.empty()) {
+    throw py::type_error("save() of an array takes no conversion settings");
+  }
+  int depth = kDepth8;
+  if (array.dtype().is(py::dtype::of<uint16_t>())) {
+    depth = kDepth16;
+  } else if (!array.dtype().is(py::dtype::of<uint8_t>())) {
+    fail_value("an array to save holds uint8 or uint16 samples, not ",
+               py::str(array.dtype()).cast<std::string>());
+  }
+  int32_t channels = 1;
+  if (array.ndim() == 3 && (array.shape(2) == 1 || array.shape(2) == 3)) {
+    channels = static_cast<int32_t>(array.shape(2));
+  } else if (array.ndim() != 2) {
+    fail_value("an array to save has the shape (height, width) or (height, width, 1 or 3)");
+  }
+  int format_depth = depth;
+  const int16_t f = format_of(FormatNames::either, format, path, channels, format_depth);
+  if (format_depth != depth) fail_value("a 16-bit format needs uint16 samples");
+  constexpr auto kLargestSide = static_cast<py::ssize_t>(std::numeric_limits<int32_t>::max());
+  if (array.shape(0) > kLargestSide || array.shape(1) > kLargestSide) {
+    fail_value("the picture is too large for its format");
+  }
+  // Rows packed, top first: a C-ordered copy when the array is not one.
+  const py::array packed = py::array::ensure(array, py::array::c_style);
+  const fc_picture picture{static_cast<int32_t>(packed.shape(1)),
+                           static_cast<int32_t>(packed.shape(0)), channels, packed.data()};
+  fc_status status = FC_OK;
+  fc_message message{};
+  const std::string file = sized_file(file_guess(static_cast<size_t>(packed.nbytes())),
+                                      [&](uint8_t* out, size_t cap, size_t* size) {
+                                        status =
+                                            fc_picture_file(&picture, f, out, cap, size, &message);
+                                        return status;
+                                      });
+  raise_status(status, &message);
+  write_file(path, file);
+}
+
+void save(const py::object& what, const py::object& path, const py::object& format,
+          const py::kwargs& kwargs) {
+  const std::string name = path_text(path);
+  if (py::isinstance<Frame>(what)) {
+    save_frame(what.cast<const Frame&>(), name, format, kwargs);
+  } else if (py::isinstance<py::array>(what)) {
+    save_array(what.cast<py::array>(), name, format, kwargs);
+  } else {
+    throw py::type_error("save() takes a Frame or a numpy array");
+  }
+}
+
+py::list names_of(const auto& table) {
+  py::list names;
+  for (const auto& setting : table) names.append(setting.name);
+  return names;
+}
+
+// Each keyword of `table` and its value in the programs' defaults.
+template <class CSettings, size_t N>
+py::dict defaults_of(const Setting<CSettings> (&table)[N], void (*defaults)(CSettings*)) {
+  CSettings s;
+  defaults(&s);
+  py::dict values;
+  for (const Setting<CSettings>& setting : table) values[setting.name] = setting.value(s);
+  return values;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(framecast, m) {
+  // Each help text opens with the call's own signature, keywords and all.
+  py::options options;
+  options.disable_function_signatures();
+  m.doc() = docs::kModule;
+  m.attr("__version__") = FRAMECAST_VERSION;
+  m.attr("COLOUR_SETTINGS") = names_of(kColourSettings);
+  m.attr("GREY_SETTINGS") = names_of(kGreySettings);
+  py::dict defaults;
+  defaults["colour"] = defaults_of(kColourSettings, fc_colour_settings_default);
+  defaults["grey"] = defaults_of(kGreySettings, fc_grey_settings_default);
+  defaults["rewrap"] = defaults_of(kRewrapSettings, fc_rewrap_settings_default);
+  m.attr("DEFAULTS") = defaults;
+
+  py::class_<Frame>(m, "Frame", docs::kFrame)
+      .def_property_readonly(
+          "path", [](const Frame& f) { return f.path() ? path_object(*f.path()) : py::none(); },
+          docs::kPath)
+      .def_property_readonly(
+          "kind",
+          [](const Frame& f) {
+            return f.kind() == FC_FRAME_NVR ? probecast::kJsonNvr : probecast::kJsonImg;
+          },
+          docs::kKind)
+      .def_property_readonly("mac_binary", &Frame::mac_binary, docs::kMacBinary)
+      .def_property_readonly(
+          "data", [](const Frame& f) { return py::bytes(f.bytes()); }, docs::kData)
+      .def("colour", &colour, docs::kColour)
+      .def("grey", &grey, docs::kGrey)
+      .def("rewrap", &rewrap, docs::kRewrap)
+      .def("chosen_balance", &chosen_balance, py::arg("area") = py::none(), docs::kChosenBalance)
+      .def("probe", &probe, docs::kProbe)
+      .def("__repr__", [](const Frame& f) {
+        const char* kind = f.kind() == FC_FRAME_NVR ? probecast::kJsonNvr : probecast::kJsonImg;
+        const std::string where = f.path() ? probecast::json_text(*f.path()) : "from bytes";
+        return std::string("<framecast.Frame ") + where + ", " + kind +
+               (f.mac_binary() ? ", MacBinary prefix>" : ">");
+      });
+
+  m.def("open", &open_frame, py::arg("source"), py::arg("kind") = py::none(),
+        py::arg("mac_binary") = py::none(), docs::kOpen);
+  m.def("save", &save, py::arg("picture"), py::arg("path"), py::arg(kFormatKeyword) = py::none(),
+        docs::kSave);
+}

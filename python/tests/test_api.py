@@ -1,0 +1,232 @@
+"""The module's own behaviour: how frames are opened, the settings' checks,
+arrays saved and read back by Pillow, and threads converting side by side."""
+
+import ast
+import io
+import pathlib
+import re
+import threading
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import framecast
+from conftest import model_frames, model_test
+
+IMG = model_test.model.IMG
+NVR = model_test.model.NVR
+
+
+@pytest.fixture(scope="module")
+def natural():
+    return model_test.wrap(model_frames()["natural"], IMG)
+
+
+@pytest.fixture(scope="module")
+def frame(natural):
+    return framecast.open(natural)
+
+
+@pytest.mark.parametrize("wrapped,name,kind,prefix", [
+    ((NVR, True), "f.nvr", "nvr", True),
+    ((NVR, False), "f.img", "nvr", False),   # the content wins over the name
+    ((IMG, True), "f.img", "img", False),   # 128 bytes that are no MacBinary header
+    ((IMG, False), "f.dat", "img", False),
+])
+def test_open_judges_kind_and_prefix_as_probecast(tmp_path, wrapped, name, kind, prefix):
+    data = model_test.wrap(model_frames()["natural"], *wrapped)
+    (tmp_path / name).write_bytes(data)
+    for frame in (framecast.open(tmp_path / name), framecast.open(data)):
+        assert (frame.kind, frame.mac_binary) == (kind, prefix)
+    assert framecast.open(str(tmp_path / name)).path == str(tmp_path / name)
+    assert framecast.open(data).path is None
+
+
+def test_open_takes_what_it_is_told(natural):
+    frame = framecast.open(natural, kind="NVR", mac_binary=True)
+    assert (frame.kind, frame.mac_binary) == ("nvr", True)
+
+
+def test_open_refuses_what_is_no_frame_file(tmp_path):
+    (tmp_path / "notes.txt").write_bytes(b"notes")
+    with pytest.raises(ValueError, match=r"notes\.txt: unknown content, 5 bytes; not a frame file"):
+        framecast.open(tmp_path / "notes.txt")
+    assert framecast.open(b"notes", kind="img").kind == "img"
+    with pytest.raises(FileNotFoundError):
+        framecast.open(tmp_path / "missing.img")
+    with pytest.raises(ValueError, match="kind must be"):
+        framecast.open(b"x", kind="jpg")
+
+
+@pytest.mark.parametrize("settings,message", [
+    ({"red": 1.5}, "red must be a whole number"),
+    ({"red": True}, "red must be a whole number"),
+    ({"green": 32768}, "green must be from -32768 to 32767, not 32768"),
+    ({"brightness": -32769}, "brightness must be from -32768 to 32767"),
+    ({"gamma": "0.5"}, "gamma must be a number"),
+    ({"gamma": float("nan")}, "gamma must be finite"),
+    ({"gamma": float("inf")}, "gamma must be finite"),
+    ({"low": "auto"}, "low must be a whole number"),
+    ({"balance": "scene"}, 'balance must be "auto" or'),
+    ({"balance": (0, 0, 10)}, r"an area is \(x, y, width, height\)"),
+    ({"balance": (495, 0, 10, 10)}, "not inside the 500 x 361 picture"),
+    ({"balance": (0, 0, 0, 10)}, "not inside the 500 x 361 picture"),
+    ({"depth": 12}, "depth must be 8 or 16, not 12"),
+])
+def test_colour_settings_are_checked(frame, settings, message):
+    with pytest.raises(ValueError, match=message):
+        frame.colour(**settings)
+
+
+def test_unknown_settings_are_type_errors(frame):
+    with pytest.raises(TypeError, match="unexpected keyword argument 'sharpen'"):
+        frame.colour(sharpen=True)
+    with pytest.raises(TypeError, match="unexpected keyword argument 'red'"):
+        frame.grey(red=3)
+    with pytest.raises(TypeError):
+        framecast.save(np.zeros((2, 2), np.uint8), "x.png", red=3)
+
+
+def test_levels_none_is_found_from_the_frame(frame):
+    assert np.array_equal(frame.colour(low=None, high=None), frame.colour())
+    assert not np.array_equal(frame.colour(low=10, high=900), frame.colour())
+
+
+def test_automatic_balance_is_the_chosen_factors(frame):
+    chosen = frame.chosen_balance()
+    assert chosen["green"] == 58 and chosen["pixels"] > 0
+    by_hand = frame.colour(red=chosen["red"], green=chosen["green"], blue=chosen["blue"])
+    assert np.array_equal(frame.colour(balance="auto"), by_hand)
+    area = (100, 50, 200, 100)
+    in_area = frame.chosen_balance(area)
+    assert in_area["pixels"] <= 200 * 100
+    assert np.array_equal(frame.colour(balance=area),
+                          frame.colour(red=in_area["red"], blue=in_area["blue"]))
+
+
+def test_shapes_and_types(frame):
+    assert frame.colour().shape == (361, 500, 3) and frame.colour().dtype == np.uint8
+    assert frame.colour(depth=16).dtype == np.uint16
+    assert frame.grey().shape == (361, 500)
+    assert frame.grey(small=True).shape == (241, 332)
+    assert len(frame.rewrap()) == 125056
+
+
+def test_short_frame_warns_with_the_programs_text(natural):
+    frame = framecast.open(natural[:9000], kind="img")
+    with pytest.warns(UserWarning, match=r"^<bytes>: warning: frame data holds 3880 of 124928 bytes$"):
+        frame.grey()
+
+
+@pytest.mark.parametrize("dtype,channels,fmt,mode", [
+    (np.uint8, 1, "png", "L"),
+    (np.uint8, 3, "png", "RGB"),
+    (np.uint16, 1, "png", "I"),  # Pillow reads 16-bit grey PNG as 32-bit integers
+    (np.uint8, 3, "tiff", "RGB"),
+    (np.uint8, 1, "pgm", "L"),
+    (np.uint8, 3, "ppm", "RGB"),
+    (np.uint8, 3, "bmp", "RGB"),
+    (np.uint8, 1, "bmp", "L"),
+])
+def test_arrays_read_back_by_pillow(tmp_path, dtype, channels, fmt, mode):
+    rng = np.random.default_rng(7)
+    top = np.iinfo(dtype).max
+    shape = (37, 53) if channels == 1 else (37, 53, 3)
+    picture = rng.integers(0, top, size=shape, dtype=dtype, endpoint=True)
+    path = tmp_path / ("a." + fmt)
+    framecast.save(picture, path)
+    with Image.open(path) as image:
+        assert image.mode == mode and image.size == (53, 37)
+        assert np.array_equal(np.asarray(image), picture)
+
+
+def test_non_contiguous_arrays_are_saved_as_they_look(tmp_path):
+    picture = np.arange(60 * 40 * 3, dtype=np.uint32).astype(np.uint8).reshape(60, 40, 3)
+    view = picture[::2, ::-1]
+    framecast.save(view, tmp_path / "v.png")
+    with Image.open(tmp_path / "v.png") as image:
+        assert np.array_equal(np.asarray(image), view)
+
+
+@pytest.mark.parametrize("picture,path,fmt,message", [
+    (np.zeros((4, 4), np.float32), "a.png", None, "uint8 or uint16"),
+    (np.zeros((4, 4, 2), np.uint8), "a.png", None, "shape"),
+    (np.zeros((4,), np.uint8), "a.png", None, "shape"),
+    (np.zeros((4, 4), np.uint16), "a.bmp", None, "8-bit samples only"),
+    (np.zeros((4, 4), np.uint8), "a.png", "png16", "needs uint16"),
+    (np.zeros((4, 4), np.uint8), "a.gif", None, "unknown picture format 'gif'"),
+    (np.zeros((4, 4), np.uint8), "noextension", None, "has no extension"),
+    (np.zeros((0, 4), np.uint8), "a.png", None, "bad argument"),
+])
+def test_bad_arrays_are_refused(tmp_path, picture, path, fmt, message):
+    with pytest.raises(ValueError, match=message):
+        framecast.save(picture, tmp_path / path, format=fmt)
+    assert not (tmp_path / path).exists()
+
+
+def test_frame_from_bytes_records_no_command(tmp_path, natural):
+    framecast.save(framecast.open(natural), tmp_path / "b.png")
+    (tmp_path / "FRAME.IMG").write_bytes(natural)
+    framecast.save(framecast.open(tmp_path / "FRAME.IMG"), tmp_path / "n.png")
+    with Image.open(tmp_path / "b.png") as from_bytes, Image.open(tmp_path / "n.png") as named:
+        # Besides the XMP packet, which holds the settings.
+        assert {k: v for k, v in from_bytes.text.items() if k != "XML:com.adobe.xmp"} == \
+            {"Software": "huecast " + framecast.__version__}
+        assert named.text["Title"] == "FRAME.IMG"
+        assert named.text["Comment"].startswith("huecast -r64 -g58 -b100 -s150 -G0.5 -n3 -l")
+        assert named.text["Comment"].endswith(" -B10 FRAME.IMG")
+        assert np.array_equal(np.asarray(from_bytes), np.asarray(named))
+
+
+def test_threads_convert_side_by_side_with_the_same_bytes(frame):
+    expected = frame.colour(balance="auto").tobytes()
+    results = [None] * 8
+    barrier = threading.Barrier(len(results))
+
+    def work(i):
+        barrier.wait()
+        results[i] = frame.colour(balance="auto").tobytes()
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(len(results))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert all(r == expected for r in results)
+
+
+def test_help_reads_well():
+    text = io.StringIO()
+    import pydoc
+    text.write(pydoc.render_doc(framecast, renderer=pydoc.plaintext))
+    page = text.getvalue()
+    for words in ("open(source, kind=None, mac_binary=None)", "colour(*, red=64",
+                  "grey(*, small=False", "save(picture, path, format=None"):
+        assert words in page
+
+
+STUBS = pathlib.Path(__file__).resolve().parents[1] / "framecast.pyi"
+
+
+def stub_defaults(method):
+    """The keyword defaults of Frame.<method> in the type stubs."""
+    tree = ast.parse(STUBS.read_text())
+    frame = next(n for n in tree.body if isinstance(n, ast.ClassDef) and n.name == "Frame")
+    func = next(n for n in frame.body if isinstance(n, ast.FunctionDef) and n.name == method)
+    return {a.arg: ast.literal_eval(d) for a, d in zip(func.args.kwonlyargs, func.args.kw_defaults)}
+
+
+def doc_defaults(method):
+    """The keyword defaults in the first line of Frame.<method>'s help."""
+    first = getattr(framecast.Frame, method).__doc__.split(") ->")[0]
+    return {k: ast.literal_eval(v) for k, v in re.findall(r"(\w+)=([^,)]+)", first)}
+
+
+@pytest.mark.parametrize("method,table", [("colour", "colour"), ("grey", "grey"),
+                                          ("rewrap", "rewrap")])
+def test_stubs_and_help_show_the_programs_defaults(method, table):
+    defaults = framecast.DEFAULTS[table]
+    for shown in (stub_defaults(method), doc_defaults(method)):
+        assert {k: shown[k] for k in defaults} == defaults
+    assert set(stub_defaults(method)) == set(doc_defaults(method))

@@ -1,0 +1,170 @@
+"""The module's outputs byte for byte against the programs', for the model
+tests' frames and settings: BMP and PNG files (huecast, greycast), the
+16-bit colour picture, the NVR file and probecast's --json verdict."""
+
+import binascii
+import json
+import os
+import struct
+import warnings
+
+import numpy as np
+import pytest
+
+import framecast
+from conftest import (COLOUR_LETTERS, GREY_FLAGS, GREY_LETTERS, case_ids, kind_of,
+                      model_frames, model_test, run_program, settings_of)
+
+HUECAST_CASES = model_test.huecast_cases(model_frames())
+HUECAST16_CASES = model_test.huecast16_cases(model_frames())
+GREYCAST_CASES = model_test.greycast_cases(model_frames())
+WRAPCAST_CASES = model_test.wrapcast_cases(model_frames())
+
+
+def open_case(tmp_path, monkeypatch, file_bytes, name, opts):
+    """The case's file in a fresh folder, opened as the programs read it
+    (kind from the name, the prefix from -m), by the name they are given."""
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / name).write_bytes(file_bytes)
+    return framecast.open(name, kind=kind_of(name), mac_binary="-m" in opts)
+
+
+def warnings_text(caught):
+    return "".join(str(w.message) + "\n" for w in caught)
+
+
+def program_warnings(stderr):
+    return "".join(line + "\n" for line in stderr.decode("latin-1").splitlines()
+                   if ": warning: " in line)
+
+
+@pytest.mark.parametrize("fmt", ["bmp", "png", "jpeg"])
+@pytest.mark.parametrize("label,file_bytes,name,opts", HUECAST_CASES, ids=case_ids(HUECAST_CASES))
+def test_colour_file_equals_huecast(tmp_path, monkeypatch, fmt, label, file_bytes, name, opts):
+    frame = open_case(tmp_path, monkeypatch, file_bytes, name, opts)
+    out = "out." + fmt
+    run = run_program("huecast", ["--format=" + fmt] + opts + [name, out], tmp_path)
+    assert run.returncode == 0, run.stderr
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        framecast.save(frame, "module." + fmt, **settings_of(opts, COLOUR_LETTERS))
+    assert (tmp_path / ("module." + fmt)).read_bytes() == (tmp_path / out).read_bytes()
+    assert warnings_text(caught) == program_warnings(run.stderr)
+    if fmt == "bmp":
+        # The array is the bitmap's pixels, top row first, red first.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            rgb = frame.colour(**settings_of(opts, COLOUR_LETTERS))
+        bmp = (tmp_path / out).read_bytes()
+        stored = np.frombuffer(bmp[54:], np.uint8).reshape(361, 500, 3)
+        assert np.array_equal(rgb, stored[::-1, :, ::-1])
+
+
+@pytest.mark.parametrize("label,file_bytes,name,opts", HUECAST16_CASES,
+                         ids=case_ids(HUECAST16_CASES))
+def test_sixteen_bits_equal_huecast(tmp_path, monkeypatch, label, file_bytes, name, opts):
+    frame = open_case(tmp_path, monkeypatch, file_bytes, name, opts)
+    run = run_program("huecast", ["--format=ppm16"] + opts + [name, "out.ppm"], tmp_path)
+    assert run.returncode == 0, run.stderr
+    settings = settings_of(opts, COLOUR_LETTERS)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        framecast.save(frame, "module.ppm", depth=16, **settings)
+        deep = frame.colour(depth=16, **settings)
+    program_file = (tmp_path / "out.ppm").read_bytes()
+    assert (tmp_path / "module.ppm").read_bytes() == program_file
+    assert deep.dtype == np.uint16 and deep.shape == (361, 500, 3)
+    samples = np.frombuffer(model_test.ppm_samples(program_file), ">u2").reshape(361, 500, 3)
+    assert np.array_equal(deep, samples)
+
+
+@pytest.mark.parametrize("fmt", ["bmp", "png", "jpeg"])
+@pytest.mark.parametrize("label,file_bytes,name,opts", GREYCAST_CASES, ids=case_ids(GREYCAST_CASES))
+def test_grey_file_equals_greycast(tmp_path, monkeypatch, fmt, label, file_bytes, name, opts):
+    frame = open_case(tmp_path, monkeypatch, file_bytes, name, opts)
+    out = "out." + fmt
+    run = run_program("greycast", ["--format=" + fmt] + opts + [name, out], tmp_path)
+    assert run.returncode == 0, run.stderr
+    settings = settings_of(opts, GREY_LETTERS, GREY_FLAGS)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        framecast.save(frame, "module." + fmt, grey=True, **settings)
+    assert (tmp_path / ("module." + fmt)).read_bytes() == (tmp_path / out).read_bytes()
+    assert warnings_text(caught) == program_warnings(run.stderr)
+    if fmt == "bmp":
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            grey = frame.grey(**settings)
+        bmp = (tmp_path / out).read_bytes()
+        height, width = grey.shape
+        row = (width + 3) // 4 * 4
+        stored = np.frombuffer(bmp[1078:], np.uint8).reshape(height, row)[:, :width]
+        assert np.array_equal(grey, stored[::-1])
+
+
+@pytest.mark.parametrize("label,file_bytes,name,opts", WRAPCAST_CASES, ids=case_ids(WRAPCAST_CASES))
+def test_rewrap_equals_wrapcast(tmp_path, monkeypatch, label, file_bytes, name, opts):
+    frame = open_case(tmp_path, monkeypatch, file_bytes, name, opts)
+    run = run_program("wrapcast", opts + [name, "out.nvr"], tmp_path)
+    assert run.returncode == 0, run.stderr
+    header = [o for o in opts if o.startswith("-h")]
+    mac_header = bool(header) and program_int16_flag(header[-1][2:])
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        assert frame.rewrap(mac_header=mac_header) == (tmp_path / "out.nvr").read_bytes()
+
+
+def program_int16_flag(text):
+    from conftest import program_int16
+    return program_int16(text) != 0
+
+
+def probe_cases():
+    frames = model_frames()
+    nat = frames["natural"]
+    img = model_test.wrap(nat, model_test.model.IMG)
+    nvr_prefixed = model_test.wrap(nat, model_test.model.NVR, True)
+    return [
+        ("complete IMG", img, "FRAME.IMG"),
+        ("NVR behind a MacBinary prefix", nvr_prefixed, "frame.nvr"),
+        ("NVR named as IMG", model_test.wrap(nat, model_test.model.NVR), "x.img"),
+        ("truncated IMG", img[:9000], "cut.img"),
+        ("extra bytes", img + bytes(300), "frame.img"),
+        ("no frame extension", img, "frame.raw"),
+        ("unknown content", b"notes", "notes.txt"),
+        ("empty", b"", "empty.img"),
+    ]
+
+
+@pytest.mark.parametrize("label,file_bytes,name", probe_cases(),
+                         ids=[c[0] for c in probe_cases()])
+def test_probe_equals_probecast_json(tmp_path, monkeypatch, label, file_bytes, name):
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / name).write_bytes(file_bytes)
+    run = run_program("probecast", ["--json", name], tmp_path)
+    expected = json.loads(run.stdout)
+    frame = framecast.open(name, kind="img")
+    assert frame.probe() == expected
+
+
+@pytest.mark.parametrize("name", ["m.img", "caf\u00e9.img", os.fsdecode(b"caf\xe9.img"),
+                                  "m.nvr", "x.raw"])
+def test_probe_of_a_macbinary_prefix_and_odd_names(tmp_path, monkeypatch, name):
+    """A valid prefix whose stored name holds Mac Roman bytes, under names
+    in UTF-8 and not: the verdict's texts as a reader of --json gets them."""
+    monkeypatch.chdir(tmp_path)
+    made = run_program("makeframe", ["--macbinary", "made.img"], tmp_path)
+    assert made.returncode == 0, made.stderr
+    data = bytearray((tmp_path / "made.img").read_bytes())
+    stored = b"Roll \xa5 1 \xe9t\xe9"
+    data[1] = len(stored)
+    data[2:2 + 63] = stored.ljust(63, b"\0")
+    data[91:99] = struct.pack(">II", 3000000000, 3000000060)
+    data[124:126] = struct.pack(">H", binascii.crc_hqx(bytes(data[:124]), 0))
+    path = os.fsencode(name)
+    (tmp_path / os.fsdecode(path)).write_bytes(data)
+    run = run_program("probecast", ["--json", name], tmp_path)
+    expected = json.loads(run.stdout)
+    frame = framecast.open(name)
+    assert frame.probe() == expected
+    assert frame.mac_binary and frame.path == name
