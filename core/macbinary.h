@@ -182,8 +182,7 @@ inline void put_header_crc(std::span<uint8_t> header) {
 // otherwise.
 inline std::optional<CreationTime> prefix_creation_time(std::span<const uint8_t> file,
                                                         bool mac_binary) {
-  if (!mac_binary || check_header(file) != HeaderCheck::ok ||
-      get_be32(&file[kCreationDate]) == 0) {
+  if (!mac_binary || check_header(file) != HeaderCheck::ok || get_be32(&file[kCreationDate]) == 0) {
     return std::nullopt;
   }
   return creation_time(file.first<kMacBinaryPrefixBytes>());
