@@ -37,6 +37,14 @@ FOLDER_RUNS = [
 ]
 FOLDER_SPEEDUP_TARGET = 2.0
 
+# huecast --demosaic=fine against the classic run: label, classic label,
+# shown, wall-time factor target.
+FINE_RUNS = [
+    ("huecast-fine", "huecast", "huecast --demosaic=fine FRAME.IMG", 3.0),
+    ("huecast-fine-folder", "huecast-folder", "huecast --demosaic=fine --output-dir=DIR ...", 3.0),
+]
+FINE_INSTRUCTION_TARGET = 100_000_000
+
 FORMAT_RSS_TARGET_KIB = 8 * MIB
 PNG_RUN = "huecast-png"
 PNG_BY_HAND = "huecast-bmp-then-convert"
@@ -167,6 +175,7 @@ def main(argv):
           % (int(any_run["parent_rss_kib"]) / MIB))
     print()
     print_folder_runs(batch)
+    print_fine_runs(batch, instructions)
     print_formats(read_batch(formats_path), read_sizes(sizes_path))
     return 0
 
@@ -185,6 +194,24 @@ def print_folder_runs(batch):
                  mark(speedup >= FOLDER_SPEEDUP_TARGET), int(batch[folder]["peak_rss_kib"]) / MIB))
     print()
     print("Both run on one CPU, so the ratio of frames per second is also the ratio per core.")
+    print()
+
+
+def print_fine_runs(batch, instructions):
+    print("### The fine reconstruction against the classic one (wall time per frame)\n")
+    print("| run | wall per frame | classic | ratio | target | peak RSS |")
+    print("| --- | ---: | ---: | ---: | ---: | ---: |")
+    for label, classic, shown, factor in FINE_RUNS:
+        wall = float(batch[label]["median_us"])
+        base = float(batch[classic]["median_us"])
+        print("| `%s` | %.0f µs | %.0f µs | %.2fx | <= %.1fx %s | %.2f MiB |"
+              % (shown, wall, base, wall / base, factor, mark(wall / base <= factor),
+                 int(batch[label]["peak_rss_kib"]) / MIB))
+    count = instructions["huecast-fine"]
+    print()
+    print("Instructions of one `huecast --demosaic=fine` run: %s (classic %s; target <= %s, %s)."
+          % (millions(count), millions(instructions["huecast"]),
+             millions(FINE_INSTRUCTION_TARGET), mark(count <= FINE_INSTRUCTION_TARGET)))
     print()
 
 

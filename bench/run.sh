@@ -15,8 +15,14 @@
 #   4. valgrind --tool=callgrind: instructions of one default run of each
 #      program, whole process from its first instruction (dynamic loading and
 #      startup included);
-#   5. the Python module (when built): frame.colour() beside the C call, and
+#   5. the colour reconstructions' quality (demosaic_quality.py): CPSNR of
+#      classic and --demosaic=fine on photographs, the flat-field check
+#      (installs plasma-workspace-wallpapers and python3-sklearn when
+#      missing), and the automatic balance's angular error on the same
+#      photographs under known casts (balance_quality.py);
+#   6. the Python module (when built): frame.colour() beside the C call, and
 #      threads converting side by side (bench/python_bench.py);
+# huecast runs twice in 2 and 4, as classic and with --demosaic=fine;
 # and prints the results as Markdown (also written to build/bench/results.md)
 # beside the targets. A missed target is reported, not an error: the exit
 # status is non-zero only when something could not be built or run.
@@ -26,8 +32,8 @@
 #   PIN_CPU=none bench/run.sh         no pinning (PIN_CPU=N: CPU N; default
 #                                     the last CPU this process may use)
 #
-# Needs cmake, ninja, g++, libbenchmark-dev, valgrind, python3 and imagemagick. Takes
-# about a minute on a built tree.
+# Needs cmake, ninja, g++, libbenchmark-dev, valgrind, python3 with numpy and
+# Pillow, and imagemagick. Takes about two minutes on a built tree.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -78,6 +84,7 @@ echo "== whole-process batches ($frames frames, $rounds rounds + 1 warm-up)" >&2
 floor="$build/bench/io_floor"
 (cd "$work" && "${pinned[@]}" "$build/bench/batch_run" --rounds "$rounds" frames out \
   -- huecast .BMP "$build/huecast/huecast" \
+  -- huecast-fine .BMP "$build/huecast/huecast" --demosaic=fine \
   -- floor-huecast .BMP "$floor" huecast \
   -- greycast .BMP "$build/greycast/greycast" \
   -- floor-grey-full .BMP "$floor" grey-full \
@@ -86,6 +93,7 @@ floor="$build/bench/io_floor"
   -- wrapcast .NVR "$build/wrapcast/wrapcast" \
   -- floor-wrapcast .NVR "$floor" wrapcast \
   -- huecast-folder / "$build/huecast/huecast" \
+  -- huecast-fine-folder / "$build/huecast/huecast" --demosaic=fine \
   -- greycast-folder / "$build/greycast/greycast" \
   -- greycast-small-folder / "$build/greycast/greycast" -s \
   -- wrapcast-folder / "$build/wrapcast/wrapcast") >"$work/batch.txt"
@@ -130,6 +138,7 @@ count_instructions() {
 }
 {
   count_instructions huecast out.BMP "$build/huecast/huecast"
+  count_instructions huecast-fine out.BMP "$build/huecast/huecast" --demosaic=fine
   count_instructions floor-huecast out.BMP "$floor" huecast
   count_instructions greycast out.BMP "$build/greycast/greycast"
   count_instructions floor-grey-full out.BMP "$floor" grey-full
@@ -140,9 +149,18 @@ count_instructions() {
 } >"$work/callgrind.txt"
 cat "$work/callgrind.txt" >&2
 
+echo "== colour reconstruction quality (photographs, classic and fine)" >&2
+/usr/bin/python3 bench/demosaic_quality.py "$build" >"$work/quality.md"
+echo "== automatic balance (photographs under casts)" >&2
+/usr/bin/python3 bench/balance_quality.py "$build" >>"$work/quality.md"
+
 echo >&2
-/usr/bin/python3 bench/report.py "$work/machine.txt" "$work/passes.json" "$work/batch.txt" \
-  "$work/callgrind.txt" "$work/formats.txt" "$work/sizes.txt" | tee "$build/results.md"
+{
+  /usr/bin/python3 bench/report.py "$work/machine.txt" "$work/passes.json" "$work/batch.txt" \
+    "$work/callgrind.txt" "$work/formats.txt" "$work/sizes.txt"
+  echo
+  cat "$work/quality.md"
+} | tee "$build/results.md"
 
 # The Python module, when the build has it: frame.colour() beside the C
 # call, and threads side by side.

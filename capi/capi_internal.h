@@ -66,6 +66,9 @@ FrameData frame_data(const uint8_t* file, size_t file_bytes, const FrameSettings
 
 FrameSettings frame_settings_of(const fc_frame_settings& frame);
 huecast::Settings colour_settings_of(const fc_colour_settings& in);
+
+// Whether the settings' reconstruction is one of fc_demosaic's.
+bool demosaic_known(const fc_colour_settings* settings);
 greycast::Settings grey_settings_of(const fc_grey_settings& in);
 
 // A colour conversion's pictures (the 16-bit one on request) and what it

@@ -76,7 +76,14 @@ huecast::Settings colour_settings_of(const fc_colour_settings& in) {
   s.low_i = in.low;
   s.high_i = in.high;
   s.brightness = in.brightness;
+  s.demosaic =
+      in.demosaic == FC_DEMOSAIC_FINE ? huecast::Demosaic::fine : huecast::Demosaic::classic;
   return s;
+}
+
+bool demosaic_known(const fc_colour_settings* settings) {
+  return settings == nullptr || settings->demosaic == FC_DEMOSAIC_CLASSIC ||
+         settings->demosaic == FC_DEMOSAIC_FINE;
 }
 
 greycast::Settings grey_settings_of(const fc_grey_settings& in) {
@@ -191,7 +198,9 @@ fc_status colour_call(const uint8_t* file, size_t file_bytes, const fc_colour_se
                       fc_colour_result* result, Deliver&& deliver_run) {
   fc_message* message = message_of(result);
   fc_colour_settings s;
-  if (!read_settings(settings, fc_colour_settings_default, s)) return FC_BAD_ARGUMENT;
+  if (!read_settings(settings, fc_colour_settings_default, s) || !demosaic_known(&s)) {
+    return FC_BAD_ARGUMENT;
+  }
   if (fc_status c = check_call(file, file_bytes, s.frame, output); c != FC_OK) return c;
   if (capacity < needed) return FC_BUFFER_TOO_SMALL;
   return guarded(message, [&] {
@@ -281,6 +290,8 @@ void fc_colour_settings_default(fc_colour_settings* settings) {
   settings->low = s.low_i;
   settings->high = s.high_i;
   settings->brightness = s.brightness;
+  settings->demosaic =
+      s.demosaic == huecast::Demosaic::fine ? FC_DEMOSAIC_FINE : FC_DEMOSAIC_CLASSIC;
 }
 
 size_t fc_colour_picture_bytes(void) {
@@ -332,7 +343,9 @@ fc_status fc_colour_balance(const uint8_t* file, size_t file_bytes,
                             fc_balance_result* chosen) {
   fc_message* message = message_of(chosen);
   fc_colour_settings c;
-  if (!read_settings(settings, fc_colour_settings_default, c)) return FC_BAD_ARGUMENT;
+  if (!read_settings(settings, fc_colour_settings_default, c) || !demosaic_known(&c)) {
+    return FC_BAD_ARGUMENT;
+  }
   if (fc_status st = check_call(file, file_bytes, c.frame, chosen); st != FC_OK) return st;
   huecast::Settings s = colour_settings_of(c);
   if (area == nullptr) {

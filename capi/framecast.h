@@ -79,7 +79,7 @@ extern "C" {
 
 typedef enum fc_status {
   FC_OK = 0,
-  FC_BAD_ARGUMENT = 1,          /* a NULL pointer, or a frame kind that is neither IMG nor NVR */
+  FC_BAD_ARGUMENT = 1, /* a NULL pointer, a frame kind neither IMG nor NVR, an unknown setting */
   FC_BUFFER_TOO_SMALL = 2,      /* capacity below the size the output needs */
   FC_OUT_OF_MEMORY = 3,         /* the conversion's working memory could not be had */
   FC_INTERNAL_CHECK_FAILED = 4, /* a fault of the conversion itself; its report in `message` */
@@ -125,6 +125,12 @@ typedef struct fc_frame_settings {
 
 /* ---- Colour (huecast) ---- */
 
+/* Colour reconstructions from the mosaic (huecast --demosaic). */
+enum fc_demosaic {
+  FC_DEMOSAIC_CLASSIC = 0, /* the original interpolation (the default) */
+  FC_DEMOSAIC_FINE = 1     /* trained filters: sharper, no lattice on saturated colours */
+};
+
 typedef struct fc_colour_settings {
   size_t size; /* sizeof(fc_colour_settings), set by fc_colour_settings_default */
   fc_frame_settings frame;
@@ -137,6 +143,8 @@ typedef struct fc_colour_settings {
   int16_t low;             /* -l: black point, -1 found from the frame (-1) */
   int16_t high;            /* -h: white point, -1 found from the frame (-1) */
   int16_t brightness;      /* -B: brightness in tenths (10) */
+  int16_t demosaic;        /* --demosaic: FC_DEMOSAIC_CLASSIC (default) or FC_DEMOSAIC_FINE;
+                              any other value is FC_BAD_ARGUMENT */
 } fc_colour_settings;
 
 typedef struct fc_colour_result {

@@ -193,7 +193,9 @@ fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour
   fc_message* message = cleared_message(result);
   fc_colour_settings s;
   fc_file_settings o;
-  if (!read_settings(settings, fc_colour_settings_default, s)) return FC_BAD_ARGUMENT;
+  if (!read_settings(settings, fc_colour_settings_default, s) || !demosaic_known(&s)) {
+    return FC_BAD_ARGUMENT;
+  }
   if (!read_settings(output, fc_file_settings_default, o)) return FC_BAD_ARGUMENT;
   if (fc_status c = check_file_call(file, file_bytes, s.frame, o, out, capacity); c != FC_OK) {
     return c;

@@ -121,6 +121,32 @@ fc_status colour_levels(const Bytes& file, fc_frame_settings frame, Bytes& out, 
   return colour_with(file, s, out, held);
 }
 
+fc_status colour_fine(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_colour_settings s = colour_settings(frame);
+  s.demosaic = FC_DEMOSAIC_FINE;
+  s.saturation = 120;
+  return colour_with(file, s, out, held);
+}
+
+// The fine reconstruction's PNG file, which records --demosaic=fine in its
+// command line as huecast's does.
+fc_status colour_fine_png(const Bytes& file, fc_frame_settings frame, Bytes& out, int32_t& held) {
+  fc_colour_settings s = colour_settings(frame);
+  s.demosaic = FC_DEMOSAIC_FINE;
+  fc_file_settings o;
+  fc_file_settings_default(&o);
+  o.format = FC_FORMAT_PNG;
+  o.source_name = "frame.IMG";
+  size_t size = 0;
+  fc_colour_result result{};
+  fc_colour_file(file.data(), file.size(), &s, &o, nullptr, 0, &size, &result);
+  out.resize(size);
+  const fc_status status =
+      fc_colour_file(file.data(), file.size(), &s, &o, out.data(), out.size(), &size, &result);
+  held = result.frame_bytes_held;
+  return status;
+}
+
 fc_status grey_with(const Bytes& file, fc_grey_settings s, Bytes& out, int32_t& held) {
   out.resize(fc_grey_bmp_bytes(&s));
   fc_frame_result result{};
@@ -189,6 +215,20 @@ const ProgramCase kCases[] = {
      kWhole,
      colour_levels},
     {"huecast short", kHuecast, {}, "frame.NVR", 0, kShort, colour_defaults},
+    {"huecast fine, short",
+     kHuecast,
+     {"--demosaic=fine", "-s120"},
+     "frame.IMG",
+     0,
+     kShort,
+     colour_fine},
+    {"huecast fine PNG",
+     kHuecast,
+     {"--demosaic=fine", "--format=png"},
+     "frame.IMG",
+     0,
+     kWhole,
+     colour_fine_png},
     {"greycast defaults", kGreycast, {}, "frame.IMG", 0, kWhole, grey_defaults},
     {"greycast small sharpened, prefixed",
      kGreycast,

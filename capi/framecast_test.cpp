@@ -87,6 +87,8 @@ huecast::Settings core_colour_settings(const fc_colour_settings& c, const FrameS
   s.low_i = c.low;
   s.high_i = c.high;
   s.brightness = c.brightness;
+  s.demosaic =
+      c.demosaic == FC_DEMOSAIC_FINE ? huecast::Demosaic::fine : huecast::Demosaic::classic;
   return s;
 }
 
@@ -133,6 +135,14 @@ const ColourCase kColourCases[] = {
        s.low = 30;
        s.saturation = 90;
      }},
+    {"fine reconstruction", [](fc_colour_settings& s) { s.demosaic = FC_DEMOSAIC_FINE; }},
+    {"fine reconstruction, given levels",
+     [](fc_colour_settings& s) {
+       s.demosaic = FC_DEMOSAIC_FINE;
+       s.low = 0;
+       s.high = 4095;
+       s.gamma = 1;
+     }},
 };
 
 TEST(CapiColour, EqualsTheCore) {
@@ -168,6 +178,25 @@ TEST(CapiColour, EqualsTheCore) {
       EXPECT_EQ(bmp_result.high, result.high);
       EXPECT_EQ(bmp_result.frame_bytes_held, core.held);
     }
+  }
+}
+
+TEST(CapiColour, RefusesAnUnknownReconstructionAndWritesNothing) {
+  const Bytes file = patterned_frame(FrameSettings{});
+  for (const int16_t demosaic : {int16_t{-1}, int16_t{2}, int16_t{INT16_MAX}}) {
+    SCOPED_TRACE(demosaic);
+    fc_colour_settings settings;
+    fc_colour_settings_default(&settings);
+    settings.demosaic = demosaic;
+    Bytes out(fc_colour_bmp_bytes(), 0xA5);
+    fc_colour_result result{-1, -2, -2, {}};
+    EXPECT_EQ(
+        fc_colour_picture(file.data(), file.size(), &settings, out.data(), out.size(), &result),
+        FC_BAD_ARGUMENT);
+    EXPECT_EQ(fc_colour_bmp(file.data(), file.size(), &settings, out.data(), out.size(), &result),
+              FC_BAD_ARGUMENT);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0xA5), static_cast<std::ptrdiff_t>(out.size()));
+    EXPECT_EQ(result.frame_bytes_held, -1);
   }
 }
 
@@ -220,6 +249,8 @@ TEST(CapiBalance, RefusesBadCallsAndWritesNothing) {
   fc_colour_settings_default(&settings);
   fc_colour_settings bad_kind = settings;
   bad_kind.frame.kind = 2;
+  fc_colour_settings bad_demosaic = settings;
+  bad_demosaic.demosaic = 2;
   const fc_area good{0, 0, 10, 10};
   struct Case {
     const char* name;
@@ -231,6 +262,7 @@ TEST(CapiBalance, RefusesBadCallsAndWritesNothing) {
   const Case cases[] = {
       {"no settings", file.data(), file.size(), nullptr, good},
       {"bad kind", file.data(), file.size(), &bad_kind, good},
+      {"unknown reconstruction", file.data(), file.size(), &bad_demosaic, good},
       {"no file with bytes", nullptr, 10, &settings, good},
       {"empty width", file.data(), file.size(), &settings, {0, 0, 0, 10}},
       {"empty height", file.data(), file.size(), &settings, {0, 0, 10, 0}},
@@ -354,6 +386,7 @@ TEST(CapiSettings, DefaultsAreThePrograms) {
   EXPECT_EQ(colour.low, hue.low_i);
   EXPECT_EQ(colour.high, hue.high_i);
   EXPECT_EQ(colour.brightness, hue.brightness);
+  EXPECT_EQ(colour.demosaic, FC_DEMOSAIC_CLASSIC);
 
   const greycast::Settings grey_defaults;
   fc_grey_settings grey;

@@ -4,6 +4,7 @@
 //   kind (odd: NVR) mac_binary verbose low_i high_i norm_percentage
 //   rfactor gfactor bfactor saturation gamma_value brightness
 //   deep (odd: the 16-bit picture too, checked within one step of the 8-bit)
+//   demosaic (odd: the fine reconstruction)
 #include <cstdlib>
 #include <memory>
 
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.gamma_value = word_double(c, 10, s.gamma_value);
   s.brightness = word_int16(c, 11, s.brightness);
   const bool make_deep = word_int16(c, 12, 0) % 2 != 0;
+  s.demosaic = word_int16(c, 13, 0) % 2 != 0 ? huecast::Demosaic::fine : huecast::Demosaic::classic;
 
   auto state = std::make_unique<huecast::HueState>();
   huecast::MemoryRecords records;

@@ -1,7 +1,10 @@
 #include "huecast/auto_balance.h"
 
+#include <optional>
+
 #include "core/bytes.h"
 #include "core/zeroed.h"
+#include "huecast/fine_demosaic.h"
 #include "huecast/texts.h"
 
 namespace framecast::huecast {
@@ -58,6 +61,7 @@ int32_t last_image_row(int32_t p) {
 // conversion's is, and one row of components.
 struct BalanceScratch {
   WindowSlot slots[3];
+  WindowSlot fine_slots[3];  // the fine reconstruction's reading of the frame
   RowComponents components;
 };
 
@@ -112,16 +116,22 @@ ImageRows image_rows_of(int32_t y, int32_t height) {
   return ImageRows{first_image_row(y), last_image_row(y + height - 1)};
 }
 
-BalanceSums sum_for_balance(const FrameData& frame, const PictureArea& area) {
+BalanceSums sum_for_balance(const FrameData& frame, const PictureArea& area, Demosaic demosaic) {
   BalanceSums sums;
   if (!area_inside_picture(area)) return sums;
   const ImageRows rows = image_rows_of(area.y, area.height);
   Zeroed<BalanceScratch> scratch = make_zeroed<BalanceScratch>();
+  std::optional<FineReconstruction> fine;
+  if (demosaic == Demosaic::fine) fine.emplace(frame, scratch->fine_slots);
   RowWindow window = open_row_window(frame, scratch->slots);
   // Sensor row r is image row r - 1.
   for (int r = 1; r - 1 <= rows.last; ++r) {
     if (r - 1 >= rows.first) {
-      interpolate_row(*window.above, *window.centre, *window.below, r, scratch->components);
+      if (fine) {
+        fine->row(r - 1, scratch->components);
+      } else {
+        interpolate_row(*window.above, *window.centre, *window.below, r, scratch->components);
+      }
       add_counted_pixels(window, scratch->components, area, sums);
     }
     move_row_window(window);
@@ -142,8 +152,8 @@ ChosenBalance choose_balance(const FrameData& frame, const Settings& settings) {
   }
   const PictureArea area =
       settings.balance.source == BalanceSource::area ? settings.balance.area : kWholePicture;
-  return balance_from_sums(sum_for_balance(frame, area), settings.rfactor, settings.gfactor,
-                           settings.bfactor);
+  return balance_from_sums(sum_for_balance(frame, area, settings.demosaic), settings.rfactor,
+                           settings.gfactor, settings.bfactor);
 }
 
 }  // namespace framecast::huecast

@@ -66,8 +66,9 @@ struct BalanceSums {
 };
 
 // The sums over the counted pixels of `area` (inside the picture) of the
-// frame, interpolated in memory exactly as the conversion interpolates it.
-BalanceSums sum_for_balance(const FrameData& frame, const PictureArea& area);
+// frame, reconstructed in memory exactly as the conversion reconstructs it.
+BalanceSums sum_for_balance(const FrameData& frame, const PictureArea& area,
+                            Demosaic demosaic = Demosaic::classic);
 
 struct ChosenBalance {
   int16_t rfactor = 0;

@@ -96,6 +96,9 @@ void report_settings(const Job& job, const Settings& s) {
   std::fprintf(stderr, kReportBrightness, s.brightness);
   std::fprintf(stderr, kReportLevels, s.low_i, s.high_i);
   std::fprintf(stderr, kReportMacBinary, true_false(s.frame.mac_binary));
+  if (s.demosaic != Demosaic::classic) {
+    std::fprintf(stderr, kReportDemosaic, demosaic_name(s.demosaic));
+  }
 }
 
 // An input or output that is the work file under another name would be
@@ -132,6 +135,9 @@ class BitmapWriter final : public PictureFollower {
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kBalanceOptionName) {
     return value != nullptr && parse_balance_choice(value, settings.balance);
+  }
+  if (name == kDemosaicOptionName) {
+    return value != nullptr && parse_demosaic(value, settings.demosaic);
   }
   if (name == kQualityOptionName) return parse_quality(value, settings.format_choice.quality);
   if (name != kFormatOptionName) return false;
@@ -265,7 +271,8 @@ int run(int argc, char** argv) {
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
   const std::string long_options =
-      std::string(kLongOptionFormat) + quality_option_help() + kLongOptionBalance;
+      std::string(kLongOptionFormat) + quality_option_help() + kLongOptionBalance +
+      kLongOptionDemosaic;
   if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
                              long_options.c_str(), print_usage)) {
     return kExitSuccess;

@@ -5,6 +5,7 @@
 
 #include "core/vector_clones.h"
 #include "huecast/balance.h"
+#include "huecast/fine_demosaic.h"
 #include "huecast/progress.h"
 
 namespace framecast::huecast {
@@ -198,19 +199,30 @@ void move_row_window(RowWindow& window) {
 void interpolate_frame(const FrameData& frame, RecordStore& records, const Settings& settings,
                        InterpolationState& state) {
   if (settings.verbose) progress_begin("Interpolating:[");
-  RowWindow window = open_row_window(frame, state.slots);
 
   // Triples 0, 1 and 502..511 stay zero; the pixels are rewritten every row.
   state.row = RgbRow{};
   RowComponents& c = state.components;
-  for (int r = 1; r <= kLastRow; ++r) {
+  auto store_row = [&](int r) {
     if (settings.verbose && r % kRecordsPerStar == 0) progress_star();
-    interpolate_row(*window.above, *window.centre, *window.below, r, c);
     int16_t largest =
         balance_row(c.R, c.G, c.B, kImageWidth, settings, state.row.triples + kFirstPixelColumn);
     if (largest > state.peak) state.peak = largest;
     records.append(state.row);
-    move_row_window(window);
+  };
+  if (settings.demosaic == Demosaic::fine) {
+    const FineReconstruction fine(frame, state.slots);
+    for (int r = 1; r <= kLastRow; ++r) {
+      fine.row(r - 1, c);
+      store_row(r);
+    }
+  } else {
+    RowWindow window = open_row_window(frame, state.slots);
+    for (int r = 1; r <= kLastRow; ++r) {
+      interpolate_row(*window.above, *window.centre, *window.below, r, c);
+      store_row(r);
+      move_row_window(window);
+    }
   }
   if (settings.verbose) progress_end();
 }

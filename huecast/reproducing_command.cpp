@@ -12,9 +12,12 @@ std::string reproducing_command(const Settings& s, int16_t low_i, int16_t high_i
   char options[kReproducingOptionsBytes];
   std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
                 s.saturation, s.gamma_value, s.norm_percentage, low_i, high_i, s.brightness);
-  const std::string jpeg =
-      s.format == PictureFormat::jpeg ? jpeg_options(encode_options(s.format_choice)) : "";
-  return std::string(kProgramName) + options + jpeg + (s.frame.mac_binary ? " -m " : " ") + source;
+  std::string command = std::string(kProgramName) + options;
+  if (s.demosaic != Demosaic::classic) {
+    command += std::string(kReproducingDemosaic) + demosaic_name(s.demosaic);
+  }
+  if (s.format == PictureFormat::jpeg) command += jpeg_options(encode_options(s.format_choice));
+  return command + (s.frame.mac_binary ? " -m " : " ") + source;
 }
 
 namespace {
@@ -48,7 +51,8 @@ std::vector<ProvenanceSetting> recorded_settings(const Settings& s, int16_t low_
           {kSettingLowLevel, std::to_string(low_i)},
           {kSettingHighLevel, std::to_string(high_i)},
           {kSettingBrightness, std::to_string(s.brightness)},
-          {kSettingBalance, balance_text(balance)}};
+          {kSettingBalance, balance_text(balance)},
+          {kSettingDemosaic, demosaic_name(s.demosaic)}};
 }
 
 }  // namespace framecast::huecast

@@ -12,8 +12,9 @@
 
 namespace framecast::huecast {
 
-// "huecast -r.. -g.. -b.. -s.. -G.. -n.. -l<low> -h<high> -B.. [-m] <source>",
-// with " --format=jpeg --quality=Q" before -m for JPEG.
+// "huecast -r.. -g.. -b.. -s.. -G.. -n.. -l<low> -h<high> -B.. [--demosaic=fine]
+// [--format=jpeg --quality=Q] [-m] <source>", --demosaic only for a
+// reconstruction other than the default, --format and --quality for JPEG.
 std::string reproducing_command(const Settings& settings, int16_t low_i, int16_t high_i,
                                 const std::string& source);
 

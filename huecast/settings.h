@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/frame_file.h"
 #include "formats/picture_format.h"
@@ -19,6 +20,10 @@ struct PictureArea {
 // Where the red and blue factors come from: the options (-r, -b), or the
 // frame over the whole picture or over an area of it (--balance).
 enum class BalanceSource : int16_t { given, whole_picture, area };
+
+// How the colours are rebuilt from the mosaic (--demosaic): the original
+// interpolation pass, or the trained filters of fine_demosaic.h.
+enum class Demosaic : int16_t { classic, fine };
 
 struct BalanceChoice {
   BalanceSource source = BalanceSource::given;
@@ -41,7 +46,15 @@ struct Settings {
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
   FormatChoice format_choice;                 // --format given, --quality=Q
   BalanceChoice balance;                      // --balance=auto|X,Y,W,H: factors from the frame
+  Demosaic demosaic = Demosaic::classic;      // --demosaic=classic|fine
 };
+
+// The name of a reconstruction as --demosaic takes it.
+const char* demosaic_name(Demosaic demosaic);
+
+// Reads the value of --demosaic; false for a name it doesn't know, and
+// `demosaic` is then left as it was.
+bool parse_demosaic(std::string_view text, Demosaic& demosaic);
 
 // The names of --format=F and the formats they select.
 inline constexpr FormatName kFormats[] = {

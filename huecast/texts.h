@@ -41,6 +41,17 @@ inline constexpr char kLongOptionBalance[] =
     "\t --balance=B \t red and blue factors from the frame: auto, or X,Y,W,H of a grey area\n";
 inline constexpr char kBalanceChosen[] = "huecast: balance -r%d -g%d -b%d\n";
 
+// --demosaic: its name and values, its line in --help after --balance's,
+// its line in the settings report and in the reproducing options, both
+// only for a reconstruction other than the default.
+inline constexpr char kDemosaicOptionName[] = "demosaic";
+inline constexpr char kDemosaicClassicValue[] = "classic";
+inline constexpr char kDemosaicFineValue[] = "fine";
+inline constexpr char kLongOptionDemosaic[] =
+    "\t --demosaic=D \t colour reconstruction: classic (default) or fine\n";
+inline constexpr char kReportDemosaic[] = "  demosaic=%s\n";
+inline constexpr char kReproducingDemosaic[] = " --demosaic=";
+
 // What a picture file records as its maker: the name and the suite version;
 // and the options that reproduce its picture, the levels as used.
 inline constexpr char kSoftware[] = "huecast " FRAMECAST_VERSION;
@@ -59,6 +70,7 @@ inline constexpr char kSettingLowLevel[] = "LowLevel";
 inline constexpr char kSettingHighLevel[] = "HighLevel";
 inline constexpr char kSettingBrightness[] = "Brightness";
 inline constexpr char kSettingBalance[] = "Balance";
+inline constexpr char kSettingDemosaic[] = "Demosaic";
 inline constexpr int kGammaTextBytes = 32;
 
 // The settings report, line by line.

@@ -463,6 +463,80 @@ def interpolate_frame(data, start, rf, gf, bf, sat, sat_root):
 
 
 # --------------------------------------------------------------------------
+# huecast --demosaic=fine: trained filters over the photosites around each
+# pixel, one per mosaic phase, the coefficients those of the C++ source
+
+FINE_FILTERS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                   "huecast", "fine_filters.h")
+
+
+def fine_filters():
+    """(radius, shift, coefficients[phase][channel][tap]) from the header."""
+    with open(FINE_FILTERS_HEADER) as f:
+        text = f.read()
+    radius = int(re.search(r"kFineRadius = (\d+);", text).group(1))
+    shift = int(re.search(r"kFineShift = (\d+);", text).group(1))
+    table = text[text.index("kFineFilters"):]
+    table = table[table.index("= {") + 3:table.index("};")]
+    numbers = [int(v) for v in re.findall(r"-?\d+", table)]
+    taps = (2 * radius + 1) ** 2
+    assert len(numbers) == 4 * 3 * taps
+    return radius, shift, [[numbers[(p * 3 + c) * taps:(p * 3 + c + 1) * taps] for c in range(3)]
+                           for p in range(4)]
+
+
+def fine_components(data, start):
+    """The components of image rows 0..240 before balance: rows[y][x] = (R, G, B).
+
+    The photosites of sensor rows 1..241, columns 2..501, read as the
+    classic pass reads them (a short read leaves 0 in rows 0..2 and the row
+    above's bytes later); beyond the image they are mirrored about the edge
+    photosite. Each component is (sum of coefficient x photosite + half) >>
+    shift, limited to 0..32767."""
+    import numpy as np
+
+    reader = SequentialReader(data, start + ROW_BYTES)
+    rows = []
+    slot = bytearray(512)
+    for r in range(242):
+        if r >= 3:
+            slot = bytearray(rows[-1])
+        else:
+            slot = bytearray(512)
+        reader.read_into(slot, 512)
+        rows.append(bytes(slot))
+    sites = np.array([list(row[2:502]) for row in rows[1:242]], dtype=np.int64)
+    radius, shift, filters = fine_filters()
+    side = 2 * radius + 1
+    padded = np.pad(sites, radius, mode="reflect")
+    out = np.zeros((241, 500, 3), dtype=np.int64)
+    for phase in range(4):
+        y0, x0 = divmod(phase, 2)
+        for c in range(3):
+            acc = np.zeros(sites[y0::2, x0::2].shape, dtype=np.int64)
+            for t, coefficient in enumerate(filters[phase][c]):
+                dy, dx = divmod(t, side)
+                window = padded[dy:dy + 241, dx:dx + 500]
+                acc += coefficient * window[y0::2, x0::2]
+            out[y0::2, x0::2, c] = np.clip((acc + (1 << (shift - 1))) >> shift, 0, 32767)
+    return out.tolist()
+
+
+def fine_interpolate_frame(data, start, rf, gf, bf, sat, sat_root):
+    """(records, peak) as interpolate_frame gives them, from the fine components."""
+    records = []
+    peak = 0
+    for row in fine_components(data, start):
+        balanced = []
+        for R, G, B in row:
+            R, G, B = balance_pixel(R, G, B, rf, gf, bf, sat, sat_root)
+            peak = max(peak, R, G, B)
+            balanced.append((R, G, B))
+        records.append(balanced)
+    return records, peak
+
+
+# --------------------------------------------------------------------------
 # huecast: levels, gamma table, output
 
 def determine_levels(records, peak, norm, low, high):
@@ -592,7 +666,7 @@ def huecast_settings(options):
     return s
 
 
-def _huecast_levels(data, name, options):
+def _huecast_levels(data, name, options, demosaic="classic"):
     """(settings, records, low, high) of a conversion, or None with the
     usage error's status."""
     s = huecast_settings(options)
@@ -602,10 +676,11 @@ def _huecast_levels(data, name, options):
     start = data_start(kind, s["mac"])
     # the pass reads only the 244 rows after the first block
     key = (bytes(data[start + ROW_BYTES:start + ROW_BYTES * 245]),
-           s["rf"], s["gf"], s["bf"], s["sat"], s["sat_root"])
+           s["rf"], s["gf"], s["bf"], s["sat"], s["sat_root"], demosaic)
     if key not in _interpolation_cache:
         _interpolation_cache.clear()   # keep one frame's records only
-        _interpolation_cache[key] = interpolate_frame(
+        interpolate = fine_interpolate_frame if demosaic == "fine" else interpolate_frame
+        _interpolation_cache[key] = interpolate(
             data, start, s["rf"], s["gf"], s["bf"], s["sat"], s["sat_root"])
     records, peak = _interpolation_cache[key]
     low, high = s["low"], s["high"]
@@ -614,8 +689,8 @@ def _huecast_levels(data, name, options):
     return s, start, records, low, high
 
 
-def huecast(data, name, options):
-    levels = _huecast_levels(data, name, options)
+def huecast(data, name, options, demosaic="classic"):
+    levels = _huecast_levels(data, name, options, demosaic)
     if levels is None:
         return None, 1, None
     s, start, records, low, high = levels
@@ -648,12 +723,12 @@ def _expand_top_down(rows, top):
     return picture
 
 
-def huecast16(data, name, options):
+def huecast16(data, name, options, demosaic="classic"):
     """The 16-bit picture of --format=ppm16 etc.: its samples, top row
     first, R G B, big-endian; the same levels through the 16-bit tone curve,
     the same row blends on 16-bit samples, then every sample kept within
     one step of the 8-bit picture's."""
-    levels = _huecast_levels(data, name, options)
+    levels = _huecast_levels(data, name, options, demosaic)
     if levels is None:
         return None, 1, None
     s, start, records, low, high = levels
@@ -671,4 +746,6 @@ def huecast16(data, name, options):
 
 
 PROGRAMS = {"greycast": greycast, "wrapcast": wrapcast, "huecast": huecast,
-            "huecast16": huecast16}
+            "huecast16": huecast16,
+            "huecast-fine": lambda data, name, options: huecast(data, name, options, "fine"),
+            "huecast16-fine": lambda data, name, options: huecast16(data, name, options, "fine")}

@@ -3,10 +3,11 @@
 its output file, exit status and standard-error text with frame_model.py
 byte for byte.
 
-Usage: model_test.py greycast|wrapcast|huecast|huecast16
+Usage: model_test.py greycast|wrapcast|huecast|huecast16|huecast-fine|huecast16-fine
 The programs are found through the environment variables GREYCAST,
 WRAPCAST and HUECAST (full paths of the built binaries); huecast16 runs
-huecast with --format=ppm16 and compares the file's samples.
+huecast with --format=ppm16 and compares the file's samples; the -fine
+ones run huecast with --demosaic=fine.
 FRAMECAST_EMULATOR, when set, is the program that runs them (wine for a
 Windows build).
 """
@@ -242,13 +243,42 @@ def huecast16_cases(frames):
     return cases
 
 
+def huecast_fine_cases(frames):
+    """--demosaic=fine: the containers, the settings that reach the ends of
+    the components' range, the extreme frames and damaged files."""
+    nat_img = wrap(frames["natural"], model.IMG)
+    cases = frame_cases(frames, [[]])
+    for opts in (["-n0"], ["-l0", "-h4095", "-G1"], ["-l500", "-h500"], ["-G0"], ["-B200"]):
+        cases.append(("natural frame.img", nat_img, "frame.img", opts))
+    for opts in (["-r100", "-g100", "-b100", "-s100"], ["-r300", "-s400"], ["-r-50"], ["-s0"],
+                 ["-r0", "-g0", "-b0"]):
+        cases.append(("natural frame.img", nat_img, "frame.img", opts))
+    for fname, opts in (("flat0", []), ("flat100", []), ("flat255", ["-r300", "-s400"]),
+                        ("random", []), ("darkbright", ["-r300", "-s400", "-B200"]),
+                        ("stripes", [])):
+        cases.append((fname, wrap(frames[fname], model.IMG), "f.img", opts))
+    cases += damaged_cases(frames, [[]], kinds=((model.IMG, "cut.img", False),))
+    return cases
+
+
+def huecast16_fine_cases(frames):
+    nat_img = wrap(frames["natural"], model.IMG)
+    cases = [("natural frame.img", nat_img, "frame.img", opts)
+             for opts in ([], ["-G1", "-l0", "-h32767"], ["-B200"])]
+    for fname in ("flat255", "random", "darkbright"):
+        cases.append((fname, wrap(frames[fname], model.IMG), "f.img", []))
+    return cases
+
+
 CASES = {"greycast": greycast_cases, "wrapcast": wrapcast_cases,
-         "huecast": huecast_cases, "huecast16": huecast16_cases}
+         "huecast": huecast_cases, "huecast16": huecast16_cases,
+         "huecast-fine": huecast_fine_cases, "huecast16-fine": huecast16_fine_cases}
 OUT_NAME = {"greycast": "out.bmp", "wrapcast": "out.nvr", "huecast": "out.bmp",
-            "huecast16": "out.ppm"}
+            "huecast16": "out.ppm", "huecast-fine": "out.bmp", "huecast16-fine": "out.ppm"}
 # The program a case list runs, and the options put before each case's.
-BINARY = {"huecast16": "huecast"}
-LEADING_OPTIONS = {"huecast16": ["--format=ppm16"]}
+BINARY = {"huecast16": "huecast", "huecast-fine": "huecast", "huecast16-fine": "huecast"}
+LEADING_OPTIONS = {"huecast16": ["--format=ppm16"], "huecast-fine": ["--demosaic=fine"],
+                   "huecast16-fine": ["--format=ppm16", "--demosaic=fine"]}
 
 
 def ppm_samples(data):
@@ -278,11 +308,11 @@ def describe_offset(program, opts, offset):
         o = offset - 128
         return "frame data byte %d (block %d, column %d)" % (o, o // 512,
                                                             o % 512)
-    if program == "huecast16":
+    if program.startswith("huecast16"):
         sample = offset // 2
         return "picture row %d from the top, pixel %d, %s" % (
             sample // 1500 + 1, (sample % 1500) // 3, ("red", "green", "blue")[sample % 3])
-    if program == "huecast":
+    if program in ("huecast", "huecast-fine"):
         header, row_len, rows, bpp = 54, 1500, 361, 3
     elif any(o[1:2] == "s" for o in opts):
         header, row_len, rows, bpp = 1078, 332, 241, 1
@@ -340,7 +370,7 @@ def run_case(program, binary, workdir, case):
     problems = []
     out_path = os.path.join(workdir, out_name)
     actual = open(out_path, "rb").read() if os.path.exists(out_path) else None
-    if actual is not None and program == "huecast16":
+    if actual is not None and program.startswith("huecast16"):
         actual = ppm_samples(actual)
     if actual is None:
         problems.append("  no output file written")

@@ -71,6 +71,20 @@ CASES = [
     ("hue TIFF", "huecast", ["--format=tiff", "frame.img"], {"frame.img": "img"}, {}),
     ("hue non-ASCII", "huecast", ["\u0444\u043e\u0442\u043e \u2116.img"],
      {"\u0444\u043e\u0442\u043e \u2116.img": "img"}, {}),
+    # The fine reconstruction: the same integer arithmetic on both.
+    ("hue fine", "huecast", ["--demosaic=fine", "frame.img"], {"frame.img": "img"}, {}),
+    ("hue fine options, told", "huecast",
+     ["-v", "--demosaic=fine", "-r120", "-s80", "-G0.45", "-B10", "frame.img", "o.bmp"],
+     {"frame.img": "img"}, {}),
+    ("hue fine short frame", "huecast", ["--demosaic=fine", "cut.img"], {"cut.img": "short"}, {}),
+    ("hue fine random", "huecast", ["--demosaic=fine", "noise.nvr"], {"noise.nvr": "random nvr"},
+     {}),
+    ("hue fine balanced PPM", "huecast",
+     ["--demosaic=fine", "--balance=auto", "--format=ppm16", "frame.img"], {"frame.img": "img"},
+     {}),
+    ("hue fine into a folder", "huecast",
+     ["--output-dir=out dir", "--demosaic=fine", "--format=png", "frame.img", "cam.nvr"],
+     {"frame.img": "img", "cam.nvr": "random nvr", "out dir/keep": "short"}, {}),
     # The same-file refusals: by name, by the work file's name, by a second
     # name of the input.
     ("grey output is input", "greycast", ["frame.img", "frame.img"], {"frame.img": "img"}, {}),

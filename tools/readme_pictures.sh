@@ -130,3 +130,50 @@ if too_big:
     print("larger than 100 KiB:", " ".join(too_big),
           "" if zopflipng else "(zopflipng, Debian zopfli, makes them smaller)")
 PYTHON
+
+# The README's before/after crops of the colour reconstruction, from
+# photographs of the quality benchmark's set (bench/demosaic_set.py, which
+# installs them with apt-get when missing): each scene mosaiced by makeframe
+# and converted by huecast with the classic and the fine reconstruction.
+/usr/bin/python3 - "$repo/bench" <<'PYTHON'
+import sys
+
+sys.path.insert(0, sys.argv[1])
+import demosaic_set as ds  # noqa: E402
+
+ds.ensure_sources()
+pictures = {label: picture for label, _, picture in ds.report_pictures()}
+for label in ("flower-3", "Kite-1", "Path-3"):
+    ds.write_ppm(label + ".ppm", pictures[label])
+PYTHON
+for scene in flower-3 Kite-1 Path-3; do
+  "$makeframe" --ppm "$scene.ppm" "$scene.img"
+  "$huecast" "$scene.img" "$scene-classic.bmp"
+  "$huecast" --demosaic=fine "$scene.img" "$scene-fine.bmp"
+done
+/usr/bin/python3 - "$images" <<'PYTHON'
+import os
+import sys
+
+from PIL import Image
+
+images = sys.argv[1]
+# name: scene, crop box of the 500 x 361 picture (left, top, right, bottom)
+crops = {
+    "demosaic-saturated.png": ("flower-3", (0, 0, 200, 150)),
+    "demosaic-sky.png": ("Kite-1", (60, 150, 260, 300)),
+    "demosaic-lines.png": ("Path-3", (150, 0, 350, 150)),
+}
+zoom = 2
+gap = 8
+for name, (scene, box) in crops.items():
+    halves = [Image.open(f"{scene}-{method}.bmp").convert("RGB").crop(box) for method in
+              ("classic", "fine")]
+    w, h = halves[0].size
+    both = Image.new("RGB", (2 * w * zoom + gap, h * zoom), (255, 255, 255))
+    for i, half in enumerate(halves):
+        both.paste(half.resize((w * zoom, h * zoom), Image.NEAREST), (i * (w * zoom + gap), 0))
+    target = os.path.join(images, name)
+    both.save(target, optimize=True)
+    print(f"{name}: {scene}, {box}, {os.path.getsize(target)} bytes")
+PYTHON

@@ -15,6 +15,7 @@
 #include "core/frame_file.h"
 #include "core/names.h"
 #include "huecast/auto_balance.h"
+#include "huecast/settings.h"
 #include "huecast/tuning.h"
 
 using namespace framecast;
@@ -123,9 +124,10 @@ std::string json_size(const char* name, int width, int height) {
 extern "C" {
 
 // What the page takes from the core: the tuned colour settings (name,
-// option letter, range, step and default, in their order), and the sizes of
-// the colour, grey and small grey pictures; as a JSON text into `text` with
-// its NUL when it fits. Returns its length.
+// option letter, range, step and default, in their order), the
+// reconstructions (--demosaic's values, numbered as fc_demosaic, and the
+// default), and the sizes of the colour, grey and small grey pictures; as a
+// JSON text into `text` with its NUL when it fits. Returns its length.
 EMSCRIPTEN_KEEPALIVE size_t web_describe(char* text, size_t capacity) {
   fc_colour_settings defaults;
   fc_colour_settings_default(&defaults);
@@ -137,7 +139,14 @@ EMSCRIPTEN_KEEPALIVE size_t web_describe(char* text, size_t capacity) {
             ",\"step\":" + json_number(t.step) +
             ",\"default\":" + json_number(value_of(defaults, *field_of(t.name))) + "}";
   }
-  json += "]," + json_size("colour", FC_COLOUR_WIDTH, FC_COLOUR_HEIGHT) + "," +
+  json +=
+      "],\"demosaic\":{\"names\":[\"" +
+      std::string(huecast::demosaic_name(huecast::Demosaic::classic)) + "\",\"" +
+      huecast::demosaic_name(huecast::Demosaic::fine) + "\"],\"default\":\"" +
+      huecast::demosaic_name(defaults.demosaic == FC_DEMOSAIC_FINE ? huecast::Demosaic::fine
+                                                                   : huecast::Demosaic::classic) +
+      "\"}";
+  json += "," + json_size("colour", FC_COLOUR_WIDTH, FC_COLOUR_HEIGHT) + "," +
           json_size("grey", FC_GREY_WIDTH, FC_GREY_HEIGHT) + "," +
           json_size("small", FC_GREY_SMALL_WIDTH, FC_GREY_SMALL_HEIGHT) + "}";
   return put_text(json, text, capacity);
@@ -147,12 +156,14 @@ EMSCRIPTEN_KEEPALIVE size_t web_describe(char* text, size_t capacity) {
 // null) or the rectangle `area` holds (x, y, width, height); `chosen` gets
 // the red, green and blue factors, the pixels counted and the image pixels
 // the choice looked at (the area's columns by the image rows its rows are
-// made of). `values` as for web_colour.
+// made of). `values` and `demosaic` as for web_colour.
 EMSCRIPTEN_KEEPALIVE int web_balance(const uint8_t* file, size_t file_bytes, int kind,
-                                     int mac_binary, const double* values, const int32_t* area,
-                                     int32_t* chosen) {
+                                     int mac_binary, const double* values, int demosaic,
+                                     const int32_t* area, int32_t* chosen) {
   fc_colour_settings s;
   if (!colour_of(kind, mac_binary, values, s)) return FC_BAD_ARGUMENT;
+  if (demosaic != FC_DEMOSAIC_CLASSIC && demosaic != FC_DEMOSAIC_FINE) return FC_BAD_ARGUMENT;
+  s.demosaic = static_cast<int16_t>(demosaic);
   const fc_area rectangle =
       area == nullptr ? fc_area{} : fc_area{area[0], area[1], area[2], area[3]};
   fc_balance_result r{};
@@ -173,13 +184,16 @@ EMSCRIPTEN_KEEPALIVE int web_balance(const uint8_t* file, size_t file_bytes, int
 }
 
 // huecast's conversion with the tuned settings `values`, one for each in
-// web_describe's order (a value out of its range is FC_BAD_ARGUMENT);
-// `what`: 0 the RGB picture, 1 its BMP file.
+// web_describe's order (a value out of its range is FC_BAD_ARGUMENT), and
+// the reconstruction `demosaic` (an fc_demosaic; another value is
+// FC_BAD_ARGUMENT); `what`: 0 the RGB picture, 1 its BMP file.
 EMSCRIPTEN_KEEPALIVE int web_colour(const uint8_t* file, size_t file_bytes, int kind,
-                                    int mac_binary, const double* values, int what, uint8_t* out,
-                                    size_t capacity, int32_t* result) {
+                                    int mac_binary, const double* values, int demosaic, int what,
+                                    uint8_t* out, size_t capacity, int32_t* result) {
   fc_colour_settings s;
   if (!colour_of(kind, mac_binary, values, s)) return FC_BAD_ARGUMENT;
+  if (demosaic != FC_DEMOSAIC_CLASSIC && demosaic != FC_DEMOSAIC_FINE) return FC_BAD_ARGUMENT;
+  s.demosaic = static_cast<int16_t>(demosaic);
   fc_colour_result r{};
   const fc_status status = what == 0 ? fc_colour_picture(file, file_bytes, &s, out, capacity, &r)
                                      : fc_colour_bmp(file, file_bytes, &s, out, capacity, &r);

@@ -32,6 +32,10 @@ let tuned = [];
 let pictureSize = null;
 let rectangleControls = [];
 
+// The reconstruction the page starts on; huecast's default, which "Back to
+// huecast's defaults" returns to, is the classic one.
+const PAGE_DEMOSAIC = 'fine';
+
 const $ = (id) => document.getElementById(id);
 
 // ---- The worker ----
@@ -201,6 +205,8 @@ function controlsOf(labels) {
 }
 
 function buildControls() {
+  $('demosaic').value = settings.demosaic;
+  $('demosaic').addEventListener('change', () => settingChanged('demosaic', $('demosaic').value));
   for (const c of controlsOf(COLOUR_LABELS)) {
     addControl($('colour-fields'), c, settings[c.key], settingChanged);
   }
@@ -241,6 +247,7 @@ function resetSettings() {
   for (const c of controlsOf({...COLOUR_LABELS, ...AUTO_LEVEL_LABELS})) {
     setControl(c.key, settings[c.key]);
   }
+  $('demosaic').value = settings.demosaic;
   $('levels-auto').checked = true;
   showLevelFields();
   update();
@@ -255,6 +262,7 @@ function commandLine(file) {
   for (const t of tuned) {
     if (s[t.name] !== defaults[t.name]) words.push('-' + t.letter + String(s[t.name]));
   }
+  if (s.demosaic !== defaults.demosaic) words.push('--demosaic=' + s.demosaic);
   if (s.balance === 'auto') {
     words.push('--balance=auto');
   } else if (s.balance) {
@@ -615,9 +623,9 @@ async function start() {
       {key: 'height', label: 'Rectangle height', min: 1, max: pictureSize.height, step: 1,
        value: pictureSize.height},
     ];
-    defaults = {balance: null};
+    defaults = {balance: null, demosaic: described.demosaic.default};
     for (const t of tuned) defaults[t.name] = t.default;
-    settings = Object.assign({}, defaults);
+    settings = Object.assign({}, defaults, {demosaic: PAGE_DEMOSAIC});
     buildControls();
     document.body.dataset.ready = 'true';
   } catch (error) {

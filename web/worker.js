@@ -104,12 +104,17 @@ function shortFrameWarning(M, name, held) {
 }
 
 // The colour settings as the module takes them: a double for each tuned
-// setting, in the order the core describes them; freed by free().
+// setting, in the order the core describes them; freed by free(). The
+// reconstruction goes apart, by its number among the names described.
 function colourValues(M, s) {
   const names = described(M).settings.map((t) => t.name);
   const at = allocate(M, names.length * 8);
   M.HEAPF64.set(names.map((name) => s[name]), at >> 3);
   return at;
+}
+
+function demosaicNumber(M, s) {
+  return described(M).demosaic.names.indexOf(s.demosaic);
 }
 
 // huecast --balance's factors for the frame: settings.balance is 'auto'
@@ -125,8 +130,8 @@ function chooseBalance(M, file, frame, settings) {
         const b = settings.balance;
         M.HEAP32.set([b.x, b.y, b.width, b.height], area >> 2);
       }
-      const status = M._web_balance(at, size, frame.kind, frame.macBinary ? 1 : 0, values, area,
-                                    chosen);
+      const status = M._web_balance(at, size, frame.kind, frame.macBinary ? 1 : 0, values,
+                                    demosaicNumber(M, settings), area, chosen);
       if (status !== FC_OK) throw statusError(M, status);
       const c = M.HEAP32.subarray(chosen >> 2, (chosen >> 2) + 5);
       return {red: c[0], green: c[1], blue: c[2], counted: c[3], looked: c[4]};
@@ -164,7 +169,8 @@ function convertColour(M, file, frame, settings, bmp) {
     const result = allocate(M, 3 * 4);
     try {
       const status = M._web_colour(at, size, frame.kind, frame.macBinary ? 1 : 0, values,
-                                   bmp ? 1 : 0, out, capacity, result);
+                                   demosaicNumber(M, settings), bmp ? 1 : 0, out, capacity,
+                                   result);
       if (status !== FC_OK) throw statusError(M, status);
       const r = M.HEAP32.subarray(result >> 2, (result >> 2) + 3);
       return {bytes: M.HEAPU8.slice(out, out + capacity), held: r[0], low: r[1], high: r[2]};

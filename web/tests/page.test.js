@@ -194,8 +194,9 @@ async function choose(page, name) {
 async function tune(page, settings) {
   await page.click('#reset');
   if (settings.levels === 'given') await page.check('#levels-given');
+  if (settings.demosaic) await page.selectOption('#demosaic', settings.demosaic);
   for (const [key, value] of Object.entries(settings)) {
-    if (key !== 'levels' && key !== 'balance') await page.fill('#' + key, String(value));
+    if (!['levels', 'balance', 'demosaic'].includes(key)) await page.fill('#' + key, String(value));
   }
   if (settings.balance === 'auto') {
     await page.click('#balance-auto');
@@ -279,6 +280,11 @@ const SETTINGS_CASES = [
     label: 'balance on a rectangle with another green and saturation',
     settings: {green: 70, saturation: 120, balance: {x: 10, y: 200, width: 300, height: 100}},
   },
+  {label: 'fine reconstruction', settings: {demosaic: 'fine'}},
+  {
+    label: 'fine reconstruction, given levels, auto balance',
+    settings: {demosaic: 'fine', levels: 'given', low: 0, high: 4095, gamma: 1, balance: 'auto'},
+  },
 ];
 
 for (const mode of ['folder', 'server']) {
@@ -339,6 +345,24 @@ for (const mode of ['folder', 'server']) {
           }
         }
       }
+    });
+
+    test('chooses the reconstruction, huecast\'s defaults being classic', async () => {
+      const {page} = session;
+      await choose(page, 'chart.IMG');
+      await tune(page, {});
+      assert.equal(await page.locator('#demosaic').inputValue(), 'classic');
+      assert.doesNotMatch(await page.locator('#command').innerText(), /--demosaic/);
+      const classic = (await saveOutput(page, 'colour-bmp')).bytes;
+      await page.selectOption('#demosaic', 'fine');
+      await settled(page);
+      assert.match(await page.locator('#command').innerText(),
+                   /^huecast --demosaic=fine chart\.IMG chart\.BMP$/);
+      const fine = (await saveOutput(page, 'colour-bmp')).bytes;
+      assert.ok(!fine.equals(classic));
+      assert.ok(fine.equals(await nativeFromCommand(page, 'chart.IMG')));
+      const bmp = pillow(writeScratch(fine, 'fine.bmp'));
+      assert.ok((await canvasRgb(page, 'colour-canvas')).equals(bmp.rgb), 'fine preview');
     });
 
     test('balances on a rectangle dragged on the picture, until a factor is typed', async () => {
@@ -450,7 +474,7 @@ describe('keyboard and dropping', () => {
         return e.id || e.dataset.output || e.textContent.trim();
       }));
     }
-    const expected = ['file-input', 'chart.IMG', 'cut.IMG', 'kind', 'mac-binary', 'red',
+    const expected = ['file-input', 'chart.IMG', 'cut.IMG', 'kind', 'mac-binary', 'demosaic', 'red',
                       'red-range', 'gamma', 'brightness-range', 'levels-auto', 'norm',
                       'balance-auto', 'x', 'balance-rectangle', 'reset', 'colour-bmp', 'nvr',
                       'save-all'];
@@ -472,7 +496,9 @@ describe('keyboard and dropping', () => {
     await page.locator('#blue-range').focus();
     await page.keyboard.press('ArrowRight');
     await settled(page);
-    assert.match(await page.locator('#command').innerText(), /^huecast -r90 -b101 cut\.IMG cut\.BMP$/);
+    // The page starts on the fine reconstruction.
+    assert.match(await page.locator('#command').innerText(),
+                 /^huecast -r90 -b101 --demosaic=fine cut\.IMG cut\.BMP$/);
     await page.locator('#save-buttons button[data-output="colour-bmp"]').focus();
     const saved = await download(page, () => page.keyboard.press('Enter'));
     assert.ok(saved.bytes.equals(await nativeFromCommand(page, 'cut.IMG')));
@@ -516,7 +542,9 @@ describe('many frames', () => {
     const stems = names.map((n, i) => (i === 19 ? 'batch00-2' : n.slice(0, -4)));
     const expected = stems.flatMap((n) => ZIP_SUFFIXES.map((s) => n + s));
     assert.deepEqual([...zipNames(zip)].sort(), [...expected].sort());
-    assert.ok(zipMember(zip, 'batch00-2.BMP').equals(nativeOutput(program.huecast, [], 'batch00.NVR')));
+    // The page starts on the fine reconstruction.
+    assert.ok(zipMember(zip, 'batch00-2.BMP')
+                  .equals(nativeOutput(program.huecast, ['--demosaic=fine'], 'batch00.NVR')));
     await context.close();
   });
 
@@ -542,12 +570,14 @@ describe('many frames', () => {
     assert.equal(listed.length, made.length * ZIP_SUFFIXES.length);
     assert.deepEqual([...listed].sort(),
                      stems.flatMap((n) => ZIP_SUFFIXES.map((s) => n + s)).sort());
+    // The page starts on the fine reconstruction.
+    const fine = ['--demosaic=fine'];
     const members = [
       {member: 'a-grey.BMP', executable: program.greycast, args: [], name: 'a.img'},
       {member: 'a-small.BMP', executable: program.greycast, args: ['-s'], name: 'a.img'},
-      {member: 'a-grey-2.BMP', executable: program.huecast, args: [], name: 'a-grey.img'},
+      {member: 'a-grey-2.BMP', executable: program.huecast, args: fine, name: 'a-grey.img'},
       {member: 'a-grey-2-grey.BMP', executable: program.greycast, args: [], name: 'a-grey.img'},
-      {member: 'a-small-2.BMP', executable: program.huecast, args: [], name: 'a-small.img'},
+      {member: 'a-small-2.BMP', executable: program.huecast, args: fine, name: 'a-small.img'},
       {member: 'a-small-2-small.BMP', executable: program.greycast, args: ['-s'],
        name: 'a-small.img'},
     ];
@@ -692,10 +722,10 @@ describe('the core as the page is given it', () => {
     const out = M._malloc(capacity);
     const result = M._malloc(3 * 4);
     const values = M._malloc(described.settings.length * 8);
-    const convert = (changed) => {
+    const convert = (changed, demosaic = 0) => {
       M.HEAPF64.set(described.settings.map((t) => (t.name in changed ? changed[t.name] : t.default)),
                     values >> 3);
-      return M._web_colour(file, bytes.length, 0, 0, values, 0, out, capacity, result);
+      return M._web_colour(file, bytes.length, 0, 0, values, demosaic, 0, out, capacity, result);
     };
     const FC_OK = 0;
     const FC_BAD_ARGUMENT = 1;
@@ -712,6 +742,12 @@ describe('the core as the page is given it', () => {
       }
       // The levels' default, -1, finds them from the frame.
       assert.equal(convert({low: -1, high: 3000}), FC_OK);
+      // The reconstructions by their numbers among the names described.
+      assert.deepEqual(described.demosaic, {names: ['classic', 'fine'], default: 'classic'});
+      assert.equal(convert({}, 1), FC_OK);
+      for (const demosaic of [-1, 2, 65536]) {
+        assert.equal(convert({}, demosaic), FC_BAD_ARGUMENT, 'demosaic ' + demosaic);
+      }
     } finally {
       for (const at of [file, out, result, values]) M._free(at);
     }
