@@ -270,9 +270,8 @@ int run(int argc, char** argv) {
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
-  const std::string long_options =
-      std::string(kLongOptionFormat) + quality_option_help() + kLongOptionBalance +
-      kLongOptionDemosaic;
+  const std::string long_options = std::string(kLongOptionFormat) + quality_option_help() +
+                                   kLongOptionBalance + kLongOptionDemosaic;
   if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
                              long_options.c_str(), print_usage)) {
     return kExitSuccess;
