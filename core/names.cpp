@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::string_view kImgExtension = ".IMG";
 constexpr std::string_view kNvrExtension = ".NVR";
+// The values of --kind.
+constexpr std::string_view kImgKindName = "img";
+constexpr std::string_view kNvrKindName = "nvr";
 
 char ascii_upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -69,6 +72,21 @@ std::string derive_output_name(std::string_view input, std::string_view suffix) 
   std::string name(input.substr(0, input.size() - suffix.size()));
   name += suffix;
   return name;
+}
+
+std::string output_name_for(std::string_view input, std::string_view suffix) {
+  if (frame_kind_from_name(input)) return derive_output_name(input, suffix);
+  return std::string(input) + std::string(suffix);
+}
+
+std::optional<FrameKind> frame_kind_named(std::string_view value) {
+  if (value == kImgKindName) return FrameKind::img;
+  if (value == kNvrKindName) return FrameKind::nvr;
+  return std::nullopt;
+}
+
+std::string_view frame_kind_value(FrameKind kind) {
+  return kind == FrameKind::img ? kImgKindName : kNvrKindName;
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {

@@ -26,6 +26,20 @@ std::optional<FrameKind> frame_kind_from_name(std::string_view name);
 // (".BMP", ".NVR"); the name has at least four characters.
 std::string derive_output_name(std::string_view input, std::string_view suffix);
 
+// The output name of `input` where the run names it (a folder run, or a
+// kind given by --kind): the derived name when the name has a frame
+// extension, else the whole name with `suffix` appended ("frame.dat" to
+// "frame.dat.BMP").
+std::string output_name_for(std::string_view input, std::string_view suffix);
+
+// The long option that names the inputs' kind, whatever their names say.
+inline constexpr std::string_view kKindOptionName = "kind";
+
+// The kind that --kind=K names: "img" or "nvr"; nothing for another value.
+std::optional<FrameKind> frame_kind_named(std::string_view value);
+// The value of --kind that names `kind`.
+std::string_view frame_kind_value(FrameKind kind);
+
 // Whole-string comparison in which only the letters a to z and A to Z are
 // equal to each other.
 bool equal_ignoring_case(std::string_view a, std::string_view b);

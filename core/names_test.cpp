@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,6 +155,25 @@ TEST(DisplayName, EveryNameComesBack) {
     std::string shown = display_name(name);
     for (unsigned char c : shown) ASSERT_TRUE(c >= 0x20 && c != 0x7F) << shown;
     ASSERT_EQ(undisplay(shown), name) << shown;
+  }
+}
+
+TEST(OutputNameFor, DerivedOrAppended) {
+  EXPECT_EQ(output_name_for("in/frame.img", ".BMP"), "in/frame.BMP");
+  EXPECT_EQ(output_name_for("frame.NvR", ".PNG"), "frame.PNG");
+  EXPECT_EQ(output_name_for("frame.dat", ".BMP"), "frame.dat.BMP");
+  EXPECT_EQ(output_name_for("frame", ".NVR"), "frame.NVR");
+  EXPECT_EQ(output_name_for("frame.img.bak", ".TIF"), "frame.img.bak.TIF");
+}
+
+TEST(FrameKindNamed, OnlyTheTwoValues) {
+  EXPECT_EQ(frame_kind_named("img"), FrameKind::img);
+  EXPECT_EQ(frame_kind_named("nvr"), FrameKind::nvr);
+  for (const char* other : {"", "IMG", "Nvr", "bmp", "img ", "imgx"}) {
+    EXPECT_EQ(frame_kind_named(other), std::nullopt) << other;
+  }
+  for (FrameKind kind : {FrameKind::img, FrameKind::nvr}) {
+    EXPECT_EQ(frame_kind_named(frame_kind_value(kind)), kind);
   }
 }
 

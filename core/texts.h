@@ -38,6 +38,12 @@ inline constexpr char kDosTerminalOutput[] = "%s -- can't write to a terminal\r\
 // A run into an output folder, an input whose output name an earlier input
 // already has: the input, the output, the earlier input, the line end.
 inline constexpr char kSameOutputMessage[] = "%s: not converted: %s is the output of %s%s";
+// A run into an output folder, an input whose output would be another
+// input's file: the input, the output, the other input, the line end.
+inline constexpr char kOutputIsInputMessage[] = "%s: not converted: %s is the input %s%s";
+// An input whose content is not what the run takes it for: the input, the
+// judge's words ("<what the content is>; <the fix>"), the line end.
+inline constexpr char kContentWarning[] = "%s: warning: %s%s";
 
 // After a program's usage text, for --help: the long options every program
 // has, each line ended by the program's line end.
@@ -46,6 +52,12 @@ inline constexpr char kLongOptionHelp[] = "\t --help \t print this text and stop
 inline constexpr char kLongOptionVersion[] = "\t --version \t print the version and stop%s";
 inline constexpr char kLongOptionOutputDir[] =
     "\t --output-dir=DIR \t convert every file named into the folder DIR%s";
+inline constexpr char kLongOptionKind[] =
+    "\t --kind=K \t read every input as K, img or nvr, whatever its name%s";
+// An output name whose extension names a format the program can't write:
+// the program, the output, the format.
+inline constexpr char kCannotWriteFormat[] =
+    "%s: %s: cannot write %s pictures; use --format or another extension\n";
 
 // --version: the program's name, the suite's version.
 inline constexpr char kVersionLine[] = "%s (framecast) %s\n";

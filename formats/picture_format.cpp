@@ -4,6 +4,7 @@
 
 #include "core/bitmap.h"
 #include "formats/jpeg_file.h"
+#include "core/names.h"
 #include "formats/png_file.h"
 #include "formats/pnm_file.h"
 #include "formats/tiff_file.h"
@@ -18,6 +19,17 @@ bool find_format(std::span<const FormatName> table, std::string_view name, Pictu
     }
   }
   return false;
+}
+
+const ExtensionFormat* find_extension_format(std::span<const ExtensionFormat> table,
+                                             std::string_view name) {
+  for (const ExtensionFormat& row : table) {
+    if (name.size() >= row.extension.size() &&
+        equal_ignoring_case(name.substr(name.size() - row.extension.size()), row.extension)) {
+      return &row;
+    }
+  }
+  return nullptr;
 }
 
 int32_t format_bits(PictureFormat format) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,10 +40,9 @@ inline constexpr int32_t kLeastJpegQuality = 1;
 inline constexpr int32_t kGreatestJpegQuality = 100;
 inline constexpr int32_t kDefaultJpegQuality = 92;
 
-// A converter's choice of the picture format beyond --format=F's value.
+// A converter's choice of how its format compresses, beyond --format=F.
 struct FormatChoice {
-  bool format_given = false;  // --format=F was on the command line
-  int16_t quality = 0;        // --quality=Q, 0 when not given
+  int16_t quality = 0;  // --quality=Q, 0 when not given
 };
 
 // How a lossy format compresses.
@@ -63,6 +63,23 @@ inline std::string jpeg_options(const EncodeOptions& options) {
   return std::string(" --") + std::string(kFormatOptionName) + "=" + kJpegFormatName + " --" +
          std::string(kQualityOptionName) + "=" + std::to_string(options.quality);
 }
+
+// An output name's extension and the format it chooses where --format is not
+// given: a format, or none for a format the program can't write, named by
+// `unwritable`. Each program has its own table.
+struct ExtensionFormat {
+  std::string_view extension;  // with its dot, in any case of its letters
+  std::optional<PictureFormat> format;
+  std::string_view unwritable;
+};
+
+// The names of formats the programs don't write, as messages give them.
+inline constexpr std::string_view kPgmName = "PGM";
+inline constexpr std::string_view kPpmName = "PPM";
+
+// The row of `table` whose extension ends `name`, or null.
+const ExtensionFormat* find_extension_format(std::span<const ExtensionFormat> table,
+                                             std::string_view name);
 
 // The bits of a sample in the format: 8, or 16 for png16, pnm16, tiff16.
 int32_t format_bits(PictureFormat format);

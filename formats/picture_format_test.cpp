@@ -17,12 +17,33 @@ struct FormatCase {
   const char* colour_extension;
 };
 
+TEST(ExtensionFormat, LastExtensionInAnyCase) {
+  constexpr ExtensionFormat table[] = {{".png", PictureFormat::png, ""},
+                                       {".tif", PictureFormat::tiff, ""},
+                                       {".tiff", PictureFormat::tiff, ""},
+                                       {".pgm", std::nullopt, kPgmName}};
+  struct Case {
+    const char* name;
+    const ExtensionFormat* row;
+  };
+  const Case cases[] = {
+      {"out.png", &table[0]}, {"dir.x/OUT.PnG", &table[0]},
+      {"a.tif", &table[1]},   {"a.TIFF", &table[2]},
+      {"a.PGM", &table[3]},   {"a.png.bak", nullptr},
+      {"apng", nullptr},      {"a", nullptr},
+      {"", nullptr},          {"a.tiff.", nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_extension_format(table, c.name), c.row) << c.name;
+  }
+}
+
 TEST(PictureFormat, BitsAndExtensions) {
   const FormatCase cases[] = {
       {PictureFormat::bmp, 8, ".BMP", ".BMP"},     {PictureFormat::png, 8, ".PNG", ".PNG"},
       {PictureFormat::pnm, 8, ".PGM", ".PPM"},     {PictureFormat::tiff, 8, ".TIF", ".TIF"},
       {PictureFormat::png16, 16, ".PNG", ".PNG"},  {PictureFormat::pnm16, 16, ".PGM", ".PPM"},
-      {PictureFormat::tiff16, 16, ".TIF", ".TIF"},
+      {PictureFormat::tiff16, 16, ".TIF", ".TIF"}, {PictureFormat::jpeg, 8, ".JPG", ".JPG"},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));

@@ -10,6 +10,7 @@
 #include "greycast/grey_convert.h"
 #include "greycast/reproducing_command.h"
 #include "greycast/texts.h"
+#include "probecast/content_check.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -60,11 +61,18 @@ void report_settings(const Job& job, const Settings& settings) {
   std::fprintf(stderr, kReportMacBinary, true_false(settings.frame.mac_binary));
 }
 
+// The formats an output name's extension chooses without --format.
+constexpr ExtensionFormat kExtensionFormats[] = {
+    {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
+    {".pgm", PictureFormat::pnm, ""},  {".pnm", PictureFormat::pnm, ""},
+    {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
+    {".ppm", std::nullopt, kPpmName},  {".jpg", PictureFormat::jpeg, ""},
+    {".jpeg", PictureFormat::jpeg, ""}};
+
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kQualityOptionName) return parse_quality(value, settings.format_choice.quality);
-  if (name != kFormatOptionName) return false;
-  settings.format_choice.format_given = true;
-  return value != nullptr && find_format(kFormats, value, settings.format);
+  return name == kFormatOptionName && value != nullptr &&
+         find_format(kFormats, value, settings.format);
 }
 
 // A bitmap's headers and palette go out before the frame is read, as they
@@ -101,7 +109,9 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
+  bool format_given = false;
   auto apply_long = [&](const std::string& name, const char* value) {
+    format_given = format_given || name == kFormatOptionName;
     return apply_long_option(settings, name, value);
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
@@ -111,13 +121,18 @@ int run(int argc, char** argv) {
                              long_options.c_str(), print_usage)) {
     return kExitSuccess;
   }
-  if (command_line != kCommandLineRead ||
-      !settle_format(names, settings.format_choice, settings.format)) {
+  if (command_line != kCommandLineRead) {
     return usage(program, settings);
   }
+  if (!format_given &&
+      !format_from_output_name(kProgramName, names, kExtensionFormats, settings.format)) {
+    return kExitFailure;
+  }
+  if (!quality_fits(settings.format_choice, settings.format)) return usage(program, settings);
 
   const std::string suffix(format_extension(settings.format, 1));
   JobPlan plan{Wording::posix, settings.frame, nullptr, nullptr, suffix, nullptr};
+  plan.content_judge = &probecast::kContentJudge;
   return run_jobs(plan, names, [&](Job& job) {
     GreyState state;  // each frame's own, clean as a run's only frame's
     if (settings.verbose) report_settings(job, settings);

@@ -20,6 +20,7 @@
 #include "huecast/texts.h"
 #include "huecast/work_file.h"
 #include "huecast/work_file_records.h"
+#include "probecast/content_check.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
@@ -132,6 +133,14 @@ class BitmapWriter final : public PictureFollower {
   uint8_t stored_[2 * kPictureRowBytes];  // at most two rows come at once
 };
 
+// The formats an output name's extension chooses without --format.
+constexpr ExtensionFormat kExtensionFormats[] = {
+    {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
+    {".ppm", PictureFormat::pnm, ""},  {".pnm", PictureFormat::pnm, ""},
+    {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
+    {".pgm", std::nullopt, kPgmName},  {".jpg", PictureFormat::jpeg, ""},
+    {".jpeg", PictureFormat::jpeg, ""}};
+
 bool apply_long_option(Settings& settings, const std::string& name, const char* value) {
   if (name == kBalanceOptionName) {
     return value != nullptr && parse_balance_choice(value, settings.balance);
@@ -140,9 +149,8 @@ bool apply_long_option(Settings& settings, const std::string& name, const char* 
     return value != nullptr && parse_demosaic(value, settings.demosaic);
   }
   if (name == kQualityOptionName) return parse_quality(value, settings.format_choice.quality);
-  if (name != kFormatOptionName) return false;
-  settings.format_choice.format_given = true;
-  return value != nullptr && find_format(kFormats, value, settings.format);
+  return name == kFormatOptionName && value != nullptr &&
+         find_format(kFormats, value, settings.format);
 }
 
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
@@ -265,7 +273,9 @@ int run(int argc, char** argv) {
   auto apply = [&](char letter, const char* value) {
     return apply_option(settings, letter, value);
   };
+  bool format_given = false;
   auto apply_long = [&](const std::string& name, const char* value) {
+    format_given = format_given || name == kFormatOptionName;
     return apply_long_option(settings, name, value);
   };
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
@@ -276,16 +286,21 @@ int run(int argc, char** argv) {
                              long_options.c_str(), print_usage)) {
     return kExitSuccess;
   }
-  if (command_line != kCommandLineRead ||
-      !settle_format(names, settings.format_choice, settings.format)) {
+  if (command_line != kCommandLineRead) {
     return usage(program, settings);
   }
+  if (!format_given &&
+      !format_from_output_name(kProgramName, names, kExtensionFormats, settings.format)) {
+    return kExitFailure;
+  }
+  if (!quality_fits(settings.format_choice, settings.format)) return usage(program, settings);
 
   const std::string suffix(format_extension(settings.format, 3));
   const bool several = names.output_dir != nullptr;
   JobPlan plan{
       Wording::posix, settings.frame,           nullptr,
       nullptr,        std::string_view(suffix), several ? nullptr : names_input_or_work_file};
+  plan.content_judge = &probecast::kContentJudge;
   return run_jobs(plan, names, [&](Job& job) {
     if (settings.verbose && settings.balance.source == BalanceSource::given) {
       report_settings(job, settings);

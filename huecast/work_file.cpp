@@ -87,7 +87,8 @@ bool create_work_file(WorkFile& work, const char* program) {
       platform::close_file(fd);
       continue;
     }
-    if (!trusted(opened) || !lock_work_file(fd, program, noticed)) {
+    if (!trusted(opened) || !platform::opened_here_as(fd, kWorkFileName) ||
+        !lock_work_file(fd, program, noticed)) {
       platform::close_file(fd);
       return false;
     }

@@ -69,7 +69,44 @@ NvrBlock nvr_block_at(const Head& head, int header_offset) {
   return NvrBlock::other;
 }
 
-// Container and prefix by rules 2 to 4 of the header comment.
+// The signatures of rule 3 but BMP's, which also needs the size.
+struct Signature {
+  PictureSignature picture;
+  std::string_view bytes;
+};
+constexpr std::string_view kJpegSignature("\xFF\xD8\xFF", 3);
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1A\n", 8);
+constexpr std::string_view kGif87Signature("GIF87a", 6);
+constexpr std::string_view kGif89Signature("GIF89a", 6);
+constexpr std::string_view kTiffLittleSignature("II\x2A\x00", 4);
+constexpr std::string_view kTiffBigSignature("MM\x00\x2A", 4);
+constexpr Signature kSignatures[] = {
+    {PictureSignature::jpeg, kJpegSignature},       {PictureSignature::png, kPngSignature},
+    {PictureSignature::gif, kGif87Signature},       {PictureSignature::gif, kGif89Signature},
+    {PictureSignature::tiff, kTiffLittleSignature}, {PictureSignature::tiff, kTiffBigSignature}};
+constexpr std::string_view kBmpSignature = "BM";
+constexpr int kBmpSizeOffset = 2;
+constexpr int kBmpSizeBytes = 4;
+
+bool bytes_at_start(const Head& head, std::string_view bytes) {
+  return head.has(0, static_cast<int64_t>(bytes.size())) &&
+         std::memcmp(head.bytes.data(), bytes.data(), bytes.size()) == 0;
+}
+
+// The picture file the head begins as (rule 3), for a file of exactly
+// `size` bytes or, with `more`, of more.
+PictureSignature picture_signature(const Head& head, int64_t size, bool more) {
+  for (const Signature& signature : kSignatures) {
+    if (bytes_at_start(head, signature.bytes)) return signature.picture;
+  }
+  if (!more && bytes_at_start(head, kBmpSignature) && head.has(kBmpSizeOffset, kBmpSizeBytes) &&
+      static_cast<int64_t>(get_le32(head.bytes.data() + kBmpSizeOffset)) == size) {
+    return PictureSignature::bmp;
+  }
+  return PictureSignature::none;
+}
+
+// Container and prefix by rules 2 to 5 of the header comment.
 void classify(const Head& head, std::optional<FrameKind> name_kind, Verdict& v) {
   bool prefix = v.prefix_check == PrefixCheck::ok;
   if (magic_at(head, 0)) {
@@ -86,6 +123,11 @@ void classify(const Head& head, std::optional<FrameKind> name_kind, Verdict& v) 
   if (prefix) {
     v.prefix = Prefix::macbinary;
     v.container = v.mac.data_fork_length == kImgFileBytes ? Container::img : Container::unknown;
+    return;
+  }
+  v.picture = picture_signature(head, v.size, v.more_than_size);
+  if (v.picture != PictureSignature::none) {
+    v.container = Container::unknown;
     return;
   }
   bool img_size = !v.more_than_size &&

@@ -24,14 +24,20 @@
 //    is still an NVR file with a prefix (the converters skip the prefix by
 //    position, so -m works), but the prefix is Prefix::unrecognised and the
 //    file needs attention.
-// 3. IMG. IMG has no mark of its own. A file that is not NVR is IMG when
+// 3. Pictures. A file that is not NVR, without a recognised prefix, that
+//    begins as a picture file does is of no known kind, whatever its size
+//    and name (Verdict::picture): JPEG (FF D8 FF), PNG (89 "PNG" 0D 0A 1A
+//    0A), GIF ("GIF87a", "GIF89a"), TIFF ("II" 2A 00, "MM" 00 2A), or BMP
+//    ("BM" and the file's exact size in bytes 2..5, little-endian). A camera's
+//    IMG header begins with none of these.
+// 4. IMG. IMG has no mark of its own. A file that is not NVR is IMG when
 //      - a prefix was recognised whose data-fork length is 130048, or
 //      - no prefix was recognised and the size is that of a complete IMG
 //        file with or without a prefix (130048 or 130176; the latter is then
 //        read as a complete frame followed by 128 extra bytes), or
 //      - no prefix was recognised, the name ends in ".IMG" and the file
 //        holds at least the 5120-byte header.
-// 4. Anything else is of no known kind (Container::unknown): the empty file,
+// 5. Anything else is of no known kind (Container::unknown): the empty file,
 //    a prefix for an NVR file without the NVR header, a short or odd-sized
 //    file that is not named as IMG, and so on.
 //
@@ -83,6 +89,9 @@ enum class Prefix {
   unrecognised,  // 128 bytes before an NVR header that are no MacBinary header
 };
 
+// The picture file a file of no known kind begins as (rule 3).
+enum class PictureSignature { none, jpeg, png, gif, tiff, bmp };
+
 // The first rule of the MacBinary header that the file breaks.
 using PrefixCheck = macbinary::HeaderCheck;
 
@@ -118,6 +127,7 @@ struct Verdict {
   PrefixCheck prefix_check = PrefixCheck::too_short;
   MacBinaryFields mac;
   NvrBlock nvr_block = NvrBlock::absent;
+  PictureSignature picture = PictureSignature::none;
   // Known containers only (0 otherwise):
   int64_t data_start = 0;              // offset of the frame data
   int64_t frame_bytes = 0;             // frame data bytes present, 0 to 124928

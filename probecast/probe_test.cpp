@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "core/bytes.h"
 #include "probecast/test_frames.h"
 
 namespace framecast::probecast {
@@ -232,6 +234,53 @@ TEST(Probe, HeadLongerThanFileIsCut) {
   Verdict v = probe(nvr, 3, "a.nvr");
   EXPECT_EQ(v.container, Container::unknown);
   EXPECT_EQ(v.size, 3);
+}
+
+// A file that begins as a picture file does is no frame, whatever its size
+// and name; but a prefix or an NVR magic comes first, and a bitmap must
+// give its own size.
+TEST(Probe, PictureFilesAreNoFrames) {
+  auto starting = [](std::string_view start, size_t size) {
+    Bytes file(size, 0x55);
+    std::copy(start.begin(), start.end(), file.begin());
+    return file;
+  };
+  Bytes bitmap = starting("BM", kImgFileBytes);
+  put_le32(bitmap.data() + 2, kImgFileBytes);
+  Bytes mac_jpeg = mac_frame_file(kImg);
+  std::fill_n(mac_jpeg.begin() + 128, 3, 0xFF);
+  mac_jpeg[129] = 0xD8;
+  struct Row {
+    const char* label;
+    Bytes file;
+    const char* name;
+    PictureSignature picture;
+    Container container;
+  };
+  const Row rows[] = {
+      {"jpeg", starting("\xFF\xD8\xFF", 200000), "photo.img", PictureSignature::jpeg,
+       Container::unknown},
+      {"jpeg of an img's size", starting("\xFF\xD8\xFF", kImgFileBytes), "photo.img",
+       PictureSignature::jpeg, Container::unknown},
+      {"png", starting(std::string_view("\x89PNG\r\n\x1A\n", 8), 9000), "a.img",
+       PictureSignature::png, Container::unknown},
+      {"gif", starting("GIF89a", 9000), "a.img", PictureSignature::gif, Container::unknown},
+      {"tiff", starting(std::string_view("MM\0*", 4), 9000), "a.img", PictureSignature::tiff,
+       Container::unknown},
+      {"bmp", bitmap, "a.img", PictureSignature::bmp, Container::unknown},
+      {"BM of another size", starting("BM", kImgFileBytes), "a.img", PictureSignature::none,
+       Container::img},
+      {"behind a prefix", mac_jpeg, "a.img", PictureSignature::none, Container::img},
+      {"jp", starting("\xFF\xD8", 9000), "a.img", PictureSignature::none, Container::img},
+  };
+  for (const Row& row : rows) {
+    const Verdict v = test::probe_bytes(row.file, row.name);
+    EXPECT_EQ(v.picture, row.picture) << row.label;
+    EXPECT_EQ(v.container, row.container) << row.label;
+  }
+  // A file counted only in part can't give a bitmap's size.
+  EXPECT_EQ(probe_large(bitmap, "a.img").container, Container::img);
+  EXPECT_EQ(probe_large(starting("GIF87a", kHeadBytes), "a.img").picture, PictureSignature::gif);
 }
 
 // Files of more than 130176 bytes whose count stopped there: only the

@@ -50,18 +50,6 @@ std::string printable(std::string_view text) {
   return '"' + out + '"';
 }
 
-const char* prefix_words(Prefix prefix) {
-  switch (prefix) {
-    case Prefix::none:
-      return kNoPrefix;
-    case Prefix::macbinary:
-      return kMacBinaryPrefix;
-    case Prefix::unrecognised:
-      return kUnrecognisedPrefix;
-  }
-  return "";
-}
-
 std::string frame_data_words(const Verdict& v) {
   if (v.truncated()) {
     return kTruncated + number(v.frame_bytes) + kOf + number(kFrameDataBytes) + kBytesClosed;
@@ -91,8 +79,29 @@ std::string wrapcast_command(const Verdict& v, std::string_view name) {
   return line;
 }
 
+const char* picture_word(PictureSignature picture) {
+  switch (picture) {
+    case PictureSignature::jpeg:
+      return kJpegPicture;
+    case PictureSignature::png:
+      return kPngPicture;
+    case PictureSignature::gif:
+      return kGifPicture;
+    case PictureSignature::tiff:
+      return kTiffPicture;
+    case PictureSignature::bmp:
+      return kBmpPicture;
+    case PictureSignature::none:
+      break;
+  }
+  return "";
+}
+
 std::string unknown_reason(const Verdict& v) {
   if (v.size == 0) return kEmptyFileReason;
+  if (v.picture != PictureSignature::none) {
+    return kPictureReason + std::string(picture_word(v.picture)) + kPictureReasonEnd;
+  }
   if (v.prefix == Prefix::macbinary) {
     return kMacBinaryWithoutNvrReason;
   }
@@ -187,6 +196,31 @@ void add(std::string& out, const char* label, const std::string& text) {
 
 }  // namespace
 
+const char* prefix_words(Prefix prefix) {
+  switch (prefix) {
+    case Prefix::none:
+      return kNoPrefix;
+    case Prefix::macbinary:
+      return kMacBinaryPrefix;
+    case Prefix::unrecognised:
+      return kUnrecognisedPrefix;
+  }
+  return "";
+}
+
+std::string content_words(const Verdict& v) {
+  if (!v.known()) {
+    std::string words = kUnknownContent;
+    words += v.size == 0 ? kEmpty : count_words(v, v.size) + kBytes;
+    if (v.prefix == Prefix::macbinary) {
+      words += kPartSeparator;
+      words += kMacBinaryPrefix;
+    }
+    return words;
+  }
+  return std::string(kind_word(content_kind(v))) + kPartSeparator + prefix_words(v.prefix);
+}
+
 std::string usable_name(const Verdict& v, std::string_view name) {
   return v.name_agrees ? std::string(name) : name_for_kind(name, content_kind(v));
 }
@@ -206,18 +240,8 @@ std::string date_time_text(const CreationTime& time) {
 std::string verdict_line(const Verdict& v, std::string_view name) {
   std::string line = display_name(name);
   line += kAfterName;
-  if (!v.known()) {
-    line += kUnknownContent;
-    line += v.size == 0 ? kEmpty : count_words(v, v.size) + kBytes;
-    if (v.prefix == Prefix::macbinary) {
-      line += kPartSeparator;
-      line += kMacBinaryPrefix;
-    }
-    return line + kNotAFrameFile;
-  }
-  line += kind_word(content_kind(v));
-  line += kPartSeparator;
-  line += prefix_words(v.prefix);
+  line += content_words(v);
+  if (!v.known()) return line + kNotAFrameFile;
   line += kPartSeparator + frame_data_words(v) + kPartSeparator;
   if (v.name_agrees) {
     line += kNameAgrees;

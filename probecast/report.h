@@ -18,6 +18,14 @@
 
 namespace framecast::probecast {
 
+// What the file holds, the verdict line's start after the name: "<kind>,
+// <prefix>" ("NVR, no prefix"), or "unknown content, <n> bytes" (or
+// "empty", then ", MacBinary prefix" for such a header).
+std::string content_words(const Verdict& verdict);
+
+// The prefix as the verdict line names it.
+const char* prefix_words(Prefix prefix);
+
 // The one-line verdict for the file `name`, without a line end.
 std::string verdict_line(const Verdict& verdict, std::string_view name);
 

@@ -70,6 +70,18 @@ inline constexpr char kEmpty[] = "empty";
 inline constexpr char kBytes[] = " bytes";
 inline constexpr char kNotAFrameFile[] = "; not a frame file";
 
+// --- The converters' warning about an input's content -----------------
+// "<input>: warning: <content words>; <fixes>" (core/texts.h), the content
+// words those of the verdict line.
+
+inline constexpr char kNotARawFrame[] = "not a raw frame";
+// "use --kind=<value>".
+inline constexpr char kUseLongOption[] = "use --";
+inline constexpr char kOptionEquals[] = "=";
+inline constexpr char kUseMacBinaryFix[] = "use -m";
+inline constexpr char kDropMacBinaryFix[] = "drop -m";
+inline constexpr char kFixesJoined[] = " and ";
+
 // --- Commands -----------------------------------------------------------
 
 inline constexpr char kColourProgram[] = "huecast";
@@ -114,6 +126,14 @@ inline constexpr char kEmptyFileReason[] = "the file is empty";
 inline constexpr char kMacBinaryWithoutNvrReason[] =
     "the MacBinary header announces an NVR file of 125056 bytes, but there is no "
     "\"NIVOR\" at offset 128";
+// A picture file: kPictureReason, its format's name, kPictureReasonEnd.
+inline constexpr char kPictureReason[] = "the file begins as a ";
+inline constexpr char kPictureReasonEnd[] = " picture file does";
+inline constexpr char kJpegPicture[] = "JPEG";
+inline constexpr char kPngPicture[] = "PNG";
+inline constexpr char kGifPicture[] = "GIF";
+inline constexpr char kTiffPicture[] = "TIFF";
+inline constexpr char kBmpPicture[] = "BMP";
 inline constexpr char kNoKnownKindReason[] =
     "no \"NIVOR\" at offset 0 or 128, the size is not that of an IMG file (130048 or "
     "130176 bytes), and the name does not end in .IMG with at least the 5120-byte header";

@@ -64,7 +64,10 @@ void print_long_options(std::FILE* stream, const char* line_end, LongOptions sha
   std::fprintf(stream, kLongOptionsHeading, line_end, line_end);
   std::fprintf(stream, kLongOptionHelp, line_end);
   std::fprintf(stream, kLongOptionVersion, line_end);
-  if (shared == LongOptions::converter) std::fprintf(stream, kLongOptionOutputDir, line_end);
+  if (shared == LongOptions::converter) {
+    std::fprintf(stream, kLongOptionOutputDir, line_end);
+    std::fprintf(stream, kLongOptionKind, line_end);
+  }
   std::fputs(own, stream);
 }
 

@@ -67,7 +67,7 @@ int parse_options(int argc, char* const* argv, Apply apply) {
 }
 
 // Which long options a program has besides its own: those of every program,
-// or those of the converters as well (--output-dir).
+// or those of the converters as well (--output-dir, --kind).
 enum class LongOptions { every_program, converter };
 
 // Prints the long options, after the usage text, in the program's line

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "shell/frame_job.h"
 
 namespace framecast {
 
@@ -121,6 +124,38 @@ TEST(FileCount, OneOrTwoNames) {
   EXPECT_TRUE(file_count_ok(3, 1));
   EXPECT_FALSE(file_count_ok(4, 1));
   EXPECT_FALSE(file_count_ok(3, -1));
+}
+
+TEST(ReadCommandLine, KindOption) {
+  struct Case {
+    std::vector<std::string> args;
+    int result;
+    std::optional<FrameKind> kind;
+  };
+  const Case cases[] = {
+      {{"a.img"}, kCommandLineRead, std::nullopt},
+      {{"a.dat"}, kUsageError, std::nullopt},
+      {{"--kind=nvr", "a.img"}, kCommandLineRead, FrameKind::nvr},
+      {{"--kind=img", "a.dat", "out.bmp"}, kCommandLineRead, FrameKind::img},
+      {{"--kind=img", "/dev/stdin", "-"}, kCommandLineRead, FrameKind::img},
+      {{"--kind=img", "a.dat"}, kUsageError, FrameKind::img},  // no name derived from it
+      {{"--kind=img", "--output-dir=d", "a.dat", "b"}, kCommandLineRead, FrameKind::img},
+      {{"--output-dir=d", "a.img", "b"}, kUsageError, std::nullopt},
+      {{"--kind=raw", "a.img"}, kUsageError, std::nullopt},
+      {{"--kind", "a.img"}, kUsageError, std::nullopt},
+      {{"--kind=img", "-", "out.bmp"}, kUsageError, FrameKind::img},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"prog"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv(words.size());
+    for (size_t i = 0; i < words.size(); ++i) argv[i] = words[i].data();
+    FileNames names;
+    const int result = read_command_line(
+        static_cast<int>(argv.size()), argv.data(), [](char, const char*) { return false; }, names);
+    EXPECT_EQ(result, c.result) << c.args.back();
+    EXPECT_EQ(names.kind, c.kind) << c.args.back();
+  }
 }
 
 }  // namespace

@@ -63,6 +63,44 @@ void report_same_file(Wording wording, const std::string& input, const std::stri
   std::fprintf(stderr, kSameFileMessage, input.c_str(), output.c_str(), line_end(wording));
 }
 
+// The input's size for the content judge: the system's for a regular file,
+// else what is read of it, read on up to the judge's count; true in
+// `more` when the file went on beyond.
+int64_t counted_input_size(Job& job, int64_t counted_bytes, bool& more) {
+  more = false;
+  if (const int64_t size = regular_file_size(job.input); size >= 0) return size;
+  const size_t wanted = static_cast<size_t>(frame_data_start(job.frame)) + kFrameReadBytes;
+  int64_t size = static_cast<int64_t>(job.input_bytes.size());
+  if (job.input_bytes.size() < wanted) return size;  // the input ended
+  if (size < counted_bytes) {
+    ByteBuffer rest(static_cast<size_t>(counted_bytes - size));
+    int error = 0;
+    const size_t got = read_fully(job.input.fd, rest.data(), rest.size(), error);
+    size += static_cast<int64_t>(got);
+    if (error != 0) {
+      more = true;  // counted no further
+      return size;
+    }
+  }
+  more = size >= counted_bytes;
+  return size;
+}
+
+// Warns when the content of the input is not what the run takes it for.
+void warn_content(const JobPlan& plan, Job& job) {
+  if (plan.content_judge == nullptr) return;
+  bool more = false;
+  const int64_t size = counted_input_size(job, plan.content_judge->counted_bytes, more);
+  const size_t head =
+      std::min(job.input_bytes.size(), static_cast<size_t>(plan.content_judge->head_bytes));
+  const std::string words =
+      plan.content_judge->words(std::span<const uint8_t>(job.input_bytes.data(), head), size, more,
+                                job.frame, job.input_name);
+  if (words.empty()) return;
+  std::fprintf(stderr, kContentWarning, job.input_name.c_str(), words.c_str(),
+               line_end(job.wording));
+}
+
 void warn_short_frame(const Job& job, int64_t held) {
   if (held >= kFrameDataBytes) return;
   std::fprintf(stderr, kShortFrameWarning, job.input_name.c_str(), static_cast<long long>(held),
@@ -170,6 +208,7 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
     discard_output(job.output);
     return kExitFailure;
   }
+  warn_content(plan, job);
   const bool input_closed = close_input(job.input);
   const int close_error = input_closed ? 0 : errno;  // as the failed close left it
   warn_short_frame(job, job.frame_data.held);
@@ -182,20 +221,57 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
 
 namespace {
 
-// The output of `input` in the folder `directory`: the derived name without
+// The output of `input` in the folder `directory`: its output name without
 // the input's folders.
 std::string output_in_directory(const std::string& directory, const char* input,
                                 std::string_view suffix) {
   std::string name = directory;
   if (!name.empty() && name.back() != '/') name += '/';
-  return name + base_name_of(derive_output_name(input, suffix));
+  return name + base_name_of(output_name_for(input, suffix));
+}
+
+// The run's inputs as they are before anything is written: each name with
+// its file, when it has one.
+struct InputFile {
+  const char* name;
+  std::optional<platform::FileStatus> file;
+};
+
+std::vector<InputFile> input_files(const std::vector<const char*>& inputs) {
+  std::vector<InputFile> files;
+  for (const char* input : inputs) {
+    platform::FileStatus status;
+    files.push_back({input, platform::status_of(input, status) == 0
+                                ? std::optional<platform::FileStatus>(status)
+                                : std::nullopt});
+  }
+  return files;
+}
+
+// The existing input other than `input` whose file `output` is, or whose
+// name it is as the system compares names; null for none.
+const char* input_at_output(const std::vector<InputFile>& inputs, const char* input,
+                            const std::string& output) {
+  platform::FileStatus status;
+  const bool exists = platform::status_of(output.c_str(), status) == 0;
+  for (const InputFile& other : inputs) {
+    if (other.name == input || !other.file) continue;
+    if (platform::same_name(other.name, output) ||
+        (exists && platform::same_file(*other.file, status))) {
+      return other.name;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&)>& convert) {
+  auto kind_of = [&](const char* input) {
+    return names.kind.value_or(frame_kind_from_name(input).value_or(FrameKind::img));
+  };
   if (names.output_dir == nullptr) {
-    plan.frame.frame_kind = frame_kind_from_name(names.inputs.at(0)).value_or(FrameKind::img);
+    plan.frame.frame_kind = kind_of(names.inputs.at(0));
     plan.input_name = names.inputs[0];
     plan.output_name = names.output;
     return run_job(plan, convert);
@@ -205,6 +281,7 @@ int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&
     report_cant_open(plan.wording, directory, error);
     return kExitFailure;
   }
+  const std::vector<InputFile> inputs = input_files(names.inputs);
   // Names already written, each with the input it came from.
   std::vector<std::pair<std::string, const char*>> written;
   int status = kExitSuccess;
@@ -212,7 +289,7 @@ int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&
     const std::string output = output_in_directory(directory, input, plan.output_suffix);
     auto same_name = [&](const std::pair<std::string, const char*>& earlier) {
       return plan.wording == Wording::dos ? equal_ignoring_case(earlier.first, output)
-                                          : earlier.first == output;
+                                          : platform::same_name(earlier.first, output);
     };
     if (auto earlier = std::find_if(written.begin(), written.end(), same_name);
         earlier != written.end()) {
@@ -221,8 +298,14 @@ int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&
       status = kExitFailure;
       continue;
     }
+    if (const char* other = input_at_output(inputs, input, output)) {
+      std::fprintf(stderr, kOutputIsInputMessage, input, output.c_str(), other,
+                   line_end(plan.wording));
+      status = kExitFailure;
+      continue;
+    }
     written.emplace_back(output, input);
-    plan.frame.frame_kind = frame_kind_from_name(input).value_or(FrameKind::img);
+    plan.frame.frame_kind = kind_of(input);
     plan.input_name = input;
     plan.output_name = output.c_str();
     if (run_job(plan, convert) != kExitSuccess) status = kExitFailure;

@@ -82,6 +82,7 @@
 #include <vector>
 
 #include "core/buffer.h"
+#include "core/content_judge.h"
 #include "core/exit_status.h"
 #include "core/frame_data.h"
 #include "core/frame_file.h"
@@ -116,6 +117,9 @@ struct JobPlan {
   // A further rule by which an output name denotes the input (or a file the
   // program needs); nullptr for none.
   bool (*same_file_by_name)(const std::string& input, const std::string& output);
+  // The look at each input's content after its conversion, which warns about
+  // an input that is not what the run takes it for; nullptr for none.
+  const ContentJudge* content_judge = nullptr;
 };
 
 inline constexpr int kCommandLineRead = 0;
@@ -125,21 +129,30 @@ inline constexpr std::string_view kOutputDirOptionName = "output-dir";
 
 // The file names of a command line. In the one-frame form one input and
 // perhaps its output; with --output-dir=DIR one or more inputs, whose
-// outputs go into DIR under their derived names. All point into argv.
+// outputs go into DIR under their derived names (output_name_for). All
+// point into argv. `kind`, from --kind=K, is every input's kind instead of
+// the one its name gives.
 struct FileNames {
   std::vector<const char*> inputs;
   const char* output = nullptr;      // one-frame form: as given, or null
   const char* output_dir = nullptr;  // null in the one-frame form
+  std::optional<FrameKind> kind;
 };
 
 // Reads a command line: the options with `apply` and `apply_long` (as
-// parse_options; --output-dir=DIR is taken here), then the file names: one
-// or two, or with --output-dir one or more inputs. Every input's name must
-// give a frame kind. Returns kCommandLineRead with `names` filled, or
-// kUsageError, kHelpAsked, kVersionAsked.
+// parse_options; --output-dir=DIR and --kind=K are taken here), then the
+// file names: one or two, or with --output-dir one or more inputs. Without
+// --kind every input's name must give a frame kind; with it, a one-frame
+// run's input without a frame extension needs an output name. Returns
+// kCommandLineRead with `names` filled, or kUsageError, kHelpAsked,
+// kVersionAsked.
 template <class Apply, class ApplyLong>
 int read_command_line(int argc, char** argv, Apply apply, ApplyLong apply_long, FileNames& names) {
   auto apply_any_long = [&](const std::string& name, const char* value) {
+    if (name == kKindOptionName) {
+      names.kind = value != nullptr ? frame_kind_named(value) : std::nullopt;
+      return names.kind.has_value();
+    }
     if (name != kOutputDirOptionName) return apply_long(name, value);
     names.output_dir = value;
     return value != nullptr && *value != '\0';
@@ -155,13 +168,16 @@ int read_command_line(int argc, char** argv, Apply apply, ApplyLong apply_long, 
     names.inputs.assign(argv + first, argv + argc);
   }
   for (const char* input : names.inputs) {
-    if (!frame_kind_from_name(input)) return kUsageError;
+    if (frame_kind_from_name(input)) continue;
+    if (!names.kind) return kUsageError;
+    // No output name is derived from a name without a frame extension.
+    if (names.output_dir == nullptr && names.output == nullptr) return kUsageError;
   }
   return kCommandLineRead;
 }
 
-// The same for a program whose only long options are --help, --version and
-// --output-dir.
+// The same for a program whose only long options are --help, --version,
+// --output-dir and --kind.
 template <class Apply>
 int read_command_line(int argc, char** argv, Apply apply, FileNames& names) {
   return read_command_line(
@@ -175,16 +191,21 @@ int read_command_line(int argc, char** argv, Apply apply, FileNames& names) {
 // the output. A failed read of the input or write of the output is reported
 // and the incomplete output removed (status 1); a RunStop from `convert`
 // ends the run with its status, the incomplete output removed too.
-// Otherwise closes the output (putting it in place), then the input, warns
-// when the frame data read was incomplete, and reports a failed close of
-// the input (status 1).
+// Otherwise closes the output (putting it in place), warns when the plan's
+// content judge finds the input to be other than the run takes it for (a
+// file whose size the system does not give is read on to count it), then
+// when the frame data read was incomplete, closes the input and reports a
+// failed close (status 1).
 int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert);
 
 // Runs the jobs of a command line: the one frame, or, with an output folder,
 // every input in turn into the folder (which must be one: otherwise a
 // message and status 1 before any input is opened). A frame that fails is
-// reported and the others still run; an input whose output name an earlier
-// input already has is refused. Status 0 when every frame succeeded, else 1
+// reported and the others still run. Refused, with a message: an input whose
+// output name an earlier input already has (on Windows also but for letter
+// case), and an input whose output is another of the run's inputs (the same
+// file as the inputs were before the run; on Windows also the same name but
+// for letter case). Status 0 when every frame succeeded, else 1
 // (in the one-frame form, the job's own status). `plan` gives the wording,
 // the MacBinary setting, the suffix and the name rule; its names and frame
 // kind are set for each input.

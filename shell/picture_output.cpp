@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
+#include <string>
 #include <vector>
 
-#include "core/names.h"
+#include "core/texts.h"
 
 namespace framecast {
 
@@ -20,23 +20,28 @@ void write_encoded(Job& job, const Raster<Sample>& picture, PictureFormat format
   write_output(job.output, bytes.data(), bytes.size());
 }
 
-// The output names' extensions that choose JPEG.
-constexpr std::string_view kJpegExtensions[] = {".jpg", ".jpeg"};
 constexpr char kQualityHelp[] = "\t --quality=Q \t JPEG quality: %d to %d (default %d)\n";
 constexpr size_t kQualityHelpBytes = 80;
 constexpr int kDecimalBase = 10;
 
-bool names_jpeg(std::string_view name) {
-  for (std::string_view extension : kJpegExtensions) {
-    if (name.size() >= extension.size() &&
-        equal_ignoring_case(name.substr(name.size() - extension.size()), extension)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
+
+bool format_from_output_name(const char* program, const FileNames& names,
+                             std::span<const ExtensionFormat> table, PictureFormat& format) {
+  if (names.output_dir != nullptr || names.output == nullptr ||
+      std::string_view(names.output) == kStandardOutputName) {
+    return true;
+  }
+  const ExtensionFormat* row = find_extension_format(table, names.output);
+  if (row == nullptr) return true;
+  if (!row->format) {
+    const std::string unwritable(row->unwritable);
+    std::fprintf(stderr, kCannotWriteFormat, program, names.output, unwritable.c_str());
+    return false;
+  }
+  format = *row->format;
+  return true;
+}
 
 void write_picture_file(Job& job, const Picture& picture, PictureFormat format,
                         const Provenance& provenance, const EncodeOptions& options) {
@@ -61,10 +66,7 @@ bool parse_quality(const char* value, int16_t& quality) {
   return true;
 }
 
-bool settle_format(const FileNames& names, const FormatChoice& choice, PictureFormat& format) {
-  if (!choice.format_given && names.output != nullptr && names_jpeg(names.output)) {
-    format = PictureFormat::jpeg;
-  }
+bool quality_fits(const FormatChoice& choice, PictureFormat format) {
   return choice.quality == 0 || format == PictureFormat::jpeg;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "formats/picture_format.h"
@@ -22,13 +23,19 @@ void write_picture_file(Job& job, const Picture16& picture, PictureFormat format
 // Reads the value of --quality=Q: decimal digits only, 1 to 100.
 bool parse_quality(const char* value, int16_t& quality);
 
-// Settles the format once the command line is read: without --format, an
-// output name ending ".jpg" or ".jpeg" (in any case) chooses JPEG. False
-// (a usage error) for --quality with a format other than JPEG.
-bool settle_format(const FileNames& names, const FormatChoice& choice, PictureFormat& format);
+// False (a usage error) for --quality with a format other than JPEG, once
+// the format is settled (by --format or the output name's extension).
+bool quality_fits(const FormatChoice& choice, PictureFormat format);
 
 // The --help line of --quality, after the program's --format line.
 std::string quality_option_help();
+
+// The format of a one-frame run's named output (not "-") where --format is
+// not given: the one its extension chooses in `table`; otherwise `format`
+// stays. False, once "<program>: <output>: cannot write <format> pictures;
+// ..." is printed, for an extension of a format the program can't write.
+bool format_from_output_name(const char* program, const FileNames& names,
+                             std::span<const ExtensionFormat> table, PictureFormat& format);
 
 // What a picture file of the job records: `software`, the input's name
 // without its folders, the creation date of a valid MacBinary prefix, and

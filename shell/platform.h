@@ -120,6 +120,14 @@ bool is_absolute(const std::string& path);
 // system takes them for one.
 std::string resolved_directory(const std::string& directory);
 
+// True when the open file `fd` is the file `name` (a name without folders)
+// of the current directory itself, not one a link at that name leads to. On
+// Windows its final path must be that name's: wine opens a symbolic link's
+// target even when asked not to follow it, and reports no reparse point, but
+// the handle's final path then names the target. On POSIX always, since
+// open_without_following refuses a link.
+bool opened_here_as(int fd, const char* name);
+
 // The system's text for an error number.
 std::string error_text(int error);
 

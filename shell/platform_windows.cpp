@@ -342,10 +342,11 @@ bool is_absolute(const std::string& path) {
   return path.size() >= 2 && path[1] == ':';
 }
 
-std::string resolved_directory(const std::string& directory) {
-  HANDLE handle = CreateFileW(wide(directory).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::string();
+namespace {
+
+// The final path of an open file or folder, in upper case: one spelling for
+// names the file system takes as one. "" when the system gives none.
+std::string final_path_of(HANDLE handle) {
   std::vector<wchar_t> path(MAX_PATH);
   DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
                                            FILE_NAME_NORMALIZED);
@@ -354,11 +355,32 @@ std::string resolved_directory(const std::string& directory) {
     length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
                                        FILE_NAME_NORMALIZED);
   }
-  CloseHandle(handle);
   if (length == 0 || length >= path.size()) return std::string();
-  // One spelling for names the file system takes as one.
   CharUpperBuffW(path.data(), length);
   return utf8(path.data(), length);
+}
+
+}  // namespace
+
+std::string resolved_directory(const std::string& directory) {
+  HANDLE handle = CreateFileW(wide(directory).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::string();
+  std::string path = final_path_of(handle);
+  CloseHandle(handle);
+  return path;
+}
+
+bool opened_here_as(int fd, const char* name) {
+  HANDLE handle = handle_of(fd);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const std::string opened = final_path_of(handle);
+  std::string expected = resolved_directory(".");
+  if (opened.empty() || expected.empty()) return false;
+  if (expected.back() != '\\') expected += '\\';
+  std::wstring base = wide(name);
+  CharUpperBuffW(base.data(), static_cast<DWORD>(base.size()));
+  return opened == expected + utf8(base.data(), base.size());
 }
 
 std::string error_text(int error) {

@@ -6,9 +6,21 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <stdexcept>
 
+#include "core/macbinary.h"
+
 namespace framecast {
+
+namespace {
+
+// The MacBinary header of a made frame.
+constexpr char kMadeFrameName[] = "frame";
+constexpr char kMadeFrameType[] = "BINA";
+constexpr char kMadeFrameCreator[] = "????";
+
+}  // namespace
 
 namespace testing_support {
 
@@ -35,6 +47,17 @@ TempDir::~TempDir() {
 
 Bytes make_frame(const FrameSettings& frame, const std::function<uint8_t(int r, int k)>& sample) {
   Bytes bytes(static_cast<size_t>(frame_data_start(frame)), 0);
+  const size_t header = frame.mac_binary ? kMacBinaryPrefixBytes : 0;
+  if (frame.mac_binary) {
+    const std::span<uint8_t> prefix(bytes.data(), kMacBinaryPrefixBytes);
+    const int32_t fork = frame.frame_kind == FrameKind::img ? kImgFileBytes : kNvrFileBytes;
+    macbinary::put_header_fields(prefix, kMadeFrameName, kMadeFrameType, kMadeFrameCreator,
+                                 static_cast<uint32_t>(fork));
+    macbinary::put_header_crc(prefix);
+  }
+  if (frame.frame_kind == FrameKind::nvr) {
+    make_nvr_header(false, bytes.data() + header);
+  }
   for (int block = 0; block < kFrameBlocks; ++block) {
     for (int k = 0; k < kSensorRowBytes; ++k) bytes.push_back(sample(block - 1, k));
   }

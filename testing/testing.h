@@ -30,7 +30,9 @@ class TempDir {
 using Bytes = std::vector<uint8_t>;
 
 // A complete frame file whose sample at sensor row r (-1 for the block
-// before row 0), column k is sample(r, k).
+// before row 0), column k is sample(r, k): with a MacBinary header as its
+// prefix, an IMG header of zeros or the plain NVR header, so that the
+// converters' look at the content finds the kind and prefix of `frame`.
 Bytes make_frame(const FrameSettings& frame, const std::function<uint8_t(int r, int k)>& sample);
 
 void write_file(const std::string& path, const Bytes& bytes);

@@ -2,8 +2,10 @@
 
 Frames are built here byte by byte: an optional 128-byte MacBinary prefix,
 the container's header (5120 bytes for IMG, 128 for NVR) and 244 blocks of
-512 bytes of frame data. Prefix and header hold junk on purpose: no program
-may read them.
+512 bytes of frame data. Prefix and header hold junk on purpose, no
+conversion may read them, around what the programs' look at the content
+needs to see the kind the run assumes: the MacBinary header's required
+fields, and "NIVOR" at the start of an NVR header.
 
 The expected texts are returned as bytes, exactly as the programs must write
 them on the standard error stream; their wording comes from the golden files
@@ -55,8 +57,26 @@ def frame(kind="img", data=None, mac=False, seed=7):
     if data is None:
         data = flat(100)
     assert len(data) == FRAME_DATA_BYTES
-    prefix = junk(PREFIX_BYTES, seed + 1) if mac else b""
-    return prefix + junk(HEADER_BYTES[kind], seed) + data
+    prefix = macbinary_prefix(kind, seed + 1) if mac else b""
+    header = junk(HEADER_BYTES[kind], seed)
+    if kind == "nvr":
+        header = NVR_MAGIC + header[len(NVR_MAGIC):]
+    return prefix + header + data
+
+
+NVR_MAGIC = b"NIVOR"
+
+
+def macbinary_prefix(kind, seed):
+    """A MacBinary header of junk but for what makes it one: zero bytes 0,
+    74 and 82, a name length of 1 to 63, the data-fork length of a complete
+    file of `kind`, no CRC."""
+    prefix = bytearray(junk(PREFIX_BYTES, seed))
+    prefix[0] = prefix[74] = prefix[82] = 0
+    prefix[1] = 1 + prefix[1] % 63
+    prefix[83:87] = (HEADER_BYTES[kind] + FRAME_DATA_BYTES).to_bytes(4, "big")
+    prefix[124:126] = bytes(2)
+    return bytes(prefix)
 
 
 def low16(number):

@@ -20,8 +20,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from cli_expect import frame, noise  # noqa: E402
+from cli_expect import frame, junk, noise  # noqa: E402
 from cli_test import ProgramCase, program_path  # noqa: E402
+import golden  # noqa: E402
 
 try:
     from PIL import Image
@@ -160,23 +161,28 @@ class CreationDateTest(ProgramCase):
         dated = {".PNG": "29 Feb 1996 23:59:08 +0000", ".TIF": "1996:02:29 23:59:08",
                  ".PPM": "1996-02-29 23:59:08", ".PGM": "1996-02-29 23:59:08"}
         body = frame(data=noise(53))
-        cases = [  # label, file, options, dated
-            ("valid prefix", macbinary_header(MAC_SECONDS_1996_02_29) + body, ["-m"], True),
-            ("prefix, no -m", macbinary_header(MAC_SECONDS_1996_02_29) + body, [], False),
+        # The look at the content warns where the prefix and -m disagree.
+        use_m = golden.fill("posix-content-warning.txt", input="frame.img",
+                            content="IMG, MacBinary prefix", fix="use -m")
+        drop_m = golden.fill("posix-content-warning.txt", input="frame.img",
+                             content="IMG, no prefix", fix="drop -m")
+        cases = [  # label, file, options, dated, warnings
+            ("valid prefix", macbinary_header(MAC_SECONDS_1996_02_29) + body, ["-m"], True, b""),
+            ("prefix, no -m", macbinary_header(MAC_SECONDS_1996_02_29) + body, [], False, use_m),
             ("bad CRC", macbinary_header(MAC_SECONDS_1996_02_29, crc_ok=False) + body, ["-m"],
-             False),
-            ("junk prefix", frame(data=noise(53), mac=True), ["-m"], False),
-            ("no prefix", body, [], False),
+             False, drop_m),
+            ("junk prefix", junk(128, 54) + body, ["-m"], False, drop_m),
+            ("no prefix", body, [], False, b""),
         ]
         for program, pnm in (("huecast", "ppm"), ("greycast", "pgm")):
-            for label, content, options, has_date in cases:
+            for label, content, options, has_date, warnings in cases:
                 for form in ("png", "tiff", pnm):
                     with self.subTest(program=program, case=label, format=form):
                         self.new_dir()
                         self.put("frame.img", content)
                         proc = self.run_program(program, f"--format={form}", *options,
                                                 "frame.img")
-                        self.assertRun(proc, 0, b"")
+                        self.assertRun(proc, 0, warnings)
                         name = "frame" + EXTENSIONS[form]
                         expected = dated[name[-4:]] if has_date else None
                         self.assertEqual(self.recorded_date(name), expected)

@@ -127,6 +127,110 @@ def short_frame_warning(name, data, start, wording):
 
 
 # --------------------------------------------------------------------------
+# The look at an input's content: what the file holds, by the rules probecast
+# documents, set against the kind and prefix the run takes it for.
+
+PREFIX_SIZE = 128
+IMG_FILE_SIZE = 5120 + FRAME_DATA_SIZE
+NVR_FILE_SIZE = 128 + FRAME_DATA_SIZE
+NVR_MAGIC = b"NIVOR"
+
+
+def crc16_xmodem(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
+            crc &= 0xFFFF
+    return crc
+
+
+def macbinary_fork(data):
+    """The data-fork length of a valid MacBinary header at the file's start,
+    or None."""
+    if len(data) < PREFIX_SIZE or data[0] or data[74] or data[82]:
+        return None
+    if not 1 <= data[1] <= 63:
+        return None
+    fork = int.from_bytes(data[83:87], "big")
+    if fork not in (IMG_FILE_SIZE, NVR_FILE_SIZE):
+        return None
+    crc = int.from_bytes(data[124:126], "big")
+    if crc not in (0, crc16_xmodem(data[:124])):
+        return None
+    return fork
+
+
+PICTURE_SIGNATURES = (b"\xff\xd8\xff", b"\x89PNG\r\n\x1a\n", b"GIF87a", b"GIF89a",
+                      b"II\x2a\x00", b"MM\x00\x2a")
+
+
+def is_picture_file(data):
+    """A JPEG, PNG, GIF or TIFF file by its first bytes, or a BMP file that
+    gives its own size."""
+    if data.startswith(PICTURE_SIGNATURES):
+        return True
+    return data[:2] == b"BM" and len(data) >= 6 and int.from_bytes(data[2:6], "little") == len(data)
+
+
+def content_of(data, taken_as_img):
+    """(kind or None, prefix word) of a file, IMG by name only when the run
+    takes it as IMG."""
+    fork = macbinary_fork(data)
+    if data[:5] == NVR_MAGIC:
+        return NVR, "no prefix"
+    behind = data[PREFIX_SIZE:PREFIX_SIZE + 5]
+    cut_magic = fork == NVR_FILE_SIZE and len(behind) < 5 and NVR_MAGIC.startswith(behind)
+    if behind == NVR_MAGIC or cut_magic:
+        return NVR, "MacBinary prefix" if fork else "unrecognised 128-byte prefix"
+    if fork:
+        return (IMG if fork == IMG_FILE_SIZE else None), "MacBinary prefix"
+    if is_picture_file(data):
+        return None, "no prefix"
+    if len(data) in (IMG_FILE_SIZE, IMG_FILE_SIZE + PREFIX_SIZE):
+        return IMG, "no prefix"
+    if taken_as_img and len(data) >= 5120:
+        return IMG, "no prefix"
+    return None, "no prefix"
+
+
+def content_warning(name, data, kind, mac, wording):
+    """The warning line about an input whose content contradicts the run's
+    kind or -m, in the program's wording; "" when it agrees or the file has
+    fewer than 5 bytes."""
+    if len(data) < 5:
+        return ""
+    found, prefix = content_of(data, kind == IMG)
+    if found is None:
+        content = "unknown content, %d bytes" % len(data)
+        if prefix == "MacBinary prefix":
+            content += ", MacBinary prefix"
+        fix = "not a raw frame"
+    else:
+        content = ("IMG" if found == IMG else "NVR") + ", " + prefix
+        fixes = []
+        if found != kind:
+            fixes.append("use --kind=" + ("img" if found == IMG else "nvr"))
+        if prefix != "no prefix" and not mac:
+            fixes.append("use -m")
+        if prefix == "no prefix" and mac:
+            fixes.append("drop -m")
+        if not fixes:
+            return ""
+        fix = " and ".join(fixes)
+    return os.fsdecode(golden.fill(f"{wording}-content-warning.txt", input=name,
+                                   content=content, fix=fix))
+
+
+def input_warnings(name, data, kind, mac, wording):
+    """The warnings after a conversion: the content's, then the short
+    frame's."""
+    return (content_warning(name, data, kind, mac, wording)
+            + short_frame_warning(name, data, data_start(kind, mac), wording))
+
+
+# --------------------------------------------------------------------------
 # Bitmaps and the row expander
 
 def bmp_header(file_size, pixel_offset, width, height, bits, image_size,
@@ -262,8 +366,7 @@ def greycast(data, name, options):
         out = convert_small(data, kind, s["mac"], s["sharpen"])
     else:
         out = convert_full(data, kind, s["mac"], s["brightness"], s["sharpen"])
-    warn = short_frame_warning(name, data, data_start(kind, s["mac"]), "posix")
-    return out, 0, warn
+    return out, 0, input_warnings(name, data, kind, s["mac"], "posix")
 
 
 # --------------------------------------------------------------------------
@@ -294,7 +397,7 @@ def wrapcast(data, name, options):
     for _ in range(FRAME_DATA_SIZE // 1024):
         reader.read_into(buf, 1024)
         out += buf
-    return bytes(out), 0, short_frame_warning(name, data, start, "dos")
+    return bytes(out), 0, input_warnings(name, data, kind, s["mac"], "dos")
 
 
 # --------------------------------------------------------------------------
@@ -707,7 +810,7 @@ def huecast(data, name, options, demosaic="classic"):
             i += 3
         rows.append(bytes(out))
     bitmap = HUECAST_HEADER + expand_rows(rows)
-    return bitmap, 0, short_frame_warning(name, data, start, "posix")
+    return bitmap, 0, input_warnings(name, data, frame_kind(name), s["mac"], "posix")
 
 
 def _expand_top_down(rows, top):
@@ -742,7 +845,7 @@ def huecast16(data, name, options, demosaic="classic"):
     samples = [within_one_step(d, e) for drow, erow in zip(deep, shallow)
                for d, e in zip(drow, erow)]
     return (struct.pack(">%dH" % len(samples), *samples), 0,
-            short_frame_warning(name, data, start, "posix"))
+            input_warnings(name, data, frame_kind(name), s["mac"], "posix"))
 
 
 PROGRAMS = {"greycast": greycast, "wrapcast": wrapcast, "huecast": huecast,

@@ -144,7 +144,7 @@ class PhotoMetadataTest(ProgramCase):
         self.assertEqual(str(tags["XMP-framecast:LowLevel"]), "200")
         self.assertEqual(str(tags["XMP-framecast:HighLevel"]), options["-h"])
         self.assertEqual(str(tags["XMP-framecast:Brightness"]), "10")
-        self.assertRun(self.run_program("greycast", "-s", "-B-20", "--format=jpeg", "a.img",
+        self.assertRun(self.run_program("greycast", "-m", "-s", "-B-20", "--format=jpeg", "a.img",
                                         "g.jpg"), 0, b"")
         grey = exiftool(self.path("g.jpg"), "-XMP-framecast:all")
         # exiftool's JSON gives "true" and "false" as booleans.
@@ -162,8 +162,9 @@ class PhotoMetadataTest(ProgramCase):
                 with self.subTest(case=label, format=form):
                     self.new_dir()
                     self.put("f.img", content)
-                    self.assertRun(self.run_program("huecast", *options, f"--format={form}",
-                                                    "f.img"), 0, b"")
+                    # A spoilt prefix draws the content warning; the file is made.
+                    self.assertSucceeds(self.run_program("huecast", *options, f"--format={form}",
+                                                         "f.img"))
                     path = self.path("f" + extension)
                     self.check_accepted(path, extension == ".TIF")
                     tags = exiftool(path)

@@ -4,7 +4,7 @@
 # are left in sample/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install_deps.sh
+tools/install_deps.sh --for=demo
 cmake --preset default >/dev/null
 cmake --build --preset default
 bin=build/default

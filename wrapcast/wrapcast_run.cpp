@@ -5,6 +5,7 @@
 
 #include "core/buffer.h"
 #include "core/texts.h"
+#include "probecast/content_check.h"
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
 #include "wrapcast/rewrap.h"
@@ -82,6 +83,7 @@ int run(int argc, char** argv) {
   if (command_line != kCommandLineRead) return usage(program);
 
   JobPlan plan{Wording::dos, settings.frame, nullptr, nullptr, ".NVR", same_name};
+  plan.content_judge = &probecast::kContentJudge;
   return run_jobs(plan, names, [&](Job& job) {
     // Each frame's state is its own, zero at the start as a run's only
     // frame's is: a short frame's missing bytes must not come from the frame

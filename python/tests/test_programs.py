@@ -34,8 +34,11 @@ def warnings_text(caught):
 
 
 def program_warnings(stderr):
+    """The programs' short-frame warnings, which the module gives too; their
+    look at the content against the command line's kind and -m is the
+    command line's alone."""
     return "".join(line + "\n" for line in stderr.decode("latin-1").splitlines()
-                   if ": warning: " in line)
+                   if ": warning: frame data holds " in line)
 
 
 @pytest.mark.parametrize("fmt", ["bmp", "png", "jpeg"])

@@ -1,0 +1,421 @@
+#!/usr/bin/env python3
+"""What the converters make of the inputs and output names they are given.
+
+- The look at each input's content: one warning line when the content
+  contradicts the kind or prefix the run assumes, before the short-frame
+  warning, and the conversion as without it.
+- --kind=img|nvr: a pipe or a misnamed file read as the kind named.
+- The output name's extension choosing the format where --format is not
+  given, each picture read back by an independent reader.
+- A folder run that would write over one of its own inputs: refused first.
+- On Windows (FRAMECAST_EMULATOR, wine): folder-run outputs equal but for
+  letter case, and huecast's work file through a symbolic link.
+
+The programs come from HUECAST, GREYCAST and WRAPCAST, run through
+FRAMECAST_EMULATOR when it is set.
+"""
+
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import golden  # noqa: E402
+from cli_expect import (  # noqa: E402
+    ASSERT_WORK_FILE, FRAME_DATA_BYTES, NVR_BYTES, frame, macbinary_prefix, noise, same_file,
+    short_frame_warning, usage)
+
+try:
+    from PIL import Image
+except ImportError:  # the picture cases then fail: Pillow is the reader
+    Image = None
+
+EMULATOR = [os.environ["FRAMECAST_EMULATOR"]] if os.environ.get("FRAMECAST_EMULATOR") else []
+ON_WINDOWS = bool(EMULATOR)
+WORDING = {"huecast": "posix", "greycast": "posix", "wrapcast": "dos"}
+HANG_GUARD_SECONDS = 120
+
+IMG = frame("img", noise(61))
+NVR = frame("nvr", noise(61))
+MAC_IMG = frame("img", noise(61), mac=True)
+MAC_NVR = frame("nvr", noise(61), mac=True)
+# Pictures renamed: a small JPEG, one larger than a frame file, and a bitmap
+# as the converters write it.
+JPEG = bytes.fromhex("ffd8ffe000104a46494600010100000100010000ffdb004300") + bytes(300)
+BIG_JPEG = JPEG + noise(64) + noise(65)
+BITMAP = b"BM" + (541554).to_bytes(4, "little") + (noise(66) * 5)[:541548]
+
+
+def program_file(program):
+    path = os.environ.get(program.upper())
+    return os.path.abspath(path) if path and os.path.isfile(path) else None
+
+
+def content_warning(program, name, content, fix):
+    return golden.fill(f"{WORDING[program]}-content-warning.txt", input=name, content=content,
+                       fix=fix)
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self._root = tempfile.TemporaryDirectory(prefix="inputs_test.")
+        self.addCleanup(self._root.cleanup)
+        self.root = os.path.realpath(self._root.name)
+        self._dirs = 0
+        self.new_dir()
+
+    def new_dir(self):
+        self._dirs += 1
+        self.dir = os.path.join(self.root, f"case{self._dirs}")
+        os.mkdir(self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def put(self, name, content):
+        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
+        with open(self.path(name), "wb") as f:
+            f.write(content)
+
+    def get(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_program(self, program, *args, stdin=None):
+        path = program_file(program)
+        if path is None:
+            self.skipTest(f"{program} is not built")
+        streams = {"input": stdin} if stdin is not None else {"stdin": subprocess.DEVNULL}
+        return subprocess.run([*EMULATOR, path, *args], cwd=self.dir, capture_output=True,
+                              timeout=HANG_GUARD_SECONDS, **streams)
+
+    def assertRun(self, proc, status, stderr):
+        self.assertEqual(proc.stderr, stderr, f"stderr of {proc.args[len(EMULATOR) + 1:]!r}")
+        self.assertEqual(proc.returncode, status, f"status of {proc.args[len(EMULATOR) + 1:]!r}")
+
+
+@unittest.skipIf(ON_WINDOWS, "the POSIX forms: pipes, links")
+class ContentWarningTest(Case):
+    # label, file, name, options, warning (content, fix) or None, frame data
+    # bytes held as the run reads the file (None: a whole frame)
+    CASES = [
+        ("agrees: IMG", IMG, "f.img", [], None, None),
+        ("agrees: NVR", NVR, "f.NVR", [], None, None),
+        ("agrees: IMG, prefix, -m", MAC_IMG, "f.img", ["-m"], None, None),
+        ("agrees: NVR, prefix, -m", MAC_NVR, "f.nvr", ["-m"], None, None),
+        ("prefix without -m", MAC_IMG, "f.img", [], ("IMG, MacBinary prefix", "use -m"),
+         FRAME_DATA_BYTES),
+        ("-m without prefix", IMG, "f.img", ["-m"], ("IMG, no prefix", "drop -m"),
+         FRAME_DATA_BYTES - 128),
+        ("NVR named .img", NVR, "f.img", [], ("NVR, no prefix", "use --kind=nvr"),
+         NVR_BYTES - 5120),
+        ("IMG named .nvr", IMG, "f.nvr", [], ("IMG, no prefix", "use --kind=img"), None),
+        ("NVR with prefix named .img, no -m", MAC_NVR, "f.img", [],
+         ("NVR, MacBinary prefix", "use --kind=nvr and use -m"), NVR_BYTES + 128 - 5120),
+        ("--kind wrong for the content", NVR, "f.dat", ["--kind=img"],
+         ("NVR, no prefix", "use --kind=nvr"), NVR_BYTES - 5120),
+        ("--kind right for a misnamed file", NVR, "f.img", ["--kind=nvr"], None, None),
+        ("a JPEG renamed", JPEG, "photo.img", [],
+         (f"unknown content, {len(JPEG)} bytes", "not a raw frame"), 0),
+        ("a large JPEG renamed", BIG_JPEG, "photo.img", [],
+         (f"unknown content, {len(BIG_JPEG)} bytes", "not a raw frame"), None),
+        ("a bitmap renamed", BITMAP, "picture.nvr", [],
+         (f"unknown content, {len(BITMAP)} bytes", "not a raw frame"), None),
+        ("truncated IMG: no judgement but the short frame's", IMG[:60000], "f.img", [], None,
+         60000 - 5120),
+        ("empty: too short to judge", b"", "f.img", [], None, 0),
+        ("four bytes: too short to judge", b"NIVO", "f.nvr", [], None, 0),
+    ]
+
+    def test_table(self):
+        for label, content, name, options, warning, held in self.CASES:
+            for program in ("huecast", "greycast", "wrapcast"):
+                with self.subTest(label, program=program):
+                    self.new_dir()
+                    self.put(name, content)
+                    proc = self.run_program(program, *options, name, "out")
+                    expected = b"" if warning is None else content_warning(program, name,
+                                                                           *warning)
+                    if held is not None and held < FRAME_DATA_BYTES:
+                        expected += short_frame_warning(program, name, held)
+                    self.assertRun(proc, 0, expected)
+
+    def test_conversion_unchanged(self):
+        # The same frame data read the same way with and without a warning.
+        frame_data = noise(62)
+        quiet = frame("img", frame_data, mac=True)
+        # The same bytes as an IMG file of 130176 bytes without a header
+        # that says MacBinary: the run with -m warns and converts alike.
+        warned = bytes(128) + quiet[128:]
+        for program in ("huecast", "greycast", "wrapcast"):
+            with self.subTest(program=program):
+                self.new_dir()
+                self.put("a.img", quiet)
+                self.put("b.img", warned)
+                self.assertRun(self.run_program(program, "-m", "a.img", "a.out"), 0, b"")
+                self.assertRun(self.run_program(program, "-m", "b.img", "b.out"), 0,
+                               content_warning(program, "b.img", "IMG, no prefix", "drop -m"))
+                self.assertEqual(self.get("a.out"), self.get("b.out"))
+
+    def test_pipe(self):
+        # A pipe's size is counted by reading on, as far as the rules need.
+        cases = [  # content, kind, warning
+            (IMG, "img", None),
+            (IMG, "nvr", ("IMG, no prefix", "use --kind=img")),
+            (NVR, "img", ("NVR, no prefix", "use --kind=nvr")),
+            (IMG + noise(63)[:5000], "nvr", ("unknown content, more than 130176 bytes",
+                                            "not a raw frame")),
+        ]
+        for content, kind, warning in cases:
+            for program in ("greycast", "wrapcast"):
+                with self.subTest(kind=kind, size=len(content), program=program):
+                    self.new_dir()
+                    proc = self.run_program(program, f"--kind={kind}", "/dev/stdin", "out",
+                                            stdin=content)
+                    expected = b"" if warning is None else content_warning(
+                        program, "/dev/stdin", *warning)
+                    if kind == "img" and content is NVR:
+                        expected += short_frame_warning(program, "/dev/stdin",
+                                                        NVR_BYTES - 5120)
+                    self.assertRun(proc, 0, expected)
+
+
+@unittest.skipIf(ON_WINDOWS, "pipes are POSIX's")
+class KindOptionTest(Case):
+    def test_pipe_and_misnamed_file_convert_as_the_kind(self):
+        for program, extension in (("huecast", ".bmp"), ("greycast", ".bmp"),
+                                   ("wrapcast", ".nvr")):
+            for kind, content in (("img", MAC_IMG), ("nvr", MAC_NVR)):
+                with self.subTest(program=program, kind=kind):
+                    self.new_dir()
+                    self.put("proper." + kind, content)
+                    self.put("misnamed.raw", content)
+                    self.assertRun(self.run_program(program, "-m", "proper." + kind,
+                                                    "a" + extension), 0, b"")
+                    self.assertRun(self.run_program(program, "-m", f"--kind={kind}",
+                                                    "/dev/stdin", "b" + extension,
+                                                    stdin=content), 0, b"")
+                    self.assertRun(self.run_program(program, f"--kind={kind}", "-m",
+                                                    "misnamed.raw", "c" + extension), 0, b"")
+                    self.assertEqual(self.get("b" + extension), self.get("a" + extension))
+                    self.assertEqual(self.get("c" + extension), self.get("a" + extension))
+
+    def test_kind_wins_over_the_name(self):
+        self.put("f.img", NVR)
+        self.assertRun(self.run_program("greycast", "--kind=nvr", "f.img", "a.bmp"), 0, b"")
+        self.put("f.nvr", NVR)
+        self.assertRun(self.run_program("greycast", "f.nvr", "b.bmp"), 0, b"")
+        self.assertEqual(self.get("a.bmp"), self.get("b.bmp"))
+
+    def test_usage_errors(self):
+        cases = [
+            ["--kind=img", "frame.dat"],  # no name derived from a name without a kind
+            ["--kind=bmp", "frame.img"],
+            ["--kind=IMG", "frame.img"],
+            ["--kind", "frame.img"],
+            ["--kind=", "frame.img"],
+            ["--kind=img", "-", "out.bmp"],  # a lone "-" is still an unknown option
+            ["frame.dat", "out.bmp"],  # without --kind the name must say the kind
+        ]
+        for args in cases:
+            for program in ("huecast", "greycast", "wrapcast"):
+                with self.subTest(args=args, program=program):
+                    self.new_dir()
+                    self.put("frame.dat", IMG)
+                    self.put("frame.img", IMG)
+                    path = program_file(program)
+                    proc = self.run_program(program, *args)
+                    self.assertRun(proc, 1, usage(program, path))
+                    self.assertEqual(sorted(os.listdir(self.dir)), ["frame.dat", "frame.img"])
+
+    def test_folder_names(self):
+        for program, suffix in (("huecast", ".BMP"), ("greycast", ".PNG"), ("wrapcast", ".NVR")):
+            with self.subTest(program=program):
+                self.new_dir()
+                self.put("in/frame.dat", NVR)
+                self.put("in/b.nvr", NVR)
+                self.put("in/c", NVR)
+                os.mkdir(self.path("out"))
+                options = ["--format=png"] if program == "greycast" else []
+                proc = self.run_program(program, *options, "--kind=nvr", "--output-dir=out",
+                                        "in/frame.dat", "in/b.nvr", "in/c")
+                self.assertRun(proc, 0, b"")
+                self.assertEqual(sorted(os.listdir(self.path("out"))),
+                                 sorted(["frame.dat" + suffix, "b" + suffix, "c" + suffix]))
+
+
+def picture_format(data):
+    """The format of a picture file as Pillow (or, for PNM, its magic) reads
+    it: "BMP", "PNG", "TIFF", "PPM", "PGM"."""
+    if data[:2] in (b"P5", b"P6"):
+        return {b"P5": "PGM", b"P6": "PPM"}[data[:2]]
+    with Image.open(io.BytesIO(data)) as image:
+        image.load()
+        return image.format
+
+
+class ExtensionFormatTest(Case):
+    # output name, huecast's format, greycast's (a string: the refusal's
+    # format name)
+    CASES = [
+        ("out.bmp", "BMP", "BMP"),
+        ("out.png", "PNG", "PNG"),
+        ("OUT.Png", "PNG", "PNG"),
+        ("out.ppm", "PPM", ("PPM",)),
+        ("out.pgm", ("PGM",), "PGM"),
+        ("out.pnm", "PPM", "PGM"),
+        ("out.tif", "TIFF", "TIFF"),
+        ("out.TIFF", "TIFF", "TIFF"),
+        ("out.jpg", "JPEG", "JPEG"),
+        ("out.JPEG", "JPEG", "JPEG"),
+        ("out.dat", "BMP", "BMP"),
+        ("out", "BMP", "BMP"),
+        ("out.png.bak", "BMP", "BMP"),
+    ]
+
+    def setUp(self):
+        super().setUp()
+        if Image is None:
+            self.skipTest("Pillow is not installed")
+
+    def test_table(self):
+        for output, *formats in self.CASES:
+            for program, expected in zip(("huecast", "greycast"), formats):
+                with self.subTest(output=output, program=program):
+                    self.new_dir()
+                    self.put("f.img", IMG)
+                    proc = self.run_program(program, "f.img", output)
+                    if isinstance(expected, tuple):
+                        self.assertRun(proc, 1, golden.fill("cannot-write-format.txt",
+                                                            program=program, output=output,
+                                                            format=expected[0]))
+                        self.assertEqual(os.listdir(self.dir), ["f.img"])
+                        continue
+                    self.assertRun(proc, 0, b"")
+                    self.assertEqual(picture_format(self.get(output)), expected)
+
+    def test_format_option_wins(self):
+        for args, expected in ((["--format=bmp", "f.img", "o.png"], "BMP"),
+                               (["--format=tiff16", "f.img", "o.png"], "TIFF"),
+                               (["--format=png", "f.img", "o.jpg"], "PNG")):
+            with self.subTest(args=args):
+                self.new_dir()
+                self.put("f.img", IMG)
+                self.assertRun(self.run_program("huecast", *args), 0, b"")
+                self.assertEqual(picture_format(self.get(args[-1])), expected)
+
+    def test_derived_folder_and_standard_output_keep_the_format_option(self):
+        self.put("f.img", IMG)
+        self.assertRun(self.run_program("greycast", "f.img"), 0, b"")
+        self.assertEqual(picture_format(self.get("f.BMP")), "BMP")
+        os.mkdir(self.path("out.png"))
+        self.assertRun(self.run_program("greycast", "--output-dir=out.png", "f.img"), 0, b"")
+        self.assertEqual(picture_format(self.get("out.png/f.BMP")), "BMP")
+        if not ON_WINDOWS:
+            proc = subprocess.run([program_file("huecast"), "f.img", "-"], cwd=self.dir,
+                                  capture_output=True, timeout=HANG_GUARD_SECONDS)
+            self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+            self.assertEqual(picture_format(proc.stdout), "BMP")
+
+
+class OutputIsInputTest(Case):
+    def refusal(self, program, input_name, output, other):
+        return golden.fill(f"{WORDING[program]}-output-is-input.txt", input=input_name,
+                           output=output, other=other)
+
+    def test_a_later_input_is_not_written_over(self):
+        # The issue's run: D/a.NVR would be written from a.img, then read.
+        self.put("a.img", IMG)
+        self.put("D/a.NVR", NVR)
+        proc = self.run_program("wrapcast", "--output-dir=D", "a.img", "D/a.NVR")
+        self.assertRun(proc, 1, self.refusal("wrapcast", "a.img", "D/a.NVR", "D/a.NVR")
+                       + same_file("wrapcast", "D/a.NVR", "D/a.NVR"))
+        self.assertEqual(self.get("D/a.NVR"), NVR)
+        self.assertEqual(os.listdir(self.path("D")), ["a.NVR"])
+
+    def test_by_name_and_by_file(self):
+        # program, inputs, files to make, links {name: target}, refused
+        # (input, output, other), outputs expected in D
+        cases = [
+            ("huecast", ["--kind=img", "a.img", "D/a.BMP"], {"a.img": IMG, "D/a.BMP": IMG},
+             {}, ("a.img", "D/a.BMP", "D/a.BMP"), ["a.BMP", "a.BMP.BMP"]),
+            ("greycast", ["a.img", "x.img"], {"a.img": IMG, "x.img": NVR},
+             {"D/a.BMP": "../x.img"}, ("a.img", "D/a.BMP", "x.img"), ["a.BMP", "x.BMP"]),
+            ("wrapcast", ["b/a.img", "c/x.img"], {"b/a.img": IMG, "c/x.img": MAC_IMG},
+             {"D/a.NVR": "../c/x.img"}, ("b/a.img", "D/a.NVR", "c/x.img"), ["a.NVR", "x.NVR"]),
+        ]
+        for program, args, files, links, refused, outputs in cases:
+            with self.subTest(program=program, args=args):
+                self.new_dir()
+                os.mkdir(self.path("D"))
+                for name, content in files.items():
+                    self.put(name, content)
+                for name, target in links.items():
+                    os.symlink(target, self.path(name))
+                proc = self.run_program(program, "--output-dir=D", *args)
+                self.assertEqual(proc.returncode, 1)
+                self.assertIn(self.refusal(program, *refused), proc.stderr)
+                for name, content in files.items():
+                    self.assertEqual(self.get(name), content, name)
+                self.assertEqual(sorted(os.listdir(self.path("D"))), outputs)
+
+    def test_hard_link(self):
+        if ON_WINDOWS:
+            self.skipTest("hard links made on the POSIX side")
+        self.put("x.img", NVR)
+        os.mkdir(self.path("D"))
+        os.link(self.path("x.img"), self.path("D/a.BMP"))
+        self.put("a.img", IMG)
+        proc = self.run_program("greycast", "--output-dir=D", "a.img", "x.img")
+        self.assertRun(proc, 1, self.refusal("greycast", "a.img", "D/a.BMP", "x.img")
+                       + content_warning("greycast", "x.img", "NVR, no prefix",
+                                         "use --kind=nvr")
+                       + short_frame_warning("greycast", "x.img", NVR_BYTES - 5120))
+        self.assertEqual(self.get("D/a.BMP"), NVR)
+
+
+@unittest.skipUnless(ON_WINDOWS, "Windows' names and links")
+class WindowsTest(Case):
+    def test_outputs_equal_but_for_case(self):
+        for program in ("huecast", "greycast"):
+            with self.subTest(program=program):
+                self.new_dir()
+                self.put("x/a.img", IMG)
+                self.put("y/A.img", NVR)
+                os.mkdir(self.path("out"))
+                proc = self.run_program(program, "--output-dir=out", "x/a.img", "y/A.img")
+                self.assertRun(proc, 1, golden.fill("posix-same-output.txt", input="y/A.img",
+                                                    output="out/A.BMP", earlier="x/a.img"))
+                self.assertEqual(os.listdir(self.path("out")), ["a.BMP"])
+                self.put("z/a.img", IMG)
+                self.assertRun(self.run_program(program, "z/a.img", "alone.bmp"), 0, b"")
+                self.assertEqual(self.get("out/a.BMP"), self.get("alone.bmp"))
+
+    def test_output_named_as_an_input_but_for_case(self):
+        self.put("a.img", IMG)
+        self.put("D/A.bmp", NVR)
+        proc = self.run_program("greycast", "--kind=img", "--output-dir=D", "a.img", "D/A.bmp")
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(golden.fill("posix-output-is-input.txt", input="a.img",
+                                  output="D/a.BMP", other="D/A.bmp"), proc.stderr)
+        self.assertEqual(self.get("D/A.bmp"), NVR)
+
+    def test_work_file_through_a_link(self):
+        self.put("a.img", IMG)
+        self.put("target.txt", b"precious")
+        os.symlink("target.txt", self.path("huecast.000"))
+        proc = self.run_program("huecast", "a.img", "out.bmp")
+        self.assertRegex(proc.stderr, b"\\A" + ASSERT_WORK_FILE + b"\\Z")
+        self.assertEqual(proc.returncode, 3)
+        self.assertEqual(self.get("target.txt"), b"precious")
+        self.assertFalse(os.path.exists(self.path("out.bmp")))
+
+
+if __name__ == "__main__":
+    if not any(program_file(p) for p in ("huecast", "greycast", "wrapcast")):
+        sys.exit("inputs_test.py: set HUECAST, GREYCAST and WRAPCAST to the built programs")
+    unittest.main(verbosity=2)
