@@ -3,8 +3,8 @@
 #include <span>
 
 #include "core/bitmap.h"
-#include "formats/jpeg_file.h"
 #include "core/names.h"
+#include "formats/jpeg_file.h"
 #include "formats/png_file.h"
 #include "formats/pnm_file.h"
 #include "formats/tiff_file.h"
