@@ -298,8 +298,10 @@ typedef struct fc_file_settings {
    * NULL (NULL). With a name, a PNG, TIFF, JPEG or PNM file records what the
    * program's does for that input: the program and version, the name, the
    * creation date of a valid MacBinary prefix and the command line that
-   * makes the same picture from it. Without one it records the program and
-   * the prefix's date only. A BMP file records nothing. */
+   * makes the same picture from it (as a run that derives its output name
+   * records it: the format and options, then the name). Without one it
+   * records the program and the prefix's date only. A BMP file records
+   * nothing. */
   const char* source_name;
   /* How the factors were chosen, as a colour file's XMP records it
    * (framecast:Balance): FC_BALANCE_GIVEN (as given), FC_BALANCE_AUTO

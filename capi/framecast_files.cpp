@@ -206,12 +206,12 @@ fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour
     ColourRun run;
     if (fc_status st = run_colour(file, file_bytes, s, sixteen, run); st != FC_OK) return st;
     huecast::Settings used = colour_settings_of(s);
-    used.format = format;
-    Provenance provenance = provenance_of(huecast::kSoftware, file, file_bytes, s.frame,
-                                          o.source_name, [&](const std::string& source) {
-                                            return huecast::reproducing_command(
-                                                used, run.result.low, run.result.high, source);
-                                          });
+    used.format = format;  // the recorded line names it
+    Provenance provenance = provenance_of(
+        huecast::kSoftware, file, file_bytes, s.frame, o.source_name,
+        [&](const std::string& source) {
+          return huecast::reproducing_command(used, run.result.low, run.result.high, source);
+        });
     provenance.settings =
         huecast::recorded_settings(used, run.result.low, run.result.high, balance_of(o));
     std::vector<uint8_t> bytes;
@@ -244,7 +244,7 @@ fc_status fc_grey_file(const uint8_t* file, size_t file_bytes, const fc_grey_set
     Picture picture;
     const int32_t held = run_grey(file, file_bytes, s, picture);
     greycast::Settings used = grey_settings_of(s);
-    used.format = format;
+    used.format = format;  // the recorded line names it
     Provenance provenance = provenance_of(
         greycast::kSoftware, file, file_bytes, s.frame, o.source_name,
         [&](const std::string& source) { return greycast::reproducing_command(used, source); });

@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "capi/framecast.h"
 #include "core/frame_file.h"
+#include "core/names.h"
 #include "testing/testing.h"
 
 using namespace framecast;
@@ -23,6 +26,8 @@ using testing_support::Bytes;
 constexpr int kCannotRun = -1;
 constexpr int kExecFailed = 127;
 constexpr const char* kOutputName = "out.bin";
+// The extension of the derived name of the PNG cases.
+constexpr const char* kDerivedPictureExtension = "PNG";
 constexpr const char* kStderrName = "stderr.txt";
 constexpr const char* kStdoutName = "stdout.txt";
 
@@ -272,9 +277,21 @@ TEST(CapiPrograms, WriteTheSameFiles) {
     std::vector<std::string> args = c.options;
     if (c.mac_binary) args.push_back("-m");
     args.push_back(c.input_name);
-    args.push_back(kOutputName);
+    // A picture file records its output's name when the command line gives
+    // one, and the call's none: such a file is compared under the name the
+    // program derives (the input's stem and the format's extension).
+    const bool records = std::find_if(c.options.begin(), c.options.end(), [](const auto& o) {
+                           return o.rfind("--format=", 0) == 0 && o != "--format=bmp";
+                         }) != c.options.end();
+    std::string output = kOutputName;
+    if (records) {
+      const std::string stem(c.input_name, std::strlen(c.input_name) - kFrameExtensionChars);
+      output = stem + "." + kDerivedPictureExtension;
+    } else {
+      args.push_back(kOutputName);
+    }
     ASSERT_EQ(run_program(c.program, args, dir.path("")), 0);
-    EXPECT_EQ(testing_support::read_file(dir.path(kOutputName)), ours);
+    EXPECT_EQ(testing_support::read_file(dir.path(output)), ours);
 
     // The program warns of a short frame with the count the call gave, in
     // the words of fc_short_frame_warning and its own line end (wrapcast's

@@ -1,18 +1,18 @@
 # Packages with CPack: on Linux a .deb for Debian and Ubuntu (the programs
 # in /usr/bin, the manual pages gzipped in /usr/share/man/man1, the
 # copyright file and changelog in /usr/share/doc/framecast, the Python
-# module in /usr/lib/python3/dist-packages), on Windows a
-# .zip (the four programs, the README and the manual pages as text).
+# module in /usr/lib/python3/dist-packages), on Windows a .zip (the four
+# programs, the README, the LICENSE and the manual pages as text).
 #
 #   cpack --preset deb        (from the default build)
 #   cpack --preset zip        (from the windows build)
 
-set(FRAMECAST_MAINTAINER "framecast developers <framecast@example.org>"
+set(FRAMECAST_MAINTAINER "framecast authors <framecast@example.org>"
     CACHE STRING "The packages' maintainer")
 
 set(CPACK_PACKAGE_NAME framecast)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "framecast developers")
+set(CPACK_PACKAGE_VENDOR "framecast authors")
 set(CPACK_PACKAGE_CONTACT ${FRAMECAST_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "converters for raw frames of an old single-chip colour camera sensor")
@@ -29,7 +29,7 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(framecast_zip_name framecast-${PROJECT_VERSION}-win64)
   set(CPACK_PACKAGE_FILE_NAME ${framecast_zip_name})
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -51,6 +51,14 @@ else()
   # manual pages are gzipped in the staging tree (package_tree.cmake).
   set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
   string(TIMESTAMP FRAMECAST_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  # The copyright file holds the licence's terms from LICENSE, from the
+  # permission on, in its own layout: each line indented, a blank line as ".".
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  string(FIND "${licence}" "Permission" terms_start)
+  string(SUBSTRING "${licence}" ${terms_start} -1 terms)
+  string(STRIP "${terms}" terms)
+  string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+  string(REPLACE "\n" "\n " FRAMECAST_LICENSE_TERMS " ${terms}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog

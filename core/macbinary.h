@@ -92,6 +92,16 @@ inline constexpr CreationTime calendar_time(uint32_t seconds) {
   return t;
 }
 
+// A header date that was never set.
+inline constexpr uint32_t kUnsetDate = 0;
+
+// The creation date a header records, if it was set.
+inline std::optional<CreationTime> recorded_creation_time(Header header) {
+  const uint32_t seconds = get_be32(&header[kCreationDate]);
+  if (seconds == kUnsetDate) return std::nullopt;
+  return calendar_time(seconds);
+}
+
 // The dates a header holds, as calendar dates and times.
 inline CreationTime creation_time(Header header) {
   return calendar_time(get_be32(&header[kCreationDate]));
@@ -178,14 +188,11 @@ inline void put_header_crc(std::span<uint8_t> header) {
 }
 
 // The creation date of the prefix that starts `file` when `mac_binary` says
-// there is one and it is a valid header whose date is set (not 0); none
-// otherwise.
+// there is one, it is a valid header and its date is set; none otherwise.
 inline std::optional<CreationTime> prefix_creation_time(std::span<const uint8_t> file,
                                                         bool mac_binary) {
-  if (!mac_binary || check_header(file) != HeaderCheck::ok || get_be32(&file[kCreationDate]) == 0) {
-    return std::nullopt;
-  }
-  return creation_time(file.first<kMacBinaryPrefixBytes>());
+  if (!mac_binary || check_header(file) != HeaderCheck::ok) return std::nullopt;
+  return recorded_creation_time(file.first<kMacBinaryPrefixBytes>());
 }
 
 }  // namespace macbinary

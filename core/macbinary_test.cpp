@@ -125,6 +125,19 @@ TEST(PrefixCreationTime, OnlyASetDateOfAValidHeader) {
   }
 }
 
+// A creation date of 0 was never set: nothing is recorded from it. The
+// first second after it is a date like any other.
+TEST(HeaderDates, UnsetCreationDateRecordsNone) {
+  std::array<uint8_t, 128> header{};
+  header.fill(0xEE);
+  put_be32(&header[kCreationDate], kUnsetDate);
+  EXPECT_FALSE(recorded_creation_time(header).has_value());
+  put_be32(&header[kCreationDate], 1);
+  const std::optional<CreationTime> first = recorded_creation_time(header);
+  ASSERT_TRUE(first.has_value());
+  expect_time(*first, {1904, 1, 1, 0, 0, 1}, 1);
+}
+
 }  // namespace
 }  // namespace macbinary
 

@@ -1,6 +1,9 @@
 #include "core/names.h"
 
+#include <cstdint>
 #include <cstdio>
+
+#include "core/utf8.h"
 
 namespace framecast {
 
@@ -21,19 +24,33 @@ bool ends_with_ignoring_case(std::string_view name, std::string_view suffix) {
          equal_ignoring_case(name.substr(name.size() - suffix.size()), suffix);
 }
 
-bool is_control(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
+// The character at `at` of a name: its bytes, and whether a message shows
+// them escaped (a control character, or a byte that is not part of
+// well-formed UTF-8, which counts as a character of its own).
+struct NameChar {
+  size_t length;
+  bool escaped;
+};
+
+NameChar char_at(std::string_view name, size_t at) {
+  const size_t length = utf8_sequence_at(name, at);
+  if (length == 0) return {1, true};
+  if (length == 1) return {1, is_c0_control(static_cast<uint8_t>(name[at]))};
+  return {length, is_c1_control(name.substr(at, length))};
 }
 
-bool has_control(std::string_view text) {
-  for (unsigned char c : text) {
-    if (is_control(c)) return true;
+bool displays_as_itself(std::string_view name) {
+  for (size_t i = 0; i < name.size();) {
+    const NameChar c = char_at(name, i);
+    if (c.escaped) return false;
+    i += c.length;
   }
-  return false;
+  return true;
 }
 
-// The escape of a control character, the same in the report as in $'...'.
-std::string control_escape(unsigned char c) {
+// The escape of one byte that a message does not show, the same in a
+// message as in $'...'.
+std::string byte_escape(unsigned char c) {
   if (c == '\t') return "\\t";
   if (c == '\n') return "\\n";
   char escape[8];
@@ -41,10 +58,60 @@ std::string control_escape(unsigned char c) {
   return escape;
 }
 
-// A backslash written before this character of the name would read as the
-// start of an escape.
-bool starts_escape(unsigned char c) {
-  return is_control(c) || c == '\\' || c == 'n' || c == 't' || (c >= '0' && c <= '7');
+// A backslash written before the character at `at` would read as the start
+// of an escape.
+bool starts_escape(std::string_view name, size_t at) {
+  const auto c = static_cast<unsigned char>(name[at]);
+  return char_at(name, at).escaped || c == '\\' || c == 'n' || c == 't' || (c >= '0' && c <= '7');
+}
+
+// Characters that no POSIX shell treats specially in a word.
+bool posix_plain(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '/' || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' || c == '@' ||
+         c == '%' || c == '=';
+}
+
+// Characters after which cmd.exe splits a word or that it expands: its own
+// list of those that need quotes in a file name, its operators and %.
+bool cmd_special(unsigned char c) {
+  constexpr std::string_view kSpecial = " &()[]{}^=;!'+,`~<>|%\"";
+  return c < 0x20 || kSpecial.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// `prefix`, `text` and `suffix` in one string, built by appending: GCC 12
+// warns falsely (-Wrestrict) about an inlined `literal + string`.
+std::string joined(std::string_view prefix, std::string_view text, std::string_view suffix = {}) {
+  std::string out(prefix);
+  out += text;
+  out += suffix;
+  return out;
+}
+
+std::string cmd_word(std::string_view name) {
+  const std::string word =
+      !name.empty() && name[0] == '-' ? joined(".\\", name) : std::string(name);
+  bool plain = !word.empty();
+  for (unsigned char c : word) plain = plain && !cmd_special(c);
+  return plain ? word : joined("\"", word, "\"");
+}
+
+std::string dollar_quoted(std::string_view name) {
+  std::string quoted = "$'";
+  if (!name.empty() && name[0] == '-') quoted += "./";
+  for (size_t i = 0; i < name.size();) {
+    const NameChar c = char_at(name, i);
+    if (c.escaped) {
+      for (size_t k = 0; k < c.length; ++k) {
+        quoted += byte_escape(static_cast<unsigned char>(name[i + k]));
+      }
+    } else {
+      if (name[i] == '\\' || name[i] == '\'') quoted += '\\';
+      quoted += name.substr(i, c.length);
+    }
+    i += c.length;
+  }
+  return quoted + "'";
 }
 
 bool is_lower(char c) {
@@ -126,47 +193,28 @@ std::string name_for_kind(std::string_view name, FrameKind kind) {
 
 std::string display_name(std::string_view name) {
   std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (is_control(c)) {
-      out += control_escape(c);
-    } else if (c == '\\' && i + 1 < name.size() &&
-               starts_escape(static_cast<unsigned char>(name[i + 1]))) {
+  for (size_t i = 0; i < name.size();) {
+    const NameChar c = char_at(name, i);
+    if (c.escaped) {
+      for (size_t k = 0; k < c.length; ++k) {
+        out += byte_escape(static_cast<unsigned char>(name[i + k]));
+      }
+    } else if (name[i] == '\\' && i + 1 < name.size() && starts_escape(name, i + 1)) {
       out += "\\\\";
     } else {
-      out += static_cast<char>(c);
+      out += name.substr(i, c.length);
     }
+    i += c.length;
   }
   return out;
 }
 
-std::string shell_word(std::string_view name) {
-  std::string word(name);
-  if (!word.empty() && word[0] == '-') word = "./" + word;
-  if (has_control(word)) {
-    std::string quoted = "$'";
-    for (unsigned char c : word) {
-      if (is_control(c)) {
-        quoted += control_escape(c);
-      } else if (c == '\\' || c == '\'') {
-        quoted += '\\';
-        quoted += static_cast<char>(c);
-      } else {
-        quoted += static_cast<char>(c);
-      }
-    }
-    return quoted + "'";
-  }
-  bool plain = !word.empty();
-  for (unsigned char c : word) {
-    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '.' || c == '/' || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' ||
-                c == '@' || c == '%' || c == '=';
-    plain = plain && safe;
-  }
-  if (plain) return word;
+std::string shell_quoted(std::string_view text) {
+  bool plain = !text.empty();
+  for (unsigned char c : text) plain = plain && posix_plain(c);
+  if (plain) return std::string(text);
   std::string quoted = "'";
-  for (char c : word) {
+  for (char c : text) {
     if (c == '\'') {
       quoted += "'\\''";
     } else {
@@ -174,6 +222,18 @@ std::string shell_word(std::string_view name) {
     }
   }
   return quoted + "'";
+}
+
+std::string shell_word(std::string_view name) {
+  if (!name.empty() && name[0] == '-') return shell_quoted(joined("./", name));
+  return shell_quoted(name);
+}
+
+std::string advice_word(std::string_view name, ShellSyntax syntax) {
+  if (syntax == ShellSyntax::cmd) {
+    return displays_as_itself(name) ? cmd_word(name) : joined("\"", display_name(name), "\"");
+  }
+  return displays_as_itself(name) ? shell_word(name) : dollar_quoted(name);
 }
 
 }  // namespace framecast

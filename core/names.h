@@ -52,18 +52,40 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 // name without one gets one.
 std::string name_for_kind(std::string_view name, FrameKind kind);
 
-// `name` as it is printed in the report and in messages: a control
-// character (bytes 1 to 31 and 127) as \t, \n or a backslash and three
-// octal digits ("\033" for ESC), and a backslash as "\\" where the character
-// written after it would otherwise make it read as such an escape (another
-// backslash, n, t or an octal digit); everything else as it is.
+// `name` as every message of the programs prints it, so that no name sends
+// a control sequence to the terminal or breaks a message's line: each byte
+// of a control character (C0 and DEL, bytes 1 to 31 and 127; C1, U+0080 to
+// U+009F) and each byte that is not part of well-formed UTF-8 as \t, \n or
+// a backslash and three octal digits ("\033" for ESC, "\302\205" for
+// U+0085); a backslash as "\\" where the character written after it would
+// otherwise make it read as such an escape (another backslash, n, t or an
+// octal digit); everything else as it is.
 std::string display_name(std::string_view name);
 
-// `name` as one word of a shell command line that the converters take as a
-// file name: quoted where the shell would split or expand it, and with "./"
-// before a name that would otherwise be read as an option. A name with a
-// control character is quoted as $'...', in which the shell turns the
-// escapes \t, \n, \NNN, \\ and \' back into the name's bytes.
+// `text` as one word of a POSIX shell command line (sh): as it is when it
+// is made only of characters that no shell treats specially, else in single
+// quotes, with each ' written as '\'' and every other byte, a control
+// character too, as it is.
+std::string shell_quoted(std::string_view text);
+
+// A file name as such a word that the converters take as a file name: with
+// "./" before a name that would otherwise be read as an option.
 std::string shell_word(std::string_view name);
+
+// The shell that a command shown to the user is written for.
+enum class ShellSyntax {
+  posix,  // sh, bash and the like
+  cmd,    // Windows' cmd.exe
+};
+
+// A file name as a word of a command that a message shows, for the user to
+// type in `syntax`. A name that display_name shows as it is: for posix its
+// shell_word; for cmd in double quotes where cmd.exe would split or expand
+// it, with ".\" before a name that would be read as an option. A name that
+// a message cannot show as it is: for posix $'...' with display_name's
+// escapes (every backslash as \\, ' as \'), which bash, ksh and zsh turn
+// back into the name's bytes; for cmd, which has no such escapes, its
+// display_name in double quotes.
+std::string advice_word(std::string_view name, ShellSyntax syntax);
 
 }  // namespace framecast

@@ -81,11 +81,14 @@ TEST(ShellWord, Table) {
   EXPECT_EQ(shell_word("-x.img"), "./-x.img");
   EXPECT_EQ(shell_word("-my x.img"), "'./-my x.img'");
   EXPECT_EQ(shell_word(""), "''");
-  // Control characters: $'...' with escapes, quotes and backslashes escaped.
-  EXPECT_EQ(shell_word("a\nb.img"), "$'a\\nb.img'");
-  EXPECT_EQ(shell_word("\033[2J\t\x7f.img"), "$'\\033[2J\\t\\177.img'");
-  EXPECT_EQ(shell_word("it's\\\n"), "$'it\\'s\\\\\\n'");
-  EXPECT_EQ(shell_word("-\x01.img"), "$'./-\\001.img'");
+  // Control characters: in the recorded line raw inside the quotes; in the
+  // advice, which a terminal shows, $'...' with escapes, quotes and
+  // backslashes escaped.
+  EXPECT_EQ(shell_word("a\nb.img"), "'a\nb.img'");
+  EXPECT_EQ(advice_word("a\nb.img", ShellSyntax::posix), "$'a\\nb.img'");
+  EXPECT_EQ(advice_word("\033[2J\t\x7f.img", ShellSyntax::posix), "$'\\033[2J\\t\\177.img'");
+  EXPECT_EQ(advice_word("it's\\\n", ShellSyntax::posix), "$'it\\'s\\\\\\n'");
+  EXPECT_EQ(advice_word("-\x01.img", ShellSyntax::posix), "$'./-\\001.img'");
 }
 
 // The escapes a reader of the report takes back: the inverse of
@@ -141,9 +144,12 @@ TEST(DisplayName, Table) {
 }
 
 // Names made of the characters that could make the form ambiguous all come
-// back whole, and none of their control characters is printed.
+// back whole, and none of their control characters is printed: no C0, DEL
+// or C1 control and no byte that is not UTF-8 (the alphabet's bytes above
+// 127 make only characters of U+00A0 to U+00FF that are shown as they are).
 TEST(DisplayName, EveryNameComesBack) {
-  const std::string alphabet = std::string("\\nt07 8'x\n\t\033\x7f\x01", 14);
+  const std::string alphabet =
+      std::string("\\nt07 8'x\n\t\033\x7f\x01\xc2\x85\x9b\xff\xc3\xa9", 20);
   std::minstd_rand random(7);
   std::vector<uint8_t> noise(40000);
   for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random() >> 8);
@@ -153,9 +159,116 @@ TEST(DisplayName, EveryNameComesBack) {
       name += alphabet[noise[i] % alphabet.size()];
     }
     std::string shown = display_name(name);
-    for (unsigned char c : shown) ASSERT_TRUE(c >= 0x20 && c != 0x7F) << shown;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const auto c = static_cast<unsigned char>(shown[i]);
+      ASSERT_TRUE(c >= 0x20 && c != 0x7F) << shown;
+      if (c >= 0x80) {
+        // A character from U+00A0 to U+00FF: C2 A0 to C3 BF.
+        ASSERT_TRUE(c == 0xC2 || c == 0xC3) << shown;
+        ASSERT_LT(i + 1, shown.size()) << shown;
+        const auto next = static_cast<unsigned char>(shown[++i]);
+        ASSERT_TRUE(next >= (c == 0xC2 ? 0xA0 : 0x80) && next <= 0xBF) << shown;
+      }
+    }
     ASSERT_EQ(undisplay(shown), name) << shown;
   }
+}
+
+struct WordRow {
+  std::string name;
+  std::string word;
+};
+
+// The recorded command line's words: POSIX single quotes, nothing else; the
+// bytes inside the quotes are the name's own, control bytes included.
+TEST(ShellWord, PosixQuotingWithRawBytes) {
+  const WordRow rows[] = {
+      {"frame.img", "frame.img"},
+      {"$(touch PWNED).img", "'$(touch PWNED).img'"},
+      {"`id`;x|y&z>w<v", "'`id`;x|y&z>w<v'"},
+      {"my frame.img", "'my frame.img'"},
+      {"it's.img", "'it'\\''s.img'"},
+      {"''", "''\\'''\\'''"},
+      {"back\\slash\"dq", "'back\\slash\"dq'"},
+      {"*?[a]~#!{}", "'*?[a]~#!{}'"},
+      {"-x.img", "./-x.img"},
+      {"-", "./-"},
+      {"-a b", "'./-a b'"},
+      {"", "''"},
+      {"a\nb\tc\rd\x1b[2J\x7f", "'a\nb\tc\rd\x1b[2J\x7f'"},
+      {"C1 \xc2\x85 raw \x9b bad \xff", "'C1 \xc2\x85 raw \x9b bad \xff'"},
+      {"caf\xc3\xa9.img", "'caf\xc3\xa9.img'"},
+  };
+  for (const WordRow& row : rows) {
+    EXPECT_EQ(shell_word(row.name), row.word) << row.name;
+    EXPECT_EQ(shell_word(row.word).find("$'"), std::string::npos) << row.name;
+  }
+  // Options and values go through the quoting alone: no "./".
+  EXPECT_EQ(shell_quoted("--format=png"), "--format=png");
+  EXPECT_EQ(shell_quoted("-G1e999"), "-G1e999");
+}
+
+// The advice that a message shows: POSIX words where the name shows as it
+// is, $'...' with the display's escapes where it does not; cmd.exe's double
+// quotes on Windows.
+TEST(AdviceWord, PosixAndCmd) {
+  struct Row {
+    std::string name;
+    std::string posix;
+    std::string cmd;
+  };
+  const Row rows[] = {
+      {"frame.img", "frame.img", "frame.img"},
+      {"my frame.img", "'my frame.img'", "\"my frame.img\""},
+      {"it's.img", "'it'\\''s.img'", "\"it's.img\""},
+      {"a&b(1).img", "'a&b(1).img'", "\"a&b(1).img\""},
+      {"x^y,z;w=v.img", "'x^y,z;w=v.img'", "\"x^y,z;w=v.img\""},
+      {"dir\\x.img", "'dir\\x.img'", "dir\\x.img"},
+      {"-x.img", "./-x.img", ".\\-x.img"},
+      {"-x y.img", "'./-x y.img'", "\".\\-x y.img\""},
+      {"caf\xc3\xa9.img", "'caf\xc3\xa9.img'", "caf\xc3\xa9.img"},
+      {"a\nb.img", "$'a\\nb.img'", "\"a\\nb.img\""},
+      {"\x1b]0;t\x07.img", "$'\\033]0;t\\007.img'", "\"\\033]0;t\\007.img\""},
+      {"c1\xc2\x9b.img", "$'c1\\302\\233.img'", "\"c1\\302\\233.img\""},
+      {"raw\x9b\xe9.img", "$'raw\\233\\351.img'", "\"raw\\233\\351.img\""},
+      {"it's\\\x01", "$'it\\'s\\\\\\001'", "\"it's\\\\\\001\""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(advice_word(row.name, ShellSyntax::posix), row.posix) << row.name;
+    EXPECT_EQ(advice_word(row.name, ShellSyntax::cmd), row.cmd) << row.name;
+  }
+}
+
+// One rule for names in every message: C0, DEL and C1 controls and bytes
+// that are not UTF-8 escaped byte by byte; every other name as it is.
+TEST(DisplayName, ControlsAndBytesThatAreNotUtf8) {
+  const WordRow rows[] = {
+      // Shown as they are, as always.
+      {"frame.img", "frame.img"},
+      {"my frame's.img", "my frame's.img"},
+      {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\xb7.img",
+       "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\xb7.img"},
+      {"nbsp\xc2\xa0 last\xf4\x8f\xbf\xbf", "nbsp\xc2\xa0 last\xf4\x8f\xbf\xbf"},
+      {"C:\\frames\\x.img", "C:\\frames\\x.img"},
+      // C0 and DEL, as before.
+      {"a\nb\tc\x1b[2J\x7f", "a\\nb\\tc\\033[2J\\177"},
+      // C1 controls, U+0080 and U+009F at the ends, CSI and NEL between.
+      {"\xc2\x80\xc2\x9f\xc2\x9b\xc2\x85", "\\302\\200\\302\\237\\302\\233\\302\\205"},
+      // Raw bytes 0x80 to 0x9F and others that are not UTF-8: a lone
+      // continuation byte, Latin-1, a cut sequence, an overlong form, a
+      // surrogate, beyond U+10FFFF.
+      {"\x80x\x9b[2J", "\\200x\\233[2J"},
+      {"caf\xe9.img", "caf\\351.img"},
+      {"cut\xe6\x97", "cut\\346\\227"},
+      {"over\xc0\xaf", "over\\300\\257"},
+      {"sur\xed\xa0\x80", "sur\\355\\240\\200"},
+      {"big\xf4\x90\x80\x80", "big\\364\\220\\200\\200"},
+      // A backslash before an escape reads as itself.
+      {"lit\\\xc2\x85", "lit\\\\\\302\\205"},
+      {"lit\\\xe9", "lit\\\\\\351"},
+      {"lit\\\xc3\xa9", "lit\\\xc3\xa9"},
+  };
+  for (const WordRow& row : rows) EXPECT_EQ(display_name(row.name), row.word) << row.name;
 }
 
 TEST(OutputNameFor, DerivedOrAppended) {

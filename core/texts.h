@@ -62,6 +62,11 @@ inline constexpr char kCannotWriteFormat[] =
 // --version: the program's name, the suite's version.
 inline constexpr char kVersionLine[] = "%s (framecast) %s\n";
 
+// What a program writes to the standard output (--help, --version,
+// probecast's reports) could not all be written: the program's name as
+// invoked, the system's text, the program's line end.
+inline constexpr char kStandardOutputError[] = "%s: standard output: %s%s";
+
 // A failed check: its expression, its source file, its line; then the last
 // line of the report.
 inline constexpr char kAssertionFailed[] = "Assertion failed: %s, file %s, line %d\n";

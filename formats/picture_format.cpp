@@ -21,6 +21,16 @@ bool find_format(std::span<const FormatName> table, std::string_view name, Pictu
   return false;
 }
 
+std::string format_option(std::span<const FormatName> table, PictureFormat format) {
+  std::string option = "--";
+  option += kFormatOptionName;
+  option += '=';
+  for (const FormatName& entry : table) {
+    if (entry.format == format) return option += entry.name;
+  }
+  return option;
+}
+
 const ExtensionFormat* find_extension_format(std::span<const ExtensionFormat> table,
                                              std::string_view name) {
   for (const ExtensionFormat& row : table) {

@@ -57,12 +57,14 @@ inline EncodeOptions encode_options(const FormatChoice& choice) {
   return options;
 }
 
-// The options that choose JPEG at the options' quality in a reproducing
-// command line, with the space before them: " --format=jpeg --quality=92".
-inline std::string jpeg_options(const EncodeOptions& options) {
-  return std::string(" --") + std::string(kFormatOptionName) + "=" + kJpegFormatName + " --" +
-         std::string(kQualityOptionName) + "=" + std::to_string(options.quality);
+// The quality option of a JPEG's recorded command line, with the space
+// before it: " --quality=92".
+inline std::string quality_option(const EncodeOptions& options) {
+  return std::string(" --") + std::string(kQualityOptionName) + "=" + std::to_string(options.quality);
 }
+// The option that chooses `format` by its name in `table` ("--format=png");
+// the format is in the table.
+std::string format_option(std::span<const FormatName> table, PictureFormat format);
 
 // An output name's extension and the format it chooses where --format is not
 // given: a format, or none for a format the program can't write, named by

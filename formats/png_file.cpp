@@ -33,7 +33,6 @@ constexpr int kStrategy = Z_FILTERED;
 constexpr size_t kCompressionBufferBytes = size_t{64} * 1024;  // also the IDAT chunk size
 
 constexpr int32_t kGreyChannels = 1;
-constexpr int kRfc1123Bytes = 29;  // what png_convert_to_rfc1123_buffer writes
 constexpr size_t kMessageBytes = 256;
 
 constexpr char kSoftwareKey[] = "Software";
@@ -126,7 +125,7 @@ void add_text(png_text* texts, int& count, const char* key, const std::string& t
 
 // The whole libpng run. Only trivially destructible objects live between
 // setjmp and a longjmp back to it.
-bool encode_file(const PngImage& image, png_text* texts, int text_count, const png_time* time,
+bool encode_file(const PngImage& image, png_text* texts, int text_count,
                  std::vector<uint8_t>& exif, PngOutput& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, on_error, on_warning);
   if (png == nullptr) {
@@ -153,7 +152,6 @@ bool encode_file(const PngImage& image, png_text* texts, int text_count, const p
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   if (text_count > 0) png_set_text(png, info, texts, text_count);
-  if (time != nullptr) png_set_tIME(png, info, time);
   png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
   png_write_info(png, info);
   // 16-bit samples are in the machine's order; PNG stores them big-endian.
@@ -191,21 +189,9 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
   add_text(texts, text_count, kSoftwareKey, provenance.software);
   add_text(texts, text_count, kTitleKey, provenance.source);
   add_text(texts, text_count, kCommentKey, provenance.command);
-  png_time time{};
-  char rfc1123[kRfc1123Bytes] = {};
-  std::string creation_time;
-  if (provenance.created) {
-    const CreationTime& t = *provenance.created;
-    time.year = static_cast<png_uint_16>(t.year);
-    time.month = static_cast<png_byte>(t.month);
-    time.day = static_cast<png_byte>(t.day);
-    time.hour = static_cast<png_byte>(t.hour);
-    time.minute = static_cast<png_byte>(t.minute);
-    time.second = static_cast<png_byte>(t.second);
-    if (!png_convert_to_rfc1123_buffer(rfc1123, &time)) return {WriteError::bad_time, {}};
-    creation_time = rfc1123;
-    add_text(texts, text_count, kCreationTimeKey, creation_time);
-  }
+  const std::string creation_time =
+      provenance.created ? creation_time_text(*provenance.created) : std::string();
+  add_text(texts, text_count, kCreationTimeKey, creation_time);
 
   const std::string xmp = xmp_packet(provenance);
   add_text(texts, text_count, kXmpKey, xmp, true);
@@ -214,8 +200,7 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance,
 
   PngOutput out;
   out.bytes = &bytes;
-  bool done =
-      encode_file(image, texts, text_count, provenance.created ? &time : nullptr, exif, out);
+  bool done = encode_file(image, texts, text_count, exif, out);
   if (!done) {
     bytes.clear();
     if (out.out_of_memory) return {WriteError::no_memory, {}};

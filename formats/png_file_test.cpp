@@ -117,9 +117,9 @@ TEST(EncodePng, TaggedSrgbBeforeTheImageData) {
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(get_be32(&chrm[4 * i]), srgb[i]) << i;
 }
 
-TEST(EncodePng, TextChunksAndTime) {
-  Provenance provenance{
-      "huecast 1.1", "Bücher.IMG", "huecast caf\xe9.IMG", CreationTime{1996, 2, 29, 23, 59, 8}, {}};
+TEST(EncodePng, TextChunksAndLocalTime) {
+  Provenance provenance{"huecast 1.1", "Bücher.IMG", "huecast caf\xe9.IMG",
+                        CreationTime{1996, 2, 29, 23, 59, 8}, {}};
   std::vector<uint8_t> png;
   ASSERT_TRUE(encode_png(Picture(1, 1, 3), provenance, png).ok());
   std::vector<Chunk> chunks = chunks_of(png);
@@ -128,15 +128,26 @@ TEST(EncodePng, TextChunksAndTime) {
   EXPECT_EQ(texts["Software"], (Entry{"tEXt", "huecast 1.1"}));
   EXPECT_EQ(texts["Title"], (Entry{"iTXt", "Bücher.IMG"}));             // UTF-8
   EXPECT_EQ(texts["Comment"], (Entry{"tEXt", "huecast caf\xe9.IMG"}));  // not UTF-8: Latin-1
-  EXPECT_EQ(texts["Creation Time"], (Entry{"tEXt", "29 Feb 1996 23:59:08 +0000"}));
+  // A local time with no zone: no zone claimed, and no tIME, which is UTC.
+  EXPECT_EQ(texts["Creation Time"], (Entry{"tEXt", "29 Feb 1996 23:59:08"}));
   EXPECT_EQ(texts["XML:com.adobe.xmp"].first, "iTXt");
   EXPECT_EQ(texts.size(), 5u);
+  EXPECT_EQ(find(chunks, "tIME"), nullptr);
   const Chunk* exif = find(chunks, "eXIf");
   ASSERT_NE(exif, nullptr);
   EXPECT_EQ(std::string(exif->body.begin(), exif->body.begin() + 4), std::string("II*\0", 4));
-  const Chunk* time = find(chunks, "tIME");
-  ASSERT_NE(time, nullptr);
-  EXPECT_EQ(time->body, (std::vector<uint8_t>{0x07, 0xCC, 2, 29, 23, 59, 8}));
+}
+
+TEST(CreationTimeText, DayMonthYearAndTime) {
+  struct Case {
+    CreationTime time;
+    const char* text;
+  };
+  const Case cases[] = {{{1904, 1, 1, 0, 0, 1}, "1 Jan 1904 00:00:01"},
+                        {{2040, 2, 6, 6, 28, 15}, "6 Feb 2040 06:28:15"},
+                        {{1999, 12, 31, 23, 59, 59}, "31 Dec 1999 23:59:59"},
+                        {{812, 7, 9, 1, 2, 3}, "9 Jul 0812 01:02:03"}};
+  for (const Case& c : cases) EXPECT_EQ(creation_time_text(c.time), c.text);
 }
 
 TEST(EncodePng, EmptyTextsAndUnknownTimeAreLeftOut) {

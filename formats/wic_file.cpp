@@ -4,12 +4,12 @@
 // (JPEG: 8-bit, lossy). What the codecs allow of the rest is asked for and
 // left out where they refuse it:
 //   PNG   the Up filter; the texts as tEXt chunks (ASCII, or Latin-1 where
-//         the text has only such characters), the creation time as a tIME
-//         chunk; the picture tagged sRGB; no EXIF or XMP
+//         the text has only such characters), the creation time as the
+//         text "Creation Time"; the picture tagged sRGB; no EXIF or XMP
 //   TIFF  Deflate compression; the texts as the tags of tiff_file.h, the
 //         creation time also as DateTimeOriginal and DateTimeDigitized and
-//         ColorSpace sRGB in the Exif IFD; the picture tagged sRGB (no
-//         embedded profile); no XMP
+//         ColorSpace sRGB in the Exif IFD where the codec takes them; the
+//         picture tagged sRGB (no embedded profile); no XMP
 //   JPEG  the quality, 4:4:4 chroma; the codec's own Huffman tables; the
 //         EXIF and XMP segments of photo_metadata.h put in after the
 //         codec's SOI (and JFIF) segment; no embedded profile
@@ -120,39 +120,20 @@ void set_text(IWICMetadataQueryWriter* writer, const wchar_t* query, const std::
   writer->SetMetadataByName(query, &value);
 }
 
-void set_number(IWICMetadataQueryWriter* writer, const wchar_t* query, VARTYPE type,
-                int32_t number) {
-  PROPVARIANT value;
-  PropVariantInit(&value);
-  value.vt = type;
-  if (type == VT_UI2) {
-    value.uiVal = static_cast<USHORT>(number);
-  } else {
-    value.bVal = static_cast<UCHAR>(number);
-  }
-  writer->SetMetadataByName(query, &value);
-}
-
 void set_png_texts(IWICMetadataQueryWriter* writer, const Provenance& provenance) {
   struct Text {
     const wchar_t* query;
     const std::string* text;
   };
+  const std::string creation_time =
+      provenance.created ? creation_time_text(*provenance.created) : std::string();
   const Text texts[] = {{L"/tEXt/{str=Software}", &provenance.software},
                         {L"/tEXt/{str=Title}", &provenance.source},
-                        {L"/tEXt/{str=Comment}", &provenance.command}};
+                        {L"/tEXt/{str=Comment}", &provenance.command},
+                        {L"/tEXt/{str=Creation Time}", &creation_time}};
   std::string latin1;
   for (const Text& entry : texts) {
     if (latin1_of(*entry.text, latin1)) set_text(writer, entry.query, latin1);
-  }
-  if (provenance.created) {
-    const CreationTime& t = *provenance.created;
-    set_number(writer, L"/tIME/Year", VT_UI2, t.year);
-    set_number(writer, L"/tIME/Month", VT_UI1, t.month);
-    set_number(writer, L"/tIME/Day", VT_UI1, t.day);
-    set_number(writer, L"/tIME/Hour", VT_UI1, t.hour);
-    set_number(writer, L"/tIME/Minute", VT_UI1, t.minute);
-    set_number(writer, L"/tIME/Second", VT_UI1, t.second);
   }
 }
 

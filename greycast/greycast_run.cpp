@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/bitmap.h"
+#include "core/names.h"
 #include "core/texts.h"
 #include "formats/picture_format.h"
 #include "greycast/grey_convert.h"
@@ -21,7 +22,7 @@ namespace framecast::greycast {
 namespace {
 
 int usage(const char* program, const Settings& settings, std::FILE* out = stderr) {
-  std::fprintf(out, kUsageSynopsis, program);
+  std::fprintf(out, kUsageSynopsis, display_name(program).c_str());
   std::fputs(kUsageOptionsHeading, out);
   std::fputs(kUsageVerbose, out);
   std::fputs(kUsageSmallImage, out);
@@ -54,7 +55,8 @@ bool apply_option(Settings& settings, char letter, const char* value) {
 }
 
 void report_settings(const Job& job, const Settings& settings) {
-  std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
+  std::fprintf(stderr, kReportConverting, display_name(job.input_name).c_str(),
+               display_name(job.output_name).c_str());
   std::fprintf(stderr, kReportSmallImage, true_false(settings.small_image));
   std::fprintf(stderr, kReportBrightness, settings.brightness);
   std::fprintf(stderr, kReportSharpen, true_false(settings.sharpen));
@@ -92,9 +94,12 @@ void write_picture(Job& job, const Settings& settings, const Picture& picture) {
     write_output(job.output, bitmap.data() + head, bitmap.size() - head);
     return;
   }
-  Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
-    return reproducing_command(settings, source);
-  });
+  Provenance provenance = job_provenance(
+      job, kSoftware, [&](const std::string& source, const std::optional<std::string>& output) {
+        Settings as_run = settings;
+        as_run.frame = job.frame;  // this input's kind
+        return reproducing_command(as_run, source, output);
+      });
   provenance.settings = recorded_settings(settings);
   write_picture_file(job, picture, settings.format, provenance,
                      encode_options(settings.format_choice));
@@ -117,9 +122,11 @@ int run(int argc, char** argv) {
   const int command_line = read_command_line(argc, argv, apply, apply_long, names);
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
   const std::string long_options = kLongOptionFormat + quality_option_help();
-  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
-                             long_options.c_str(), print_usage)) {
-    return kExitSuccess;
+  if (const int answered =
+          answer_help_or_version(command_line, kProgramName, program, kPosixLineEnd,
+                                 LongOptions::converter, long_options.c_str(), print_usage);
+      answered != kNoHelpAsked) {
+    return answered;
   }
   if (command_line != kCommandLineRead) {
     return usage(program, settings);

@@ -1,19 +1,24 @@
 #include "greycast/reproducing_command.h"
 
+#include "formats/provenance.h"
 #include "greycast/texts.h"
 
 namespace framecast::greycast {
 
-std::string reproducing_command(const Settings& settings, const std::string& source) {
+std::string reproducing_command(const Settings& settings, const std::string& source,
+                                const std::optional<std::string>& output) {
   std::string command = kProgramName;
+  command += ' ';
+  command += format_option(kFormats, settings.format);
+  if (settings.format == PictureFormat::jpeg) {
+    command += quality_option(encode_options(settings.format_choice));
+  }
   if (settings.small_image) command += " -s";
   if (settings.sharpen) command += " -S";
   if (settings.brightness != 0) command += " -B" + std::to_string(settings.brightness);
-  if (settings.format == PictureFormat::jpeg) {
-    command += jpeg_options(encode_options(settings.format_choice));
-  }
+  command += kind_option_for(source, settings.frame.frame_kind);
   if (settings.frame.mac_binary) command += " -m";
-  return command + " " + source;
+  return recorded_command_line(command, source, output);
 }
 
 std::vector<ProvenanceSetting> recorded_settings(const Settings& settings) {

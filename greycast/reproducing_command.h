@@ -1,7 +1,9 @@
 // The command line a picture file records: the options that make the
-// picture, on the input's name.
+// picture and its format, on the input's name and the output's (see
+// recorded_command_line).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,11 @@
 
 namespace framecast::greycast {
 
-// "greycast [-s] [-S] [-B<n>] [-m] <source>", each option only when it is
-// set, with " --format=jpeg --quality=Q" before -m for JPEG.
-std::string reproducing_command(const Settings& settings, const std::string& source);
+// "greycast --format=F [--quality=Q] [-s] [-S] [-B<n>] [--kind=K] [-m] <source>
+// [<output>]", each option only when it is set, --quality for JPEG, --kind
+// only where the name does not give the frame's kind.
+std::string reproducing_command(const Settings& settings, const std::string& source,
+                                const std::optional<std::string>& output = std::nullopt);
 
 // The settings a picture records by name (in XMP).
 std::vector<ProvenanceSetting> recorded_settings(const Settings& settings);

@@ -10,6 +10,7 @@
 
 #include "core/bitmap.h"
 #include "core/check.h"
+#include "core/names.h"
 #include "core/texts.h"
 #include "core/zeroed.h"
 #include "formats/picture_format.h"
@@ -31,7 +32,7 @@ namespace framecast::huecast {
 namespace {
 
 int usage(const char* program, const Settings& s, std::FILE* out = stderr) {
-  std::fprintf(out, kUsageSynopsis, program);
+  std::fprintf(out, kUsageSynopsis, display_name(program).c_str());
   std::fputs(kUsageOptionsHeading, out);
   std::fputs(kUsageVerbose, out);
   std::fprintf(out, kUsageRedFactor, s.rfactor);
@@ -89,7 +90,8 @@ bool apply_option(Settings& s, char letter, const char* value) {
 }
 
 void report_settings(const Job& job, const Settings& s) {
-  std::fprintf(stderr, kReportConverting, job.input_name.c_str(), job.output_name.c_str());
+  std::fprintf(stderr, kReportConverting, display_name(job.input_name).c_str(),
+               display_name(job.output_name).c_str());
   std::fprintf(stderr, kReportFactors, s.rfactor, s.gfactor, s.bfactor);
   std::fprintf(stderr, kReportNormPercentage, s.norm_percentage);
   std::fprintf(stderr, kReportSaturation, s.saturation);
@@ -172,9 +174,13 @@ void write_picture(Job& job, const ColourFrame& converted) {
     write_output(job.output, bitmap.data(), bitmap.size());
     return;
   }
-  Provenance provenance = job_provenance(job, kSoftware, [&](const std::string& source) {
-    return reproducing_command(settings, converted.result.low_i, converted.result.high_i, source);
-  });
+  Provenance provenance = job_provenance(
+      job, kSoftware, [&](const std::string& source, const std::optional<std::string>& output) {
+        Settings as_run = settings;
+        as_run.frame = job.frame;  // this input's kind
+        return reproducing_command(as_run, converted.result.low_i, converted.result.high_i, source,
+                                   output);
+      });
   provenance.settings = recorded_settings(settings, converted.result.low_i, converted.result.high_i,
                                           converted.balance);
   const EncodeOptions options = encode_options(settings.format_choice);
@@ -186,14 +192,33 @@ void write_picture(Job& job, const ColourFrame& converted) {
 }
 
 [[noreturn]] void fail_gamma_table(const char* program) {
-  std::fprintf(stderr, kNoGammaMemory, program);
+  std::fprintf(stderr, kNoGammaMemory, display_name(program).c_str());
   throw RunStop{kExitFailure};
+}
+
+// Whether the messages of a frame name it: in the folder form, where a run
+// has several.
+enum class FrameNaming { unnamed, named };
+
+// The factors chosen for the frame as options to reuse, and a word when no
+// pixel counted; in the folder form each line with the input's name.
+void tell_balance(const Job& job, const ChosenBalance& chosen, FrameNaming naming) {
+  if (naming == FrameNaming::named) {
+    const std::string input = display_name(job.input_name);
+    std::fprintf(stderr, kBalanceChosenFor, input.c_str(), chosen.rfactor, chosen.gfactor,
+                 chosen.bfactor);
+    if (chosen.pixels == 0) std::fprintf(stderr, kNoPixelCountedFor, input.c_str());
+    return;
+  }
+  std::fprintf(stderr, kBalanceChosen, chosen.rfactor, chosen.gfactor, chosen.bfactor);
+  if (chosen.pixels == 0) std::fputs(kNoPixelCounted, stderr);
 }
 
 // The settings the frame is converted with: with --balance the factors
 // chosen from it, told as options to reuse and then, with -v, in the
 // settings report, which waits for them.
-Settings settings_for_frame(const Job& job, const Settings& settings, const FrameData& frame) {
+Settings settings_for_frame(const Job& job, const Settings& settings, const FrameData& frame,
+                            FrameNaming naming) {
   if (settings.balance.source == BalanceSource::given) return settings;
   const ChosenBalance chosen = choose_balance(frame, settings);
   Settings used = settings;
@@ -201,7 +226,7 @@ Settings settings_for_frame(const Job& job, const Settings& settings, const Fram
   used.gfactor = chosen.gfactor;
   used.bfactor = chosen.bfactor;
   used.balance = BalanceChoice{};
-  std::fprintf(stderr, kBalanceChosen, used.rfactor, used.gfactor, used.bfactor);
+  tell_balance(job, chosen, naming);
   if (settings.verbose) report_settings(job, used);
   return used;
 }
@@ -209,9 +234,9 @@ Settings settings_for_frame(const Job& job, const Settings& settings, const Fram
 // Reads the frame, chooses its balance (see settings_for_frame) and converts
 // it, keeping the records in `records` and telling `follower` (may be null).
 void convert_frame(Job& job, const Settings& settings, RecordStore& records, HueState& state,
-                   PictureFollower* follower, ColourFrame& converted) {
+                   PictureFollower* follower, ColourFrame& converted, FrameNaming naming) {
   const FrameData& frame = read_frame_input(job);
-  converted.used = settings_for_frame(job, settings, frame);
+  converted.used = settings_for_frame(job, settings, frame, naming);
   converted.balance = settings.balance;
   const bool sixteen = format_bits(settings.format) == 16;
   converted.result = convert_colour(frame, converted.used, records, state, converted.picture,
@@ -238,7 +263,8 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
   try {
     WorkFileRecords records(work.fd);
     BitmapWriter writer(job.output);
-    convert_frame(job, settings, records, state, follow ? &writer : nullptr, converted);
+    convert_frame(job, settings, records, state, follow ? &writer : nullptr, converted,
+                  FrameNaming::unnamed);
   } catch (const IoFailure&) {
     remove_work_file(work);  // the run ends with a message, not an assertion
     throw;
@@ -259,7 +285,7 @@ void convert_through_work_file(Job& job, const Settings& settings, HueState& sta
 void convert_in_memory(Job& job, const Settings& settings, HueState& state, const char* program) {
   MemoryRecords records;
   ColourFrame converted;
-  convert_frame(job, settings, records, state, nullptr, converted);
+  convert_frame(job, settings, records, state, nullptr, converted, FrameNaming::named);
   if (converted.result.status == ColourStatus::no_gamma_memory) fail_gamma_table(program);
   write_picture(job, converted);
 }
@@ -282,9 +308,11 @@ int run(int argc, char** argv) {
   auto print_usage = [&](std::FILE* out) { usage(program, settings, out); };
   const std::string long_options = std::string(kLongOptionFormat) + quality_option_help() +
                                    kLongOptionBalance + kLongOptionDemosaic;
-  if (answer_help_or_version(command_line, kProgramName, kPosixLineEnd, LongOptions::converter,
-                             long_options.c_str(), print_usage)) {
-    return kExitSuccess;
+  if (const int answered =
+          answer_help_or_version(command_line, kProgramName, program, kPosixLineEnd,
+                                 LongOptions::converter, long_options.c_str(), print_usage);
+      answered != kNoHelpAsked) {
+    return answered;
   }
   if (command_line != kCommandLineRead) {
     return usage(program, settings);

@@ -3,21 +3,31 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/decimal.h"
+#include "formats/provenance.h"
 #include "huecast/texts.h"
 
 namespace framecast::huecast {
 
 std::string reproducing_command(const Settings& s, int16_t low_i, int16_t high_i,
-                                const std::string& source) {
+                                const std::string& source,
+                                const std::optional<std::string>& output) {
   char options[kReproducingOptionsBytes];
   std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
-                s.saturation, s.gamma_value, s.norm_percentage, low_i, high_i, s.brightness);
-  std::string command = std::string(kProgramName) + options;
+                s.saturation, decimal_text(s.gamma_value).c_str(), s.norm_percentage, low_i, high_i,
+                s.brightness);
+  std::string line = kProgramName;
+  line += ' ';
+  line += format_option(kFormats, s.format);
+  if (s.format == PictureFormat::jpeg) line += quality_option(encode_options(s.format_choice));
+  line += options;
   if (s.demosaic != Demosaic::classic) {
-    command += std::string(kReproducingDemosaic) + demosaic_name(s.demosaic);
+    line += kReproducingDemosaic;
+    line += demosaic_name(s.demosaic);
   }
-  if (s.format == PictureFormat::jpeg) command += jpeg_options(encode_options(s.format_choice));
-  return command + (s.frame.mac_binary ? " -m " : " ") + source;
+  line += kind_option_for(source, s.frame.frame_kind);
+  if (s.frame.mac_binary) line += " -m";
+  return recorded_command_line(line, source, output);
 }
 
 namespace {

@@ -1,9 +1,10 @@
 // The command line a picture file records: every setting that makes the
-// picture, the levels as used, on the input's name; and the settings by
-// name.
+// picture, its format and the levels as used, on the input's name and the
+// output's (see recorded_command_line); and the settings by name.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,14 @@
 
 namespace framecast::huecast {
 
-// "huecast -r.. -g.. -b.. -s.. -G.. -n.. -l<low> -h<high> -B.. [--demosaic=fine]
-// [--format=jpeg --quality=Q] [-m] <source>", --demosaic only for a
-// reconstruction other than the default, --format and --quality for JPEG.
+// "huecast --format=F [--quality=Q] -r.. -g.. -b.. -s.. -G.. -n.. -l<low> -h<high>
+// -B.. [--demosaic=fine] [--kind=K] [-m] <source> [<output>]", --quality for
+// JPEG, -G with every digit its value needs, --demosaic only for a
+// reconstruction other than the default, --kind only where the name does not
+// give the frame's kind.
 std::string reproducing_command(const Settings& settings, int16_t low_i, int16_t high_i,
-                                const std::string& source);
+                                const std::string& source,
+                                const std::optional<std::string>& output = std::nullopt);
 
 // The settings a picture records by name (in XMP): those of the command
 // line, the levels as used, and the balance as asked for (`balance`:

@@ -40,6 +40,12 @@ inline constexpr char kBalanceGivenValue[] = "given";  // in XMP: the factors as
 inline constexpr char kLongOptionBalance[] =
     "\t --balance=B \t red and blue factors from the frame: auto, or X,Y,W,H of a grey area\n";
 inline constexpr char kBalanceChosen[] = "huecast: balance -r%d -g%d -b%d\n";
+// In the folder form each line names its frame: the input's name first.
+inline constexpr char kBalanceChosenFor[] = "huecast: %s: balance -r%d -g%d -b%d\n";
+// After the balance line when no pixel counts (the given factors printed).
+inline constexpr char kNoPixelCounted[] = "huecast: no pixel counted; the given factors stay\n";
+inline constexpr char kNoPixelCountedFor[] =
+    "huecast: %s: no pixel counted; the given factors stay\n";
 
 // --demosaic: its name and values, its line in --help after --balance's,
 // its line in the settings report and in the reproducing options, both
@@ -55,7 +61,7 @@ inline constexpr char kReproducingDemosaic[] = " --demosaic=";
 // What a picture file records as its maker: the name and the suite version;
 // and the options that reproduce its picture, the levels as used.
 inline constexpr char kSoftware[] = "huecast " FRAMECAST_VERSION;
-inline constexpr char kReproducingOptions[] = " -r%d -g%d -b%d -s%d -G%.17g -n%d -l%d -h%d -B%d";
+inline constexpr char kReproducingOptions[] = " -r%d -g%d -b%d -s%d -G%s -n%d -l%d -h%d -B%d";
 inline constexpr int kReproducingOptionsBytes = 160;
 
 // The settings' names in XMP (framecast:RedFactor ...), and the room for the

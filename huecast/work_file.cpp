@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/names.h"
 #include "shell/cleanup.h"
 #include "shell/paths.h"
 #include "shell/platform.h"
@@ -52,7 +53,7 @@ bool lock_work_file(int fd, const char* program, bool& noticed) {
     sleep_between_polls();
   }
   if (!noticed) {
-    std::fprintf(stderr, kWaitingNotice, program, kWorkFileName);
+    std::fprintf(stderr, kWaitingNotice, display_name(program).c_str(), kWorkFileName);
     noticed = true;
   }
   int locked;

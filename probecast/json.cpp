@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/frame_file.h"
+#include "core/utf8.h"
 #include "probecast/report.h"
 #include "probecast/texts.h"
 
@@ -14,48 +15,10 @@ namespace {
 
 constexpr char kNull[] = "null";
 
-// The length of the well-formed UTF-8 sequence that starts at `at`, or 0
-// when none does. The lead byte gives the length and the range of the second
-// byte; every later byte is 0x80 to 0xBF.
-size_t utf8_sequence_at(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = byte(at);
-  size_t length = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (lead < 0x80) {
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong form
-    if (lead == 0xED) high = 0x9F;  // no surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // no overlong form
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (size_t i = at + 2; i < at + length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
 void add_escape(std::string& out, unsigned code) {
   char escape[8];
   std::snprintf(escape, sizeof escape, "\\u%04x", code);
   out += escape;
-}
-
-// C1 control characters, U+0080 to U+009F, in UTF-8: 0xC2 0x80 to 0xC2 0x9F.
-bool is_c1_control(std::string_view sequence) {
-  return sequence.size() == 2 && static_cast<uint8_t>(sequence[0]) == 0xC2 &&
-         static_cast<uint8_t>(sequence[1]) <= 0x9F;
 }
 
 std::string json_number(int64_t n) {
@@ -159,7 +122,7 @@ std::string json_string(std::string_view bytes) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F || length == 0) {
+    } else if (is_c0_control(c) || length == 0) {
       // A control character, or a byte that starts no UTF-8 sequence: the
       // Latin-1 character of its value.
       add_escape(out, c);
@@ -173,7 +136,7 @@ std::string json_string(std::string_view bytes) {
   return out + "\"";
 }
 
-std::string verdict_json(const Verdict& v, std::string_view name) {
+std::string verdict_json(const Verdict& v, std::string_view name, ShellSyntax syntax) {
   const bool known = v.known();
   std::string object = "{";
   add_member(object, kJsonFile, json_string(name));
@@ -189,7 +152,7 @@ std::string verdict_json(const Verdict& v, std::string_view name) {
   add_member(object, kJsonNameCheck, name_check_value(v));
   add_member(object, kJsonRenameTo,
              known && !v.name_agrees ? json_string(usable_name(v, name)) : kNull);
-  add_member(object, kJsonCommand, known ? json_string(advised_command(v, name)) : kNull);
+  add_member(object, kJsonCommand, known ? json_string(advised_command(v, name, syntax)) : kNull);
   add_member(object, kJsonNeedsAttention, json_bool(v.needs_attention));
   add_member(object, kJsonMacBinary, macbinary_value(v));
   return object + "}";

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/names.h"
 #include "probecast/probe.h"
 
 namespace framecast::probecast {
@@ -38,7 +39,8 @@ std::string json_text(std::string_view bytes);
 std::string json_string(std::string_view bytes);
 
 // The object for the file `name`, without a line end.
-std::string verdict_json(const Verdict& verdict, std::string_view name);
+std::string verdict_json(const Verdict& verdict, std::string_view name,
+                         ShellSyntax syntax = ShellSyntax::posix);
 
 // The object for a file that could not be opened or read: its name and the
 // system's text for the error, without a line end.

@@ -24,6 +24,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests"))
 
 import golden  # noqa: E402
+from cli_expect import displayed_name as display  # noqa: E402
 from process_test import MadeFramesCase  # noqa: E402
 
 MAC_EPOCH = datetime.datetime(1904, 1, 1)
@@ -37,23 +38,6 @@ codecs.register_error("probecast_latin1",
 def json_text(name):
     """The string that --json gives for the bytes `name`."""
     return name.decode("utf-8", errors="probecast_latin1")
-
-
-def display(name):
-    """`name` as the text report prints it (see the man page): control
-    characters as \\t, \\n or \\NNN, a backslash doubled before what could
-    read as an escape."""
-    out = bytearray()
-    for i, c in enumerate(name):
-        following = name[i + 1] if i + 1 < len(name) else None
-        if c < 0x20 or c == 0x7F:
-            out += {0x09: b"\\t", 0x0A: b"\\n"}.get(c, b"\\%03o" % c)
-        elif c == 0x5C and following is not None and (
-                following < 0x20 or following == 0x7F or following in b"\\nt01234567"):
-            out += b"\\\\"
-        else:
-            out.append(c)
-    return bytes(out)
 
 
 def mac_date(seconds):
@@ -129,6 +113,19 @@ class ProbecastJson(MadeFramesCase):
         except UnicodeDecodeError:
             return text.encode("latin-1")
 
+    @staticmethod
+    def stored_bytes(text, shown):
+        """A text of the MacBinary header back as bytes: JSON writes its bytes
+        that are not UTF-8 as the Latin-1 characters of their values, as it
+        writes C1 controls; the form that the report `shown` shows is the
+        one."""
+        as_utf8 = text.encode("utf-8")
+        try:
+            as_latin1 = text.encode("latin-1")
+        except UnicodeEncodeError:
+            return as_utf8
+        return as_latin1 if display(as_latin1) == shown else as_utf8
+
     def details(self, name):
         """The -v details of `name`, by label."""
         result = self.run_in_dir([self.probecast, "-v", name])
@@ -200,7 +197,7 @@ class ProbecastJson(MadeFramesCase):
                     continue
                 for key, label in (("name", "stored name"), ("type", "file type"),
                                    ("creator", "creator")):
-                    stored = self.name_bytes(mac[key], details[label])
+                    stored = self.stored_bytes(mac[key], details[label])
                     self.assertEqual(display(stored), details[label], key)
                 self.assertEqual(mac["created"], details["created"].decode())
                 self.assertEqual(mac["modified"], details["modified"].decode())

@@ -32,7 +32,7 @@ struct Settings {
 };
 
 int usage(const char* program, std::FILE* out = stderr) {
-  std::fprintf(out, kUsageSynopsis, program);
+  std::fprintf(out, kUsageSynopsis, display_name(program).c_str());
   std::fputs(kUsageOptionsHeading, out);
   std::fputs(kUsageVerbose, out);
   return kExitFailure;
@@ -84,26 +84,20 @@ Contents read_contents(File& file) {
   return c;
 }
 
-// "<name>: <system's text>", after the reports already printed.
-void report_error(const std::string& name, int error) {
-  std::fflush(stdout);
+// "<name>: <system's text>", after the reports already printed (a write
+// of theirs that fails kept in `write_error`).
+void report_error(const std::string& name, int error, int& write_error) {
+  flush_standard_output(write_error);
   std::fprintf(stderr, kSystemErrorMessage, display_name(name).c_str(),
                platform::error_text(error).c_str());
 }
 
 // Writes to the standard output, keeping the first error (0 while none).
 void put_report(const std::string& text, int& write_error) {
+  errno = 0;
   if (std::fputs(text.c_str(), stdout) == EOF && write_error == 0) {
     write_error = errno != 0 ? errno : EIO;
   }
-}
-
-// Flushes the reports; false, with the error kept, when they could not all be
-// written.
-bool reports_written(int& write_error) {
-  if (std::fflush(stdout) != 0 && write_error == 0) write_error = errno != 0 ? errno : EIO;
-  if (std::ferror(stdout) && write_error == 0) write_error = EIO;
-  return write_error == 0;
 }
 
 // A file that cannot be opened or read: with --json its object on the
@@ -112,7 +106,7 @@ int file_failed(const std::string& name, int error, const Settings& settings, in
   if (settings.json) {
     put_report(error_json(name, platform::error_text(error).c_str()) + kLineEnd, write_error);
   }
-  report_error(name, error);
+  report_error(name, error, write_error);
   return kExitFailure;
 }
 
@@ -133,10 +127,10 @@ int probe_file(const std::string& name, const Settings& settings, int& write_err
       contents.more ? probe_large(contents.head, name) : probe(contents.head, contents.size, name);
   std::string text;
   if (settings.json) {
-    text = verdict_json(verdict, name) + kLineEnd;
+    text = verdict_json(verdict, name, platform::kUserShell) + kLineEnd;
   } else {
-    text = verdict_line(verdict, name) + kLineEnd;
-    if (settings.verbose) text += verdict_details(verdict, name);
+    text = verdict_line(verdict, name, platform::kUserShell) + kLineEnd;
+    if (settings.verbose) text += verdict_details(verdict, name, platform::kUserShell);
   }
   put_report(text, write_error);
   return verdict.needs_attention ? kExitAttention : kExitSuccess;
@@ -153,9 +147,11 @@ int run(int argc, char** argv) {
         return apply_long_option(settings, name, value);
       });
   auto print_usage = [&](std::FILE* out) { usage(program, out); };
-  if (answer_help_or_version(first, kProgramName, kPosixLineEnd, LongOptions::every_program,
-                             kLongOptionJson, print_usage)) {
-    return kExitSuccess;
+  if (const int answered =
+          answer_help_or_version(first, kProgramName, program, kPosixLineEnd,
+                                 LongOptions::every_program, kLongOptionJson, print_usage);
+      answered != kNoHelpAsked) {
+    return answered;
   }
   if (first < 0 || first >= argc) return usage(program);
 
@@ -167,10 +163,7 @@ int run(int argc, char** argv) {
     failed = failed || status == kExitFailure;
     attention = attention || status == kExitAttention;
   }
-  if (!reports_written(write_error)) {
-    std::fprintf(stderr, kStandardOutputError, program, std::strerror(write_error));
-    return kExitFailure;
-  }
+  if (!standard_output_written(program, kPosixLineEnd, write_error)) return kExitFailure;
   if (failed) return kExitFailure;
   return attention ? kExitAttention : kExitSuccess;
 }

@@ -11,6 +11,7 @@ that the output is the one the same frame gives in its plain, properly named
 form.
 """
 
+import errno
 import os
 import shlex
 import shutil
@@ -221,8 +222,27 @@ class ProbecastOnMadeFrames(MadeFramesCase):
                                     timeout=HANG_GUARD_SECONDS)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr,
-                         golden.fill("probecast-stdout-error.txt", program=self.probecast,
+                         golden.fill("posix-stdout-error.txt", program=self.probecast,
                                      error="No space left on device"))
+
+    def test_full_device_is_named_after_a_file_error(self):
+        # A file that can't be read flushes the reports before its message:
+        # the full device's own error is the one told at the end.
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        self.make("good.img")
+        missing = b"missing.img: " + os.strerror(errno.ENOENT).encode() + b"\n"
+        for argv in (["good.img", "missing.img"], ["missing.img", "good.img"],
+                     ["--json", "good.img", "missing.img"], ["-v", "good.img", "missing.img"]):
+            with self.subTest(argv=argv):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([self.probecast, *argv], cwd=self.dir, stdout=full,
+                                            stderr=subprocess.PIPE, timeout=HANG_GUARD_SECONDS)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr,
+                                 missing + golden.fill("posix-stdout-error.txt",
+                                                       program=self.probecast,
+                                                       error=os.strerror(errno.ENOSPC)))
 
     def test_endless_devices_are_counted_only_as_far_as_it_matters(self):
         devices = ("/dev/zero", "/dev/urandom")

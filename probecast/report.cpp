@@ -60,23 +60,41 @@ std::string frame_data_words(const Verdict& v) {
   return kComplete;
 }
 
-std::string command(const char* program, const Verdict& v, std::string_view name) {
+std::string command(const char* program, const Verdict& v, std::string_view name,
+                    ShellSyntax syntax) {
   std::string line = program;
   if (v.needs_m()) line += kMacBinaryOption;
-  return line + kWordSeparator + shell_word(name);
+  return line + kWordSeparator + advice_word(name, syntax);
 }
 
 // wrapcast derives the name of its output by replacing the extension with
 // ".NVR", which for an NVR input is the input itself: such an input needs
 // an output name of its own.
-std::string wrapcast_command(const Verdict& v, std::string_view name) {
-  std::string line = command(kRewrapProgram, v, name);
+std::string wrapcast_command(const Verdict& v, std::string_view name, ShellSyntax syntax) {
+  std::string line = command(kRewrapProgram, v, name, syntax);
   if (v.container == Container::nvr) {
     line += kWordSeparator +
-            shell_word(std::string(name.substr(0, name.size() - kFrameExtensionChars)) +
-                       kRewrappedSuffix);
+            advice_word(
+                std::string(name.substr(0, name.size() - kFrameExtensionChars)) + kRewrappedSuffix,
+                syntax);
   }
   return line;
+}
+
+// "<old> to <new> (e.g. mv <old> <new>)"; cmd.exe's ren takes the new name
+// without its folders (those of a name on Windows end in / or \).
+std::string rename_detail(std::string_view name, std::string_view use, ShellSyntax syntax) {
+  const std::string old_word = advice_word(name, syntax);
+  const std::string new_word = advice_word(use, syntax);
+  if (syntax == ShellSyntax::posix) {
+    return old_word + kRenameDetailTo + new_word + kRenameExample + old_word + kWordSeparator +
+           new_word + kRenameExampleEnd;
+  }
+  const size_t folders = use.find_last_of("/\\");
+  const std::string_view new_base =
+      folders == std::string_view::npos ? use : use.substr(folders + 1);
+  return old_word + kRenameDetailTo + new_word + kRenameExampleCmd + old_word + kWordSeparator +
+         advice_word(new_base, syntax) + kRenameExampleEnd;
 }
 
 const char* picture_word(PictureSignature picture) {
@@ -225,8 +243,8 @@ std::string usable_name(const Verdict& v, std::string_view name) {
   return v.name_agrees ? std::string(name) : name_for_kind(name, content_kind(v));
 }
 
-std::string advised_command(const Verdict& v, std::string_view name) {
-  return command(kColourProgram, v, usable_name(v, name));
+std::string advised_command(const Verdict& v, std::string_view name, ShellSyntax syntax) {
+  return command(kColourProgram, v, usable_name(v, name), syntax);
 }
 
 std::string date_time_text(const CreationTime& time) {
@@ -237,7 +255,7 @@ std::string date_time_text(const CreationTime& time) {
   return text;
 }
 
-std::string verdict_line(const Verdict& v, std::string_view name) {
+std::string verdict_line(const Verdict& v, std::string_view name, ShellSyntax syntax) {
   std::string line = display_name(name);
   line += kAfterName;
   line += content_words(v);
@@ -259,10 +277,10 @@ std::string verdict_line(const Verdict& v, std::string_view name) {
   } else if (v.needs_m()) {
     line += kUseMacBinaryOptionFirst;
   }
-  return line + advised_command(v, name);
+  return line + advised_command(v, name, syntax);
 }
 
-std::string verdict_details(const Verdict& v, std::string_view name) {
+std::string verdict_details(const Verdict& v, std::string_view name, ShellSyntax syntax) {
   std::string out;
   add(out, kSizeLabel, count_words(v, v.size) + kBytes);
   add(out, kMacBinaryHeaderLabel, prefix_detail(v));
@@ -291,18 +309,18 @@ std::string verdict_details(const Verdict& v, std::string_view name) {
   add(out, kNameLabel, name_detail(v, name));
   std::string use = usable_name(v, name);
   if (!v.name_agrees) {
-    add(out, kRenameLabel,
-        shell_word(name) + kRenameDetailTo + shell_word(use) + kRenameExample + shell_word(name) +
-            kWordSeparator + shell_word(use) + kRenameExampleEnd);
+    add(out, kRenameLabel, rename_detail(name, use, syntax));
   }
   std::string bmp = derive_output_name(use, ".BMP");
   add(out, kColourLabel,
-      command(kColourProgram, v, use) + kWrites + display_name(bmp) + kWritesEnd);
-  add(out, kGreyLabel, command(kGreyProgram, v, use) + kWrites + display_name(bmp) + kSmallHint);
+      command(kColourProgram, v, use, syntax) + kWrites + display_name(bmp) + kWritesEnd);
+  add(out, kGreyLabel,
+      command(kGreyProgram, v, use, syntax) + kWrites + display_name(bmp) + kSmallHint);
   std::string nvr = v.container == Container::nvr
                         ? use.substr(0, use.size() - kFrameExtensionChars) + kRewrappedSuffix
                         : derive_output_name(use, ".NVR");
-  add(out, kRewrapLabel, wrapcast_command(v, use) + kWrites + display_name(nvr) + kWritesEnd);
+  add(out, kRewrapLabel,
+      wrapcast_command(v, use, syntax) + kWrites + display_name(nvr) + kWritesEnd);
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/names.h"
 #include "formats/provenance.h"
 #include "probecast/probe.h"
 
@@ -26,12 +27,15 @@ std::string content_words(const Verdict& verdict);
 // The prefix as the verdict line names it.
 const char* prefix_words(Prefix prefix);
 
-// The one-line verdict for the file `name`, without a line end.
-std::string verdict_line(const Verdict& verdict, std::string_view name);
+// The one-line verdict for the file `name`, without a line end; its advice
+// in `syntax`.
+std::string verdict_line(const Verdict& verdict, std::string_view name,
+                         ShellSyntax syntax = ShellSyntax::posix);
 
 // The -v details: lines that begin with two blanks, each ending in a line
 // feed.
-std::string verdict_details(const Verdict& verdict, std::string_view name);
+std::string verdict_details(const Verdict& verdict, std::string_view name,
+                            ShellSyntax syntax = ShellSyntax::posix);
 
 // The name under which the converters take the file: its own when the name
 // agrees, else the one it should be renamed to (a file of a known kind).
@@ -39,7 +43,8 @@ std::string usable_name(const Verdict& verdict, std::string_view name);
 
 // The huecast command line that the verdict line ends in (a file of a known
 // kind).
-std::string advised_command(const Verdict& verdict, std::string_view name);
+std::string advised_command(const Verdict& verdict, std::string_view name,
+                            ShellSyntax syntax = ShellSyntax::posix);
 
 // A date and time as "YYYY-MM-DD HH:MM:SS", with no zone.
 std::string date_time_text(const CreationTime& time);

@@ -24,10 +24,6 @@ inline constexpr char kJsonOptionName[] = "json";
 inline constexpr char kLongOptionJson[] =
     "\t --json \t report as JSON: one object per file and line, for scripts\n";
 
-// The reports could not all be written: the program's name, the system's
-// text.
-inline constexpr char kStandardOutputError[] = "%s: standard output: %s\n";
-
 // Ends the verdict line and each line of the details.
 inline constexpr char kLineEnd = '\n';
 
@@ -200,9 +196,11 @@ inline constexpr char kAgreesWithContent[] = ", agrees with the content";
 inline constexpr char kButContentIs[] = ", but the content is ";
 inline constexpr char kWrongOffsets[] = "; the converters would read it at the wrong offsets";
 
-// "<old> to <new> (e.g. mv <old> <new>)".
+// "<old> to <new> (e.g. mv <old> <new>)"; for cmd.exe "(e.g. ren <old>
+// <new name without folders>)".
 inline constexpr char kRenameDetailTo[] = " to ";
 inline constexpr char kRenameExample[] = " (e.g. mv ";
+inline constexpr char kRenameExampleCmd[] = " (e.g. ren ";
 inline constexpr char kRenameExampleEnd[] = ")";
 
 // After each command: "  (writes <name>)", for greycast with kSmallHint

@@ -1,7 +1,12 @@
 #include "shell/command_line.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "core/exit_status.h"
+#include "core/names.h"
 #include "core/texts.h"
 
 namespace framecast {
@@ -73,6 +78,20 @@ void print_long_options(std::FILE* stream, const char* line_end, LongOptions sha
 
 void print_version(const char* program_name) {
   std::printf(kVersionLine, program_name, FRAMECAST_VERSION);
+}
+
+void flush_standard_output(int& error) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (std::ferror(stdout) && error == 0) error = EIO;
+}
+
+bool standard_output_written(const char* invoked_as, const char* line_end, int error) {
+  flush_standard_output(error);
+  if (error == 0) return true;
+  std::fprintf(stderr, kStandardOutputError, display_name(invoked_as).c_str(), std::strerror(error),
+               line_end);
+  return false;
 }
 
 }  // namespace framecast

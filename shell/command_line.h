@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/exit_status.h"
+
 namespace framecast {
 
 // Reads a decimal integer as the programs do: leading white space, an
@@ -77,22 +79,35 @@ void print_long_options(std::FILE* stream, const char* line_end, LongOptions sha
                         const char* own = "");
 void print_version(const char* program_name);
 
+// Flushes the standard output stream. Keeps in `error`, while it is 0, the
+// system's error number of a write to it that failed, now or before (EIO
+// when the stream failed without saying why).
+void flush_standard_output(int& error);
+
+// After the standard output's last write: flushes it and, when something
+// could not be written, prints "<invoked_as>: standard output: <system's
+// text>"; false then.
+bool standard_output_written(const char* invoked_as, const char* line_end, int error = 0);
+
+inline constexpr int kNoHelpAsked = -1;
+
 // Answers --help (`print_usage(stdout)`, then the long options) and
-// --version when `parsed` asks for one; true then, and the run ends with
-// status 0.
+// --version when `parsed` asks for one, returning the run's status: 0, or
+// 1 when the answer could not all be written (see standard_output_written).
+// kNoHelpAsked when neither is asked for.
 template <typename PrintUsage>
-bool answer_help_or_version(int parsed, const char* program_name, const char* line_end,
-                            LongOptions shared, const char* own_options, PrintUsage print_usage) {
+int answer_help_or_version(int parsed, const char* program_name, const char* invoked_as,
+                           const char* line_end, LongOptions shared, const char* own_options,
+                           PrintUsage print_usage) {
   if (parsed == kHelpAsked) {
     print_usage(stdout);
     print_long_options(stdout, line_end, shared, own_options);
-    return true;
-  }
-  if (parsed == kVersionAsked) {
+  } else if (parsed == kVersionAsked) {
     print_version(program_name);
-    return true;
+  } else {
+    return kNoHelpAsked;
   }
-  return false;
+  return standard_output_written(invoked_as, line_end) ? kExitSuccess : kExitFailure;
 }
 
 // True when the arguments from `first` on are one or two file names.

@@ -119,7 +119,9 @@ int create_output(File& file, const std::string& name) {
 
 void open_standard_output(File& file) {
   file.fd = platform::kStandardOutput;
-  file.name = kStandardOutputName;
+  // A move, not an assignment from the literal: GCC 12 sees overlapping
+  // copies in the inlined replace() and warns (-Wrestrict) where none can be.
+  file.name = std::string(kStandardOutputName);
   file.standard = true;
 }
 

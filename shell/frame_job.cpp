@@ -25,25 +25,28 @@ const char* line_end(Wording wording) {
 
 void report_cant_open(Wording wording, const std::string& name, int error) {
   if (wording == Wording::dos) {
-    std::fprintf(stderr, kDosCantOpen, name.c_str());
+    std::fprintf(stderr, kDosCantOpen, display_name(name).c_str());
   } else {
-    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), platform::error_text(error).c_str());
+    std::fprintf(stderr, kSystemErrorMessage, display_name(name).c_str(),
+                 platform::error_text(error).c_str());
   }
 }
 
 void report_cant_write(Wording wording, const std::string& name, int error) {
   if (wording == Wording::dos) {
-    std::fprintf(stderr, kDosCantWrite, name.c_str());
+    std::fprintf(stderr, kDosCantWrite, display_name(name).c_str());
   } else {
-    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), platform::error_text(error).c_str());
+    std::fprintf(stderr, kSystemErrorMessage, display_name(name).c_str(),
+                 platform::error_text(error).c_str());
   }
 }
 
 void report_cant_close(Wording wording, const std::string& name, int error) {
   if (wording == Wording::dos) {
-    std::fprintf(stderr, kDosCantClose, name.c_str());
+    std::fprintf(stderr, kDosCantClose, display_name(name).c_str());
   } else {
-    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), platform::error_text(error).c_str());
+    std::fprintf(stderr, kSystemErrorMessage, display_name(name).c_str(),
+                 platform::error_text(error).c_str());
   }
 }
 
@@ -53,14 +56,15 @@ void report_check_failure(const CheckFailure& failure) {
 
 void report_terminal_output(Wording wording, const std::string& name) {
   if (wording == Wording::dos) {
-    std::fprintf(stderr, kDosTerminalOutput, name.c_str());
+    std::fprintf(stderr, kDosTerminalOutput, display_name(name).c_str());
   } else {
-    std::fprintf(stderr, kSystemErrorMessage, name.c_str(), kTerminalOutputText);
+    std::fprintf(stderr, kSystemErrorMessage, display_name(name).c_str(), kTerminalOutputText);
   }
 }
 
 void report_same_file(Wording wording, const std::string& input, const std::string& output) {
-  std::fprintf(stderr, kSameFileMessage, input.c_str(), output.c_str(), line_end(wording));
+  std::fprintf(stderr, kSameFileMessage, display_name(input).c_str(), display_name(output).c_str(),
+               line_end(wording));
 }
 
 // The input's size for the content judge: the system's for a regular file,
@@ -97,14 +101,15 @@ void warn_content(const JobPlan& plan, Job& job) {
       plan.content_judge->words(std::span<const uint8_t>(job.input_bytes.data(), head), size, more,
                                 job.frame, job.input_name);
   if (words.empty()) return;
-  std::fprintf(stderr, kContentWarning, job.input_name.c_str(), words.c_str(),
+  std::fprintf(stderr, kContentWarning, display_name(job.input_name).c_str(), words.c_str(),
                line_end(job.wording));
 }
 
 void warn_short_frame(const Job& job, int64_t held) {
   if (held >= kFrameDataBytes) return;
-  std::fprintf(stderr, kShortFrameWarning, job.input_name.c_str(), static_cast<long long>(held),
-               static_cast<int>(kFrameDataBytes), line_end(job.wording));
+  std::fprintf(stderr, kShortFrameWarning, display_name(job.input_name).c_str(),
+               static_cast<long long>(held), static_cast<int>(kFrameDataBytes),
+               line_end(job.wording));
 }
 
 // Opens the job's output: the standard output for "-" (not a terminal, nor
@@ -153,7 +158,7 @@ int fail_io(Job& job, const IoFailure& failure) {
 }  // namespace
 
 void fail_output(Job& job, const std::string& text) {
-  std::fprintf(stderr, kSystemErrorMessage, job.output_name.c_str(), text.c_str());
+  std::fprintf(stderr, kSystemErrorMessage, display_name(job.output_name).c_str(), text.c_str());
   throw RunStop{kExitFailure};
 }
 
@@ -190,6 +195,7 @@ int run_job(const JobPlan& plan, const std::function<void(Job&)>& convert) {
   job.output_name = plan.output_name != nullptr
                         ? std::string(plan.output_name)
                         : derive_output_name(job.input_name, plan.output_suffix);
+  job.output_named = plan.output_name != nullptr;
   if (!open_output(plan, job)) return kExitFailure;
   try {
     convert(job);
@@ -293,13 +299,15 @@ int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&
     };
     if (auto earlier = std::find_if(written.begin(), written.end(), same_name);
         earlier != written.end()) {
-      std::fprintf(stderr, kSameOutputMessage, input, output.c_str(), earlier->second,
+      std::fprintf(stderr, kSameOutputMessage, display_name(input).c_str(),
+                   display_name(output).c_str(), display_name(earlier->second).c_str(),
                    line_end(plan.wording));
       status = kExitFailure;
       continue;
     }
     if (const char* other = input_at_output(inputs, input, output)) {
-      std::fprintf(stderr, kOutputIsInputMessage, input, output.c_str(), other,
+      std::fprintf(stderr, kOutputIsInputMessage, display_name(input).c_str(),
+                   display_name(output).c_str(), display_name(other).c_str(),
                    line_end(plan.wording));
       status = kExitFailure;
       continue;

@@ -100,8 +100,9 @@ enum class Wording { posix, dos };
 struct Job {
   Wording wording = Wording::posix;
   FrameSettings frame;
-  std::string input_name;   // as on the command line
-  std::string output_name;  // as given or derived
+  std::string input_name;     // as on the command line
+  std::string output_name;    // as given or derived
+  bool output_named = false;  // not derived: as given, or in the folder form's folder
   File input;
   File output;
   ByteBuffer input_bytes;  // what was read of the input

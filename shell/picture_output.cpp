@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/names.h"
 #include "core/texts.h"
 
 namespace framecast {
@@ -26,6 +27,11 @@ constexpr int kDecimalBase = 10;
 
 }  // namespace
 
+std::optional<std::string> recorded_output(const Job& job) {
+  if (!job.output_named) return std::nullopt;
+  return job.output_name;
+}
+
 bool format_from_output_name(const char* program, const FileNames& names,
                              std::span<const ExtensionFormat> table, PictureFormat& format) {
   if (names.output_dir != nullptr || names.output == nullptr ||
@@ -36,7 +42,8 @@ bool format_from_output_name(const char* program, const FileNames& names,
   if (row == nullptr) return true;
   if (!row->format) {
     const std::string unwritable(row->unwritable);
-    std::fprintf(stderr, kCannotWriteFormat, program, names.output, unwritable.c_str());
+    std::fprintf(stderr, kCannotWriteFormat, display_name(program).c_str(),
+                 display_name(names.output).c_str(), unwritable.c_str());
     return false;
   }
   format = *row->format;

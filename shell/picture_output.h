@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -30,6 +31,11 @@ bool quality_fits(const FormatChoice& choice, PictureFormat format);
 // The --help line of --quality, after the program's --format line.
 std::string quality_option_help();
 
+// The output's name as a picture file of the job records it: as named, or
+// in the folder form the folder and the derived name (as the same frame's
+// one-frame run names it); none for a name derived in the one-frame form,
+// which the recorded line derives again.
+std::optional<std::string> recorded_output(const Job& job);
 // The format of a one-frame run's named output (not "-") where --format is
 // not given: the one its extension chooses in `table`; otherwise `format`
 // stays. False, once "<program>: <output>: cannot write <format> pictures;
@@ -39,14 +45,15 @@ bool format_from_output_name(const char* program, const FileNames& names,
 
 // What a picture file of the job records: `software`, the input's name
 // without its folders, the creation date of a valid MacBinary prefix, and
-// the command that `command_on(source)` gives for that name.
+// the command that `command_on(source, output)` gives for that name and the
+// recorded output (see recorded_command_line).
 template <class CommandOn>
 Provenance job_provenance(const Job& job, const char* software, CommandOn command_on) {
   Provenance provenance;
   provenance.software = software;
   provenance.source = base_name_of(job.input_name);
   provenance.created = prefix_creation_time(job);
-  provenance.command = command_on(provenance.source);
+  provenance.command = command_on(provenance.source, recorded_output(job));
   return provenance;
 }
 

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/names.h"
+
 namespace framecast {
 
 namespace platform {
@@ -35,6 +37,10 @@ extern const int kStandardOutput;
 
 // The characters that end a folder in a path ("/"; on Windows also "\").
 extern const char* const kPathSeparators;
+
+// The shell in which the user types the commands that messages advise: sh
+// and the like; on Windows cmd.exe.
+extern const ShellSyntax kUserShell;
 
 enum class FileKind { regular, directory, link, other };
 

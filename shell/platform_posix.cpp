@@ -32,6 +32,7 @@ const int kErrorBadHandle = EBADF;
 const int kStandardOutput = STDOUT_FILENO;
 
 const char* const kPathSeparators = "/";
+const ShellSyntax kUserShell = ShellSyntax::posix;
 
 namespace {
 

@@ -37,6 +37,7 @@ const int kErrorBadHandle = ERROR_INVALID_HANDLE;
 const int kStandardOutput = 1;
 
 const char* const kPathSeparators = "/\\";
+const ShellSyntax kUserShell = ShellSyntax::cmd;
 
 namespace {
 

@@ -208,7 +208,40 @@ class BalanceTest(ProgramCase):
             with self.subTest(choice=choice):
                 proc = self.run_program("huecast", "-r71", "-b93", f"--balance={choice}",
                                         "frame.img", "out.bmp")
-                self.assertRun(proc, 0, golden.fill("huecast-balance.txt", r=71, g=58, b=93))
+                self.assertRun(proc, 0, golden.fill("huecast-balance.txt", r=71, g=58, b=93)
+                               + golden.fill("huecast-no-pixel.txt"))
+
+    def test_folder_form_lines_name_their_frames(self):
+        # Each balance line names its input; a failed input has none; a
+        # frame where no pixel counts says so on the next line.
+        self.put("grey.ppm", grey_ppm(MID_GREY))
+        self.make_frame("a.img", "--ppm", "grey.ppm")
+        self.make_frame("it's \x1b[2J.img", "--chart")
+        self.put("clipped.img", frame(data=bytes([255]) * 124928))
+        one = {}
+        for name in ("a.img", "it's \x1b[2J.img"):
+            options, rest = self.balance(self.run_program("huecast", "--balance=auto", name,
+                                                          "one.bmp"))
+            self.assertEqual(rest, b"")
+            one[name] = dict(zip("rgb", (int(o[2:]) for o in options)))
+        os.mkdir(self.path("out"))
+        cases = [  # inputs, the expected messages
+            (["a.img", "missing.img", "clipped.img", "it's \x1b[2J.img"],
+             golden.fill("huecast-balance-for.txt", input="a.img", **one["a.img"])
+             + b"missing.img: " + os.strerror(2).encode() + b"\n"
+             + golden.fill("huecast-balance-for.txt", input="clipped.img", r=71, g=58, b=93)
+             + golden.fill("huecast-no-pixel-for.txt", input="clipped.img")
+             + golden.fill("huecast-balance-for.txt", input="it's \\033[2J.img",
+                           **one["it's \x1b[2J.img"])),
+            (["clipped.img"],
+             golden.fill("huecast-balance-for.txt", input="clipped.img", r=71, g=58, b=93)
+             + golden.fill("huecast-no-pixel-for.txt", input="clipped.img")),
+        ]
+        for inputs, expected in cases:
+            with self.subTest(inputs=inputs):
+                proc = self.run_program("huecast", "-r71", "-b93", "--balance=auto",
+                                        "--output-dir=out", *inputs)
+                self.assertRun(proc, 1 if "missing.img" in inputs else 0, expected)
 
     def test_bad_balance_is_a_usage_error(self):
         cases = {

@@ -149,6 +149,31 @@ def huecast_bars(levels_pass):
     return bars + progress_bar(WRITING)
 
 
+def displayed_name(name):
+    """`name` (bytes) as every message prints it (see the man pages): each
+    byte of a control character (C0, DEL, C1) or of what is not well-formed
+    UTF-8 as \\t, \\n or \\NNN, a backslash doubled before what could read
+    as an escape. Python's strict decoder finds the bytes that are not
+    UTF-8."""
+    chars = name.decode("utf-8", errors="surrogateescape")
+
+    def escaped(ch):
+        return 0xDC80 <= ord(ch) <= 0xDCFF or ord(ch) < 0x20 or 0x7F <= ord(ch) <= 0x9F
+
+    out = bytearray()
+    for i, ch in enumerate(chars):
+        following = chars[i + 1] if i + 1 < len(chars) else None
+        if escaped(ch):
+            raw = ch.encode("utf-8", errors="surrogateescape")
+            out += b"".join({0x09: b"\\t", 0x0A: b"\\n"}.get(c, b"\\%03o" % c) for c in raw)
+        elif ch == "\\" and following is not None and (
+                escaped(following) or following in "\\nt01234567"):
+            out += b"\\\\"
+        else:
+            out += ch.encode("utf-8")
+    return bytes(out)
+
+
 def file_error(program, name, system_text, dos_text):
     """A failure with a file: the system's text in the POSIX wording, the
     golden file `dos_text` in the DOS wording."""

@@ -131,6 +131,14 @@ class ProgramCase(unittest.TestCase):
         self.assertEqual(out, b"", f"{program} {args!r} wrote to the standard output")
         return subprocess.CompletedProcess(args, proc.returncode, out, err)
 
+    def assertPngPasses(self, name):
+        """Debian's pngcheck finds nothing wrong with the PNG file `name`."""
+        try:
+            proc = subprocess.run(["pngcheck", self.path(name)], capture_output=True)
+        except FileNotFoundError:
+            self.fail("pngcheck is not installed (Debian package pngcheck)")
+        self.assertEqual(proc.returncode, 0, proc.stdout.decode(errors="replace"))
+
     def assertRun(self, proc, status, stderr):
         self.assertEqual(proc.stderr, stderr, f"stderr of {proc.args!r}")
         self.assertEqual(proc.returncode, status, f"status of {proc.args!r}")

@@ -172,20 +172,24 @@ class DeepFormatTest(ProgramCase):
                                                     "frame.img"), 0, b"")
                     name = "frame" + extension
                     self.assertEqual(self.files(), sorted(["frame.img", "ref.bmp", name]))
+                    if extension == ".PNG":
+                        self.assertPngPasses(name)
                     self.assertEqual(self.tool("identify", "-format", "%w %h %z", name),
                                      b"500 361 16")
                     software, source, command = self.provenance(name)
                     self.assertEqual(software, f"huecast {version}")
                     self.assertEqual(source, "frame.img")
-                    # The command line gives the same picture: the bitmap,
-                    # and with the format the very same file.
+                    # The command line gives the same picture: without its
+                    # format the bitmap, as it stands the very same file.
                     words = shlex.split(command)
-                    self.assertEqual((words[0], words[-1]), ("huecast", "frame.img"))
-                    self.assertRun(self.run_program("huecast", *words[1:], "again.bmp"), 0, b"")
+                    self.assertEqual((words[0], words[1], words[-1]),
+                                     ("huecast", f"--format={form}", "frame.img"))
+                    self.assertRun(self.run_program("huecast", *words[2:], "again.bmp"), 0, b"")
                     self.assertEqual(self.get("again.bmp"), self.get("ref.bmp"))
-                    self.assertRun(self.run_program("huecast", f"--format={form}", *words[1:],
-                                                    "again" + extension), 0, b"")
-                    self.assertEqual(self.get("again" + extension), self.get(name))
+                    first = self.get(name)
+                    os.remove(self.path(name))
+                    self.assertRun(self.run_program("huecast", *words[1:]), 0, b"")
+                    self.assertEqual(self.get(name), first)
 
     def provenance(self, name):
         """(software, source, command) as the file records them, after

@@ -63,10 +63,13 @@ class DemosaicTest(ProgramCase):
     def test_classic_is_the_default_byte_for_byte(self):
         for fmt, suffix in FORMATS:
             with self.subTest(format=fmt):
-                self.convert(f"--format={fmt}", "frame.img", f"default.{suffix}")
-                self.convert(f"--format={fmt}", "--demosaic=classic", "frame.img",
-                             f"classic.{suffix}")
-                self.assertEqual(self.get(f"classic.{suffix}"), self.get(f"default.{suffix}"))
+                # Under the derived name, which the recorded command line
+                # leaves out, so that both files may be equal.
+                self.convert(f"--format={fmt}", "frame.img")
+                default = self.get(f"frame.{suffix}")
+                os.remove(self.path(f"frame.{suffix}"))
+                self.convert(f"--format={fmt}", "--demosaic=classic", "frame.img")
+                self.assertEqual(self.get(f"frame.{suffix}"), default)
 
     def test_fine_in_every_format(self):
         self.convert("frame.img", "classic.bmp")
@@ -106,10 +109,10 @@ class DemosaicTest(ProgramCase):
         self.assertNotIn("--demosaic", self.picture("classic.png").info["Comment"])
         self.convert("--format=png", "--demosaic=fine", "frame.img", "fine.png")
         command = self.picture("fine.png").info["Comment"]
-        self.assertRegex(command, r" --demosaic=fine frame\.img$")
+        self.assertRegex(command, r" --demosaic=fine frame\.img fine\.png$")
         # The recorded command line makes the same picture again.
-        args = command.split()[1:-1]
-        self.convert("--format=png", *args, "frame.img", "again.png")
+        args = command.split()[1:-2]
+        self.convert(*args, "frame.img", "again.png")
         self.assertEqual(self.picture("again.png").tobytes(), self.picture("fine.png").tobytes())
 
     def test_unknown_values_are_usage_errors(self):

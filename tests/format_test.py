@@ -103,13 +103,17 @@ class FormatTest(ProgramCase):
                     self.assertEqual((mode, size), ("L" if program == "greycast" else "RGB",
                                                     ref_size))
                     self.assertTrue(data == expected, "the bitmap's pixels")
+                    if form == "png":
+                        self.assertPngPasses(name)
                     software, source, command = self.provenance(name)
                     self.assertEqual(software, f"{program} {version}")
                     self.assertEqual(source, "frame.img")
-                    # The command line gives the same picture, as a bitmap.
+                    # The command line names the format; without it, it gives
+                    # the same picture as a bitmap.
                     words = shlex.split(command)
-                    self.assertEqual((words[0], words[-1]), (program, "frame.img"))
-                    again = self.run_program(program, *words[1:], "again.bmp")
+                    self.assertEqual((words[0], words[1], words[-1]),
+                                     (program, f"--format={form}", "frame.img"))
+                    again = self.run_program(program, *words[2:], "again.bmp")
                     self.assertRun(again, 0, b"")
                     self.assertEqual(self.get("again.bmp"), self.get("ref.bmp"))
 
@@ -133,8 +137,9 @@ class FormatTest(ProgramCase):
 
 
 class CreationDateTest(ProgramCase):
-    """A valid MacBinary prefix's creation date goes into PNG (Creation Time
-    and tIME), TIFF (DateTime) and PNM (a comment); nothing else does."""
+    """A valid MacBinary prefix's creation date, when set, goes into PNG
+    (Creation Time, a local time without a zone, so never tIME, which is UTC),
+    TIFF (DateTime) and PNM (a comment); nothing else does."""
 
     def setUp(self):
         super().setUp()
@@ -143,12 +148,11 @@ class CreationDateTest(ProgramCase):
 
     def recorded_date(self, name):
         if name.endswith(".PNG"):
+            self.assertPngPasses(name)
             with open(self.path(name), "rb") as f:
-                has_time_chunk = b"tIME" in f.read()
+                self.assertNotIn(b"tIME", f.read())
             with Image.open(self.path(name)) as image:
-                text = image.info.get("Creation Time")
-            self.assertEqual(has_time_chunk, text is not None, "tIME beside Creation Time")
-            return text
+                return image.info.get("Creation Time")
         if name.endswith(".TIF"):
             with Image.open(self.path(name)) as image:
                 return image.tag_v2.get(TIFF_DATE_TIME)
@@ -158,24 +162,29 @@ class CreationDateTest(ProgramCase):
                      if line.startswith(b"# Created: ")), None)
 
     def test_dates(self):
-        dated = {".PNG": "29 Feb 1996 23:59:08 +0000", ".TIF": "1996:02:29 23:59:08",
-                 ".PPM": "1996-02-29 23:59:08", ".PGM": "1996-02-29 23:59:08"}
+        leap_day = {".PNG": "29 Feb 1996 23:59:08", ".TIF": "1996:02:29 23:59:08",
+                    ".PPM": "1996-02-29 23:59:08", ".PGM": "1996-02-29 23:59:08"}
+        first_second = {".PNG": "1 Jan 1904 00:00:01", ".TIF": "1904:01:01 00:00:01",
+                        ".PPM": "1904-01-01 00:00:01", ".PGM": "1904-01-01 00:00:01"}
         body = frame(data=noise(53))
         # The look at the content warns where the prefix and -m disagree.
         use_m = golden.fill("posix-content-warning.txt", input="frame.img",
                             content="IMG, MacBinary prefix", fix="use -m")
         drop_m = golden.fill("posix-content-warning.txt", input="frame.img",
                              content="IMG, no prefix", fix="drop -m")
-        cases = [  # label, file, options, dated, warnings
-            ("valid prefix", macbinary_header(MAC_SECONDS_1996_02_29) + body, ["-m"], True, b""),
-            ("prefix, no -m", macbinary_header(MAC_SECONDS_1996_02_29) + body, [], False, use_m),
+        cases = [  # label, file, options, the dates recorded (None: no date), warnings
+            ("valid prefix", macbinary_header(MAC_SECONDS_1996_02_29) + body, ["-m"], leap_day,
+             b""),
+            ("first second", macbinary_header(1) + body, ["-m"], first_second, b""),
+            ("date 0: unset", macbinary_header(0) + body, ["-m"], None, b""),
+            ("prefix, no -m", macbinary_header(MAC_SECONDS_1996_02_29) + body, [], None, use_m),
             ("bad CRC", macbinary_header(MAC_SECONDS_1996_02_29, crc_ok=False) + body, ["-m"],
-             False, drop_m),
-            ("junk prefix", junk(128, 54) + body, ["-m"], False, drop_m),
-            ("no prefix", body, [], False, b""),
+             None, drop_m),
+            ("junk prefix", junk(128, 54) + body, ["-m"], None, drop_m),
+            ("no prefix", body, [], None, b""),
         ]
         for program, pnm in (("huecast", "ppm"), ("greycast", "pgm")):
-            for label, content, options, has_date, warnings in cases:
+            for label, content, options, dates, warnings in cases:
                 for form in ("png", "tiff", pnm):
                     with self.subTest(program=program, case=label, format=form):
                         self.new_dir()
@@ -184,7 +193,7 @@ class CreationDateTest(ProgramCase):
                                                 "frame.img")
                         self.assertRun(proc, 0, warnings)
                         name = "frame" + EXTENSIONS[form]
-                        expected = dated[name[-4:]] if has_date else None
+                        expected = dates[name[-4:]] if dates else None
                         self.assertEqual(self.recorded_date(name), expected)
 
 

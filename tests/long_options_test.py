@@ -10,6 +10,7 @@ The programs come from the environment variables HUECAST, GREYCAST,
 WRAPCAST and PROBECAST; the suite's version from FRAMECAST_VERSION.
 """
 
+import errno
 import os
 import subprocess
 import sys
@@ -53,6 +54,24 @@ class LongOptionsTest(unittest.TestCase):
             self.skipTest(f"{program} is not built")
         return subprocess.run([path, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=60)
+
+    def test_help_and_version_to_a_full_device(self):
+        # The answer can't be written: status 1 and the system's own text.
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        for program in PROGRAMS:
+            for args in (["--help"], ["--version"], ["-v", "--help"]):
+                with self.subTest(program=program, args=args):
+                    path = program_path(program)
+                    if path is None:
+                        self.skipTest(f"{program} is not built")
+                    with open("/dev/full", "wb") as full:
+                        proc = subprocess.run([path, *args], stdin=subprocess.DEVNULL,
+                                              stdout=full, stderr=subprocess.PIPE, timeout=60)
+                    wording = WORDING.get(program, "posix")
+                    self.assertEqual((proc.returncode, proc.stderr),
+                                     (1, golden.fill(f"{wording}-stdout-error.txt", program=path,
+                                                     error=os.strerror(errno.ENOSPC))))
 
     def test_help_on_the_standard_output(self):
         # Before and after letters: all options come before the file names.

@@ -24,6 +24,7 @@ import frame_model as model  # noqa: E402
 from model_test import build_frames, wrap  # noqa: E402
 
 PACKAGE = None  # the package's path, from the command line
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMS = ("huecast", "greycast", "wrapcast", "probecast")
 VERSION = os.environ.get("FRAMECAST_VERSION", "")
 # Where the Debian package puts the Python module.
@@ -102,7 +103,7 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
         self.assertEqual(fields["Version"], VERSION)
         self.assertEqual(fields["Architecture"], "amd64")
         self.assertEqual(fields["Section"], "graphics")
-        self.assertNotEqual(fields["Maintainer"], "")
+        self.assertTrue(fields["Maintainer"].startswith("framecast authors <"), fields["Maintainer"])
         depends = {d.strip().split(" ")[0] for d in fields["Depends"].split(",")}
         for library in ("libc6", "libpng16-16", "libstdc++6", "python3", "python3-numpy"):
             self.assertIn(library, depends)
@@ -129,6 +130,23 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
         report = proc.stdout.decode()
         errors = [line for line in report.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [], report)
+        # Nothing at all about the copyright file.
+        self.assertNotIn("copyright", report, report)
+
+    def test_copyright_file_holds_the_licence(self):
+        copyright_file = os.path.join(self.unpacked.name, "usr", "share", "doc", "framecast",
+                                      "copyright")
+        with open(copyright_file, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("\nLicense: Expat\n", text)
+        self.assertIn("\nCopyright: 2026 the framecast authors\n", text)
+        # The terms, unwrapped from the copyright file's layout, are LICENSE's.
+        with open(os.path.join(SOURCE_DIR, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        terms = licence[licence.index("Permission"):].strip()
+        body = text[text.rindex("License: Expat\n") + len("License: Expat\n"):]
+        unwrapped = "\n".join("" if line == " ." else line[1:] for line in body.splitlines())
+        self.assertEqual(unwrapped.strip(), terms)
 
     def test_unpacked_programs(self):
         self.check_programs()
@@ -182,7 +200,7 @@ class WindowsZip(unittest.TestCase, ProgramChecks):
         files = {name for name in self.names if not name.endswith("/")}
         wanted = {f"{self.TOP}/{p}.exe" for p in PROGRAMS}
         wanted |= {f"{self.TOP}/doc/{p}.txt" for p in PROGRAMS}
-        wanted.add(f"{self.TOP}/README.md")
+        wanted |= {f"{self.TOP}/README.md", f"{self.TOP}/LICENSE"}
         self.assertEqual(files, wanted)
         for program in PROGRAMS:
             with open(os.path.join(self.unpacked.name, self.TOP, "doc", f"{program}.txt"),

@@ -209,10 +209,13 @@ class PhotoMetadataTest(ProgramCase):
             sizes.append(len(self.get(f"q{quality}.jpg")))
             command = exiftool(self.path(f"q{quality}.jpg"))["IFD0:ImageDescription"]
             self.assertIn(f"--format=jpeg --quality={quality}", command)
-            # The recorded command makes the same file.
+            # The recorded command, input and output included, makes the same file.
             words = shlex.split(command)
-            self.assertRun(self.run_program(*words[:-1], "f.img", "again.jpg"), 0, b"")
-            self.assertEqual(self.get("again.jpg"), self.get(f"q{quality}.jpg"))
+            self.assertEqual(words[-2:], ["f.img", f"q{quality}.jpg"])
+            first = self.get(f"q{quality}.jpg")
+            os.remove(self.path(f"q{quality}.jpg"))
+            self.assertRun(self.run_program(*words[1:]), 0, b"")
+            self.assertEqual(self.get(f"q{quality}.jpg"), first)
         self.assertEqual(sizes, sorted(sizes))
         self.assertEqual(self.get("q92.jpg")[:2], b"\xff\xd8")
         self.assertRun(self.run_program("huecast", "--format=jpeg", "f.img", "default.jpg"), 0, b"")

@@ -11,7 +11,6 @@ define them.
 """
 
 import datetime
-import email.utils
 import io
 import os
 import struct
@@ -239,16 +238,17 @@ class PictureFiles(SampleFilesCase):
                 expected = {"Software": case.software, "Title": case.source, "Comment": case.command}
                 expected = {k: v for k, v in expected.items() if v}
                 texts = png_texts(chunks)
+                check = subprocess.run(["pngcheck", path], capture_output=True)
+                self.assertEqual(check.returncode, 0, check.stdout)
+                # A local time: as text without a zone, never as tIME (UTC).
+                self.assertNotIn("tIME", body)
                 if case.created:
-                    year, month, day, hour, minute, second = struct.unpack(">HBBBBB", body["tIME"])
-                    self.assertEqual(datetime.datetime(year, month, day, hour, minute, second),
-                                     case.created)
                     kind, stamp = texts.pop("Creation Time")
                     self.assertEqual(kind, "tEXt")
-                    parsed = email.utils.parsedate_to_datetime(stamp.decode("ascii"))
-                    self.assertEqual(parsed.replace(tzinfo=None), case.created)
+                    self.assertEqual(datetime.datetime.strptime(stamp.decode("ascii"),
+                                                                "%d %b %Y %H:%M:%S"),
+                                     case.created)
                 else:
-                    self.assertNotIn("tIME", body)
                     self.assertNotIn("Creation Time", texts)
                 kind, xmp = texts.pop(XMP_KEY)
                 self.assertEqual(kind, "iTXt")

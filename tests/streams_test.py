@@ -194,8 +194,16 @@ STREAM_INPUTS = [
 
 class StandardOutputTest(StreamsCase):
     def reference(self, program, args, input_name):
-        """The output of the one-frame run to a file, and its messages."""
-        proc = self.run_program(program, *args, input_name, "ref.out")
+        """The output of the one-frame run to a file, and its messages. A
+        picture file that records its command line, which names the output,
+        is the run's to the standard output as a regular file; a bitmap or
+        NVR file is the same from a named file."""
+        records = any(a.startswith("--format=") and a != "--format=bmp" for a in args)
+        if records:
+            with open(self.path("ref.out"), "wb") as out:
+                proc = self.launch(program, *args, input_name, STANDARD_OUTPUT, stdout=out)
+        else:
+            proc = self.run_program(program, *args, input_name, "ref.out")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         content = self.get("ref.out")
         os.unlink(self.path("ref.out"))

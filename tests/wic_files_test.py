@@ -58,6 +58,8 @@ class WicFiles(SampleFilesCase):
             with self.subTest(case.name):
                 path = case.path(".png")
                 self.check_pixels(case, path, PILLOW_MODES)
+                check = subprocess.run(["pngcheck", path], capture_output=True)
+                self.assertEqual(check.returncode, 0, check.stdout)
                 with open(path, "rb") as f:
                     chunks = png_chunks(f.read())
                 width, height, bits, colour = struct.unpack(">IIBB", chunks[0][1][:10])
@@ -65,9 +67,14 @@ class WicFiles(SampleFilesCase):
                 self.assertEqual(colour, 0 if case.channels == 1 else 2)
                 expected = {"Software": case.software, "Title": case.source,
                             "Comment": case.command}
+                if case.created:
+                    expected["Creation Time"] = case.created.strftime(
+                        "%-d %b %Y %H:%M:%S").encode("ascii")
                 for key, (_, text) in png_texts(chunks).items():
                     if key in expected:
                         self.assertEqual(text, expected[key], key)
+                # A local time never goes into tIME, which is UTC.
+                self.assertNotIn("tIME", [kind for kind, _ in chunks])
 
     def check_grey_as_rgb(self, case, path):
         """Each 16-bit grey sample three times, through ImageMagick."""

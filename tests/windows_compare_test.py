@@ -71,6 +71,12 @@ CASES = [
     ("hue TIFF", "huecast", ["--format=tiff", "frame.img"], {"frame.img": "img"}, {}),
     ("hue non-ASCII", "huecast", ["\u0444\u043e\u0442\u043e \u2116.img"],
      {"\u0444\u043e\u0442\u043e \u2116.img": "img"}, {}),
+    # The recorded command line is the POSIX one on Windows too: the same
+    # PNM bytes for names and values that need quoting.
+    ("hue PPM quoted names", "huecast", ["--format=ppm", "-G1e999", "it's a&b (1).img",
+                                         "-out put.ppm"], {"it's a&b (1).img": "img"}, {}),
+    ("grey PGM quoted names", "greycast", ["--format=pgm", "-s", "my frame;1.img"],
+     {"my frame;1.img": "img"}, {}),
     # The fine reconstruction: the same integer arithmetic on both.
     ("hue fine", "huecast", ["--demosaic=fine", "frame.img"], {"frame.img": "img"}, {}),
     ("hue fine options, told", "huecast",

@@ -20,3 +20,9 @@ add_test(NAME wic_files_test
           ${FRAMECAST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/wic_files_test.py
           $<TARGET_FILE:picture_samples>)
 set_tests_properties(wic_files_test PROPERTIES LABELS process)
+
+# probecast.exe's advice in cmd.exe's syntax, run with wine's cmd /c.
+add_test(NAME windows_advice_test
+  COMMAND ${CMAKE_COMMAND} -E env ${FRAMECAST_PROGRAM_ENV}
+          ${FRAMECAST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows_advice_test.py)
+set_tests_properties(windows_advice_test PROPERTIES LABELS process)

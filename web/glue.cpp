@@ -257,7 +257,7 @@ EMSCRIPTEN_KEEPALIVE int web_probe(const uint8_t* file, size_t file_bytes, const
 // `name` as one word of a shell command line, as probecast advises it,
 // into `text` with its NUL when it fits; returns its length.
 EMSCRIPTEN_KEEPALIVE size_t web_shell_word(const char* name, char* text, size_t capacity) {
-  return put_text(shell_word(name), text, capacity);
+  return put_text(advice_word(name, ShellSyntax::posix), text, capacity);
 }
 
 // `name` as the converters take it for the frame kind `kind`, as

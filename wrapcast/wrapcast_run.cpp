@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/buffer.h"
+#include "core/names.h"
 #include "core/texts.h"
 #include "probecast/content_check.h"
 #include "shell/command_line.h"
@@ -20,7 +21,7 @@ constexpr int kDigitZero = 48;
 
 int usage(const char* program, std::FILE* out = stderr) {
   std::fputs(kUsageStart, out);
-  std::fputs(program, out);
+  std::fputs(display_name(program).c_str(), out);
   std::fputs(kUsageSynopsisEnd, out);
   std::fputs(kUsageOptionsHeading, out);
   std::fputs(kUsageVerbose, out);
@@ -47,9 +48,9 @@ bool apply_option(Settings& settings, char letter, const char* value) {
 
 void report_settings(const Job& job, const Settings& settings) {
   std::fputs(kReportConvertingFrom, stderr);
-  std::fputs(job.input_name.c_str(), stderr);
+  std::fputs(display_name(job.input_name).c_str(), stderr);
   std::fputs(kReportConvertingTo, stderr);
-  std::fputs(job.output_name.c_str(), stderr);
+  std::fputs(display_name(job.output_name).c_str(), stderr);
   std::fputs(kReportNamesEnd, stderr);
   std::fputs(kReportMacBinary, stderr);
   std::fputs(true_false(settings.frame.mac_binary), stderr);
@@ -76,9 +77,10 @@ int run(int argc, char** argv) {
   };
   const int command_line = read_command_line(argc, argv, apply, names);
   auto print_usage = [&](std::FILE* out) { usage(program, out); };
-  if (answer_help_or_version(command_line, kProgramName, kDosLineEnd, LongOptions::converter, "",
-                             print_usage)) {
-    return kExitSuccess;
+  if (const int answered = answer_help_or_version(command_line, kProgramName, program, kDosLineEnd,
+                                                  LongOptions::converter, "", print_usage);
+      answered != kNoHelpAsked) {
+    return answered;
   }
   if (command_line != kCommandLineRead) return usage(program);
 

@@ -1,11 +1,11 @@
 # Installs the build into a fresh prefix and checks what arrives there:
 # exactly the programs in the binary directory, exactly their man pages in
-# section 1, each page equal to its source and found by man under the
+# section 1, each page equal to the built one and found by man under the
 # program's name.
 #
 #   cmake -DBUILD_DIR=<build> -DCONFIG=<config> -DPREFIX=<fresh dir>
 #         -DPROGRAMS=<a,b,...> -DBINDIR=<bin> -DMANDIR=<share/man>
-#         -DPAGES_DIR=<source of the pages> -DMAN=<man> -P check_install.cmake
+#         -DPAGES_DIR=<the built pages> -DMAN=<man> -P check_install.cmake
 
 foreach(variable BUILD_DIR PREFIX PROGRAMS BINDIR MANDIR PAGES_DIR MAN)
   if(NOT ${variable})
@@ -56,7 +56,7 @@ foreach(program IN LISTS programs)
                           "${PAGES_DIR}/${program}.1" "${PREFIX}/${MANDIR}/man1/${program}.1"
     RESULT_VARIABLE differs)
   if(NOT differs EQUAL 0)
-    message(FATAL_ERROR "the installed ${program}.1 differs from its source")
+    message(FATAL_ERROR "the installed ${program}.1 differs from the built page")
   endif()
 
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat PAGER=cat

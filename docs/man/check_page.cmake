@@ -1,6 +1,8 @@
 # Checks one man page: it renders through groff and through man without a
 # single message on the standard error stream (every groff warning enabled),
-# and its synopsis names every option that the program's usage text lists.
+# its synopsis names every option that the program's usage text lists, its
+# footer and its --version line give the version the program prints, and it
+# names the licence.
 #
 #   cmake -DPAGE=<page.1> -DGROFF=<groff> -DMAN=<man> -DPROGRAM=<program>
 #         -P check_page.cmake
@@ -55,3 +57,25 @@ foreach(option IN LISTS options)
     message(FATAL_ERROR "the synopsis of ${PAGE} lacks ${option}:\n${synopsis}")
   endif()
 endforeach()
+
+# The version: the footer says "framecast <version>" and the page quotes the
+# --version line exactly.
+execute_process(COMMAND ${PROGRAM} --version RESULT_VARIABLE status OUTPUT_VARIABLE version_line)
+string(STRIP "${version_line}" version_line)
+if(NOT status EQUAL 0 OR NOT version_line MATCHES "\\(framecast\\) ([0-9.]+)$")
+  message(FATAL_ERROR "${PROGRAM} --version: status ${status}, \"${version_line}\"")
+endif()
+set(version "${CMAKE_MATCH_1}")
+string(REGEX MATCH "\n[^\n]*\n$" footer "${rendered}")
+if(NOT footer MATCHES "framecast ${version} ")
+  message(FATAL_ERROR "the footer of ${PAGE} is not of framecast ${version}:${footer}")
+endif()
+string(REGEX REPLACE "[ \n]+" " " flowing "${rendered}")
+string(FIND "${flowing}" "\"${version_line}\"" quoted)
+if(quoted LESS 0)
+  message(FATAL_ERROR "${PAGE} does not quote \"${version_line}\"")
+endif()
+string(FIND "${flowing}" "MIT licence" licence)
+if(licence LESS 0)
+  message(FATAL_ERROR "${PAGE} does not name the licence")
+endif()

@@ -174,7 +174,8 @@ def test_frame_from_bytes_records_no_command(tmp_path, natural):
         assert {k: v for k, v in from_bytes.text.items() if k != "XML:com.adobe.xmp"} == \
             {"Software": "huecast " + framecast.__version__}
         assert named.text["Title"] == "FRAME.IMG"
-        assert named.text["Comment"].startswith("huecast -r64 -g58 -b100 -s150 -G0.5 -n3 -l")
+        assert named.text["Comment"].startswith(
+            "huecast --format=png -r64 -g58 -b100 -s150 -G0.5 -n3 -l")
         assert named.text["Comment"].endswith(" -B10 FRAME.IMG")
         assert np.array_equal(np.asarray(from_bytes), np.asarray(named))
 

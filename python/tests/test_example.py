@@ -43,10 +43,10 @@ def test_example_runs(tmp_path, monkeypatch, capsys):
     for name in names:
         stem = pathlib.Path(name).stem
         prefix = ["-m"] if name == "FRAME02.NVR" else []
-        run = run_program("huecast", ["--balance=auto", "--format=png"] + prefix +
-                          [name, "expected.png"], roll)
+        # The derived output name: a file of the module records no output name.
+        run = run_program("huecast", ["--balance=auto", "--format=png"] + prefix + [name], roll)
         assert run.returncode == 0, run.stderr
-        assert (out / (stem + ".png")).read_bytes() == (roll / "expected.png").read_bytes()
+        assert (out / (stem + ".png")).read_bytes() == (roll / (name[:-4] + ".PNG")).read_bytes()
     with Image.open(out / "contact-sheet.png") as sheet:
         assert sheet.size == (4 * 125, 2 * 90)
         assert np.asarray(sheet)[90:, 125:].min() == 255  # the empty places stay white

@@ -29,6 +29,11 @@ def open_case(tmp_path, monkeypatch, file_bytes, name, opts):
     return framecast.open(name, kind=kind_of(name), mac_binary="-m" in opts)
 
 
+def derived_name(name, fmt):
+    """The output name the programs derive for `name` in the format `fmt`."""
+    return name[:-4] + "." + ("JPG" if fmt == "jpeg" else fmt.upper())
+
+
 def warnings_text(caught):
     return "".join(str(w.message) + "\n" for w in caught)
 
@@ -45,8 +50,9 @@ def program_warnings(stderr):
 @pytest.mark.parametrize("label,file_bytes,name,opts", HUECAST_CASES, ids=case_ids(HUECAST_CASES))
 def test_colour_file_equals_huecast(tmp_path, monkeypatch, fmt, label, file_bytes, name, opts):
     frame = open_case(tmp_path, monkeypatch, file_bytes, name, opts)
-    out = "out." + fmt
-    run = run_program("huecast", ["--format=" + fmt] + opts + [name, out], tmp_path)
+    # The derived output name: a file of the module records no output name.
+    out = derived_name(name, fmt)
+    run = run_program("huecast", ["--format=" + fmt] + opts + [name], tmp_path)
     assert run.returncode == 0, run.stderr
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
@@ -67,14 +73,14 @@ def test_colour_file_equals_huecast(tmp_path, monkeypatch, fmt, label, file_byte
                          ids=case_ids(HUECAST16_CASES))
 def test_sixteen_bits_equal_huecast(tmp_path, monkeypatch, label, file_bytes, name, opts):
     frame = open_case(tmp_path, monkeypatch, file_bytes, name, opts)
-    run = run_program("huecast", ["--format=ppm16"] + opts + [name, "out.ppm"], tmp_path)
+    run = run_program("huecast", ["--format=ppm16"] + opts + [name], tmp_path)
     assert run.returncode == 0, run.stderr
     settings = settings_of(opts, COLOUR_LETTERS)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         framecast.save(frame, "module.ppm", depth=16, **settings)
         deep = frame.colour(depth=16, **settings)
-    program_file = (tmp_path / "out.ppm").read_bytes()
+    program_file = (tmp_path / derived_name(name, "ppm")).read_bytes()
     assert (tmp_path / "module.ppm").read_bytes() == program_file
     assert deep.dtype == np.uint16 and deep.shape == (361, 500, 3)
     samples = np.frombuffer(model_test.ppm_samples(program_file), ">u2").reshape(361, 500, 3)
@@ -85,8 +91,9 @@ def test_sixteen_bits_equal_huecast(tmp_path, monkeypatch, label, file_bytes, na
 @pytest.mark.parametrize("label,file_bytes,name,opts", GREYCAST_CASES, ids=case_ids(GREYCAST_CASES))
 def test_grey_file_equals_greycast(tmp_path, monkeypatch, fmt, label, file_bytes, name, opts):
     frame = open_case(tmp_path, monkeypatch, file_bytes, name, opts)
-    out = "out." + fmt
-    run = run_program("greycast", ["--format=" + fmt] + opts + [name, out], tmp_path)
+    # The derived output name: a file of the module records no output name.
+    out = derived_name(name, fmt)
+    run = run_program("greycast", ["--format=" + fmt] + opts + [name], tmp_path)
     assert run.returncode == 0, run.stderr
     settings = settings_of(opts, GREY_LETTERS, GREY_FLAGS)
     with warnings.catch_warnings(record=True) as caught:
