@@ -30,6 +30,7 @@
 #include "core/bitmap.h"
 #include "core/frame_data.h"
 #include "core/frame_file.h"
+#include "formats/jpeg_file.h"
 #include "greycast/grey_convert.h"
 #include "huecast/colour_output.h"
 #include "huecast/interpolation.h"
@@ -191,6 +192,27 @@ void BM_colour_bitmap(benchmark::State& bench) {
   bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(picture.samples.size()));
 }
 
+// The picture as a JPEG with its metadata, at the default quality.
+void BM_colour_jpeg(benchmark::State& bench) {
+  huecast::Settings settings = hue_settings();
+  auto work = interpolated_frame();
+  auto state = std::make_unique<huecast::OutputState>();
+  Picture picture;
+  huecast::make_colour_picture(work->records, work->low_i, work->high_i, settings, *state, picture,
+                               nullptr);
+  const Provenance provenance{
+      "huecast", "FRAME.IMG", "huecast FRAME.IMG", CreationTime{1996, 2, 29, 12, 0, 0}, {}};
+  std::vector<uint8_t> bytes;
+  for (auto _ : bench) {
+    if (!encode_jpeg(picture, provenance, kDefaultJpegQuality, bytes).ok()) {
+      bench.SkipWithError("JPEG encoding failed");
+      break;
+    }
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(picture.samples.size()));
+}
+
 template <bool kSmall>
 void BM_greycast(benchmark::State& bench) {
   greycast::Settings settings;
@@ -243,6 +265,7 @@ BENCHMARK(BM_huecast_levels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_huecast_output)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_huecast_output16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_colour_bitmap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_colour_jpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_greycast<false>)->Name("BM_greycast_full")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_greycast<true>)->Name("BM_greycast_small")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_wrapcast_rewrap)->Unit(benchmark::kMicrosecond);

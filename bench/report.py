@@ -6,8 +6,8 @@
 MACHINE: lines "key: value" about the machine; PASSES_JSON: Google
 Benchmark's JSON output of passes_bench; BATCH_TXT: batch_run's lines;
 CALLGRIND_TXT: lines "label instructions"; FORMATS_TXT: batch_run's lines
-of the picture formats; SIZES_TXT: lines "label bytes", all PNG files of a
-run. Prints the machine, the passes, the whole-process table, the folder
+of the picture formats; SIZES_TXT: lines "label bytes", all PNG (or JPEG)
+files of a run. Prints the machine, the passes, the whole-process table, the folder
 runs and the picture formats beside the targets. Only reports: a missed
 target is marked, not an error.
 """
@@ -50,6 +50,16 @@ PNG_RUN = "huecast-png"
 PNG_BY_HAND = "huecast-bmp-then-convert"
 PNG_TIME_TARGET = 0.5  # of the wall time by hand
 PNG_SIZE_TARGET = 1.10  # of the size by hand
+JPEG_RUN = "huecast-jpeg"
+JPEG_FOLDER_RUN = "huecast-jpeg-folder"
+JPEG_BY_HAND = "huecast-bmp-then-convert-jpeg"
+BMP_RUN = "huecast-bmp"
+JPEG_BMP_TARGET = 1.5  # of huecast's bitmap's wall time
+JPEG_BY_HAND_TARGET = 0.25  # of the wall time by hand
+BY_HAND = {PNG_BY_HAND: "huecast, then convert BMP PNG",
+           JPEG_BY_HAND: "huecast, then convert BMP JPG",
+           BMP_RUN: "huecast (BMP)",
+           JPEG_FOLDER_RUN: "huecast --format=jpeg --output-dir (per frame)"}
 
 PASS_NAMES = {
     "BM_huecast_row_decoding": "huecast row decoding (243 rows)",
@@ -59,6 +69,7 @@ PASS_NAMES = {
     "BM_huecast_output": "huecast output pass (records in memory, picture made)",
     "BM_huecast_output16": "huecast output pass with the 16-bit picture (records in memory)",
     "BM_colour_bitmap": "colour bitmap from the picture",
+    "BM_colour_jpeg": "colour JPEG from the picture (quality 92, 4:4:4, optimised tables, metadata)",
     "BM_greycast_full": "greycast full size (picture and bitmap)",
     "BM_greycast_small": "greycast small (-s, picture and bitmap)",
     "BM_wrapcast_rewrap": "wrapcast re-wrap (in memory)",
@@ -212,9 +223,9 @@ def print_formats(formats, sizes):
     print("| --- | ---: | ---: | ---: |")
     for label, run in formats.items():
         rss = int(run["peak_rss_kib"])
-        shown = label.replace("-", " --format=", 1) if label != PNG_BY_HAND else \
-            "huecast, then convert BMP PNG"
-        target = "< 8 MiB " + mark(rss < FORMAT_RSS_TARGET_KIB) if label != PNG_BY_HAND else "-"
+        shown = BY_HAND.get(label, label.replace("-", " --format=", 1))
+        target = "< 8 MiB " + mark(rss < FORMAT_RSS_TARGET_KIB) \
+            if label not in BY_HAND or label == JPEG_FOLDER_RUN else "-"
         print("| `%s` | %.0f µs | %.2f MiB | %s |" % (shown, float(run["median_us"]), rss / MIB,
                                                     target))
     print()
@@ -228,6 +239,22 @@ def print_formats(formats, sizes):
           % (png, by_hand, png / by_hand, PNG_TIME_TARGET, mark(png / by_hand <= PNG_TIME_TARGET),
              sizes[PNG_RUN] / frames, sizes[PNG_BY_HAND] / frames, size_ratio, PNG_SIZE_TARGET,
              mark(size_ratio <= PNG_SIZE_TARGET)))
+    print()
+    jpeg = float(formats[JPEG_RUN]["median_us"])
+    bmp = float(formats[BMP_RUN]["median_us"])
+    jpeg_by_hand = float(formats[JPEG_BY_HAND]["median_us"])
+    print("`huecast --format=jpeg`: %.0f µs a frame against %.0f µs for huecast's bitmap, "
+          "%.2fx (target <= %.1fx, %s), and against %.0f µs for `huecast` then `convert` to "
+          "JPEG, %.2fx (target <= %.2fx, %s); %.0f bytes a file against %.0f by hand."
+          % (jpeg, bmp, jpeg / bmp, JPEG_BMP_TARGET, mark(jpeg / bmp <= JPEG_BMP_TARGET),
+             jpeg_by_hand, jpeg / jpeg_by_hand, JPEG_BY_HAND_TARGET,
+             mark(jpeg / jpeg_by_hand <= JPEG_BY_HAND_TARGET),
+             sizes[JPEG_RUN] / frames, sizes[JPEG_BY_HAND] / frames))
+    folder = float(formats[JPEG_FOLDER_RUN]["median_us"])
+    print()
+    print("The whole batch in one run into a folder: %.0f µs a frame, %.2fx of `huecast` then "
+          "`convert` (%s)." % (folder, folder / jpeg_by_hand,
+                              mark(folder / jpeg_by_hand <= JPEG_BY_HAND_TARGET)))
 
 
 if __name__ == "__main__":

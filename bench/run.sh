@@ -9,8 +9,9 @@
 #   last about a millisecond: no migration between CPUs);
 #   3. picture formats: huecast and greycast in every --format, beside what
 #      a user does without it (huecast, then ImageMagick's convert of the
-#      bitmap to PNG), and the runs of whole batches into a folder
-#      (--output-dir) beside one process per frame;
+#      bitmap to PNG and to JPEG) and huecast's own bitmap in the same
+#      rounds, and the runs of whole batches into a folder (--output-dir)
+#      beside one process per frame;
 #   4. valgrind --tool=callgrind: instructions of one default run of each
 #      program, whole process from its first instruction (dynamic loading and
 #      startup included);
@@ -100,21 +101,24 @@ cat "$work/batch.txt" >&2
 
 echo "== picture formats ($frames frames, $rounds rounds + 1 warm-up)" >&2
 format_runs=()
-for format in png png16 ppm ppm16 tiff tiff16; do
-  suffix=$(echo "$format" | sed 's/16$//; s/tiff/TIF/' | tr a-z A-Z)
+for format in png png16 ppm ppm16 tiff tiff16 jpeg; do
+  suffix=$(echo "$format" | sed 's/16$//; s/tiff/TIF/; s/jpeg/JPG/' | tr a-z A-Z)
   format_runs+=(-- "huecast-$format" ".$suffix" "$build/huecast/huecast" "--format=$format")
 done
-for format in png pgm tiff; do
-  suffix=$(echo "$format" | sed 's/tiff/TIF/' | tr a-z A-Z)
+for format in png pgm tiff jpeg; do
+  suffix=$(echo "$format" | sed 's/tiff/TIF/; s/jpeg/JPG/' | tr a-z A-Z)
   format_runs+=(-- "greycast-$format" ".$suffix" "$build/greycast/greycast" "--format=$format")
 done
 (cd "$work" && "${pinned[@]}" "$build/bench/batch_run" --rounds "$rounds" frames out \
+  -- huecast-bmp .BMP "$build/huecast/huecast" \
   -- huecast-bmp-then-convert .PNG "$repo/bench/bmp_then_convert.sh" "$build/huecast/huecast" \
+  -- huecast-bmp-then-convert-jpeg .JPG "$repo/bench/bmp_then_convert.sh" "$build/huecast/huecast" \
+  -- huecast-jpeg-folder / "$build/huecast/huecast" --format=jpeg \
   "${format_runs[@]}") >"$work/formats.txt"
 cat "$work/formats.txt" >&2
-# The PNG files' sizes: all of a run's, in bytes.
-for run in huecast-png huecast-bmp-then-convert; do
-  echo "$run $(cat "$work/out/$run"/*.PNG | wc -c)"
+# The PNG and JPEG files' sizes: all of a run's, in bytes.
+for run in huecast-png huecast-bmp-then-convert huecast-jpeg huecast-bmp-then-convert-jpeg; do
+  echo "$run $(cat "$work/out/$run"/*.PNG "$work/out/$run"/*.JPG 2>/dev/null | wc -c)"
 done >"$work/sizes.txt"
 
 echo "== instructions (callgrind, one run each on $first_frame)" >&2

@@ -263,7 +263,8 @@ fc_status fc_rewrap(const uint8_t* file, size_t file_bytes, const fc_rewrap_sett
 /* ---- Picture files (--format) ---- */
 
 /* The formats, as --format names them; the 16 variants hold 16-bit
- * samples. greycast writes the 8-bit ones only. */
+ * samples. greycast writes the 8-bit ones only. JPEG is written at the
+ * programs' default quality (92). */
 typedef enum fc_format {
   FC_FORMAT_BMP = 0,
   FC_FORMAT_PNG = 1,
@@ -271,7 +272,8 @@ typedef enum fc_format {
   FC_FORMAT_TIFF = 3,
   FC_FORMAT_PNG16 = 4,
   FC_FORMAT_PNM16 = 5,
-  FC_FORMAT_TIFF16 = 6
+  FC_FORMAT_TIFF16 = 6,
+  FC_FORMAT_JPEG = 7
 } fc_format;
 
 /* The fc_format that huecast's (colour) or greycast's (grey) --format=F
@@ -282,7 +284,7 @@ int fc_grey_format_named(const char* name);
 
 /* The extension a derived output name takes in `format` for a picture of
  * `channels` samples a pixel: ".BMP", ".PNG", ".PGM" (1) or ".PPM" (3),
- * ".TIF"; NULL for a format that is none. */
+ * ".TIF", ".JPG"; NULL for a format that is none. */
 const char* fc_format_extension(int format, int channels);
 
 /* The bits of a sample in `format`: 8, or 16 for the 16 variants; 0 for a
@@ -293,7 +295,7 @@ typedef struct fc_file_settings {
   size_t size;    /* sizeof(fc_file_settings), set by fc_file_settings_default */
   int16_t format; /* --format: an fc_format (FC_FORMAT_BMP) */
   /* The input's name without its folders, as the programs record it, or
-   * NULL (NULL). With a name, a PNG, TIFF or PNM file records what the
+   * NULL (NULL). With a name, a PNG, TIFF, JPEG or PNM file records what the
    * program's does for that input: the program and version, the name, the
    * creation date of a valid MacBinary prefix and the command line that
    * makes the same picture from it (as a run that derives its output name
@@ -301,7 +303,15 @@ typedef struct fc_file_settings {
    * records the program and the prefix's date only. A BMP file records
    * nothing. */
   const char* source_name;
+  /* How the factors were chosen, as a colour file's XMP records it
+   * (framecast:Balance): FC_BALANCE_GIVEN (as given), FC_BALANCE_AUTO
+   * (--balance=auto) or FC_BALANCE_AREA (--balance=X,Y,W,H, `balance_area`).
+   * (FC_BALANCE_GIVEN) */
+  int16_t balance;
+  fc_area balance_area;
 } fc_file_settings;
+
+enum { FC_BALANCE_GIVEN = 0, FC_BALANCE_AUTO = 1, FC_BALANCE_AREA = 2 };
 
 void fc_file_settings_default(fc_file_settings* settings); /* nothing for NULL */
 

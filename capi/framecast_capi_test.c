@@ -465,7 +465,7 @@ static void test_files(const uint8_t* file, size_t file_bytes) {
   CHECK(fc_colour_file(file, file_bytes, &s, &out, png, size, &again, &result) == FC_OK);
   CHECK(again == size && memcmp(png, kPngSignature, sizeof kPngSignature) == 0);
   CHECK(result.frame_bytes_held == FC_FRAME_DATA_BYTES);
-  out.format = 7;
+  out.format = FC_FORMAT_JPEG + 1;
   CHECK(fc_colour_file(file, file_bytes, &s, &out, png, size, &again, NULL) == FC_BAD_ARGUMENT);
   CHECK(fc_colour_file(file, file_bytes, &s, &out, NULL, 1, &again, NULL) == FC_BAD_ARGUMENT);
   free(png);
@@ -501,9 +501,12 @@ static void test_format_names(void) {
   CHECK(strcmp(fc_format_extension(FC_FORMAT_PNM, 1), ".PGM") == 0);
   CHECK(strcmp(fc_format_extension(FC_FORMAT_PNM16, 3), ".PPM") == 0);
   CHECK(strcmp(fc_format_extension(FC_FORMAT_TIFF, 3), ".TIF") == 0);
-  CHECK(fc_format_extension(7, 3) == NULL && fc_format_extension(-1, 3) == NULL);
+  CHECK(fc_format_extension(FC_FORMAT_JPEG + 1, 3) == NULL && fc_format_extension(-1, 3) == NULL);
+  CHECK(strcmp(fc_format_extension(FC_FORMAT_JPEG, 1), ".JPG") == 0);
+  CHECK(fc_colour_format_named("jpeg") == FC_FORMAT_JPEG);
+  CHECK(fc_grey_format_named("jpeg") == FC_FORMAT_JPEG);
   CHECK(fc_format_bits(FC_FORMAT_BMP) == 8 && fc_format_bits(FC_FORMAT_TIFF16) == 16);
-  CHECK(fc_format_bits(7) == 0);
+  CHECK(fc_format_bits(FC_FORMAT_JPEG) == 8 && fc_format_bits(FC_FORMAT_JPEG + 1) == 0);
 }
 
 int main(void) {

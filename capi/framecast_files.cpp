@@ -35,6 +35,7 @@ static_assert(FC_FORMAT_TIFF == static_cast<int>(PictureFormat::tiff));
 static_assert(FC_FORMAT_PNG16 == static_cast<int>(PictureFormat::png16));
 static_assert(FC_FORMAT_PNM16 == static_cast<int>(PictureFormat::pnm16));
 static_assert(FC_FORMAT_TIFF16 == static_cast<int>(PictureFormat::tiff16));
+static_assert(FC_FORMAT_JPEG == static_cast<int>(PictureFormat::jpeg));
 
 // The bitmap's own limits: each side, and the whole file in its 32-bit size.
 constexpr int64_t kLargestBitmapSide = 65535;
@@ -42,7 +43,7 @@ constexpr int64_t kLargestBitmapFileBytes = std::numeric_limits<int32_t>::max();
 constexpr int32_t kBytesPerBitmapRowUnit = 4;
 
 bool known_format(int format) {
-  return format >= FC_FORMAT_BMP && format <= FC_FORMAT_TIFF16;
+  return format >= FC_FORMAT_BMP && format <= FC_FORMAT_JPEG;
 }
 
 int format_named(std::span<const FormatName> table, const char* name) {
@@ -76,6 +77,18 @@ Provenance provenance_of(const char* software, const uint8_t* file, size_t file_
     provenance.command = command_on(provenance.source);
   }
   return provenance;
+}
+
+// The balance choice a colour file records.
+huecast::BalanceChoice balance_of(const fc_file_settings& output) {
+  huecast::BalanceChoice choice;
+  if (output.balance == FC_BALANCE_AUTO) choice.source = huecast::BalanceSource::whole_picture;
+  if (output.balance == FC_BALANCE_AREA) {
+    choice.source = huecast::BalanceSource::area;
+    choice.area = {output.balance_area.x, output.balance_area.y, output.balance_area.width,
+                   output.balance_area.height};
+  }
+  return choice;
 }
 
 // The writers' errors that a caller's picture causes.
@@ -171,6 +184,8 @@ void fc_file_settings_default(fc_file_settings* settings) {
   settings->size = sizeof *settings;
   settings->format = FC_FORMAT_BMP;
   settings->source_name = nullptr;
+  settings->balance = FC_BALANCE_GIVEN;
+  settings->balance_area = fc_area{};
 }
 
 fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour_settings* settings,
@@ -192,12 +207,14 @@ fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour
     ColourRun run;
     if (fc_status st = run_colour(file, file_bytes, s, sixteen, run); st != FC_OK) return st;
     huecast::Settings used = colour_settings_of(s);
-    const Provenance provenance =
+    Provenance provenance =
         provenance_of(huecast::kSoftware, file, file_bytes, s.frame, o.source_name,
                       [&](const std::string& source) {
                         return huecast::reproducing_command(used, format, run.result.low,
                                                             run.result.high, source);
                       });
+    provenance.settings =
+        huecast::recorded_settings(used, run.result.low, run.result.high, balance_of(o));
     ByteBuffer bytes;
     const fc_status encoded = sixteen ? encode(run.deep, format, provenance, bytes, message)
                                       : encode(run.picture, format, provenance, bytes, message);
@@ -228,11 +245,12 @@ fc_status fc_grey_file(const uint8_t* file, size_t file_bytes, const fc_grey_set
     Picture picture;
     const int32_t held = run_grey(file, file_bytes, s, picture);
     greycast::Settings used = grey_settings_of(s);
-    const Provenance provenance =
+    Provenance provenance =
         provenance_of(greycast::kSoftware, file, file_bytes, s.frame, o.source_name,
                       [&](const std::string& source) {
                         return greycast::reproducing_command(used, format, source);
                       });
+    provenance.settings = greycast::recorded_settings(used);
     ByteBuffer bytes;
     if (fc_status st = encode(picture, format, provenance, bytes, message); st != FC_OK) {
       return st;

@@ -100,6 +100,31 @@ TEST(HeaderDates, ReadBigEndianAtTheirOffsets) {
   expect_time(modification_time(header), {1904, 1, 1, 0, 0, 0}, 0);
 }
 
+// The date a picture records: a valid header's, when the settings say there
+// is one and its date is set; a stored 0 means none was.
+TEST(PrefixCreationTime, OnlyASetDateOfAValidHeader) {
+  struct Case {
+    uint32_t stored;
+    bool mac_binary;
+    bool spoilt_crc;
+    bool dated;
+  };
+  const Case cases[] = {{3034672496, true, false, true},
+                        {1, true, false, true},
+                        {0, true, false, false},
+                        {3034672496, false, false, false},
+                        {3034672496, true, true, false}};
+  for (const Case& c : cases) {
+    std::array<uint8_t, 128> header{};
+    put_header_fields(header, "Frame", "RAWF", "CAM1", 130048);
+    put_be32(&header[kCreationDate], c.stored);
+    put_header_crc(header);
+    if (c.spoilt_crc) header[kCrc] ^= 1;
+    const std::optional<CreationTime> time = prefix_creation_time(header, c.mac_binary);
+    EXPECT_EQ(time.has_value(), c.dated) << c.stored;
+  }
+}
+
 // A creation date of 0 was never set: nothing is recorded from it. The
 // first second after it is a date like any other.
 TEST(HeaderDates, UnsetCreationDateRecordsNone) {

@@ -4,6 +4,7 @@
 
 #include "core/bitmap.h"
 #include "core/names.h"
+#include "formats/jpeg_file.h"
 #include "formats/png_file.h"
 #include "formats/pnm_file.h"
 #include "formats/tiff_file.h"
@@ -51,6 +52,7 @@ int32_t format_bits(PictureFormat format) {
     case PictureFormat::png:
     case PictureFormat::pnm:
     case PictureFormat::tiff:
+    case PictureFormat::jpeg:
       break;
   }
   return 8;
@@ -67,6 +69,8 @@ std::string_view format_extension(PictureFormat format, int32_t channels) {
     case PictureFormat::tiff:
     case PictureFormat::tiff16:
       return ".TIF";
+    case PictureFormat::jpeg:
+      return ".JPG";
     case PictureFormat::bmp:
       break;
   }
@@ -75,7 +79,8 @@ std::string_view format_extension(PictureFormat format, int32_t channels) {
 
 template <class Sample>
 WriteStatus encode_picture(const Raster<Sample>& picture, PictureFormat format,
-                           const Provenance& provenance, ByteBuffer& bytes) {
+                           const Provenance& provenance, ByteBuffer& bytes,
+                           const EncodeOptions& options) {
   if (format_bits(format) != 8 * static_cast<int32_t>(sizeof(Sample))) {
     bytes = ByteBuffer();
     return {WriteError::bad_depth, {}};
@@ -90,6 +95,11 @@ WriteStatus encode_picture(const Raster<Sample>& picture, PictureFormat format,
     case PictureFormat::tiff:
     case PictureFormat::tiff16:
       return encode_tiff(picture, provenance, bytes);
+    case PictureFormat::jpeg:
+      if constexpr (sizeof(Sample) == 1) {
+        return encode_jpeg(picture, provenance, options.quality, bytes);
+      }
+      break;
     case PictureFormat::bmp:
       break;
   }
@@ -100,8 +110,10 @@ WriteStatus encode_picture(const Raster<Sample>& picture, PictureFormat format,
 }
 
 template WriteStatus encode_picture(const Picture& picture, PictureFormat format,
-                                    const Provenance& provenance, ByteBuffer& bytes);
+                                    const Provenance& provenance, ByteBuffer& bytes,
+                                    const EncodeOptions& options);
 template WriteStatus encode_picture(const Picture16& picture, PictureFormat format,
-                                    const Provenance& provenance, ByteBuffer& bytes);
+                                    const Provenance& provenance, ByteBuffer& bytes,
+                                    const EncodeOptions& options);
 
 }  // namespace framecast

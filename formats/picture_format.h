@@ -15,7 +15,7 @@
 namespace framecast {
 
 // png16, pnm16 and tiff16 are PNG, PNM and TIFF with 16-bit samples.
-enum class PictureFormat : int16_t { bmp = 0, png, pnm, tiff, png16, pnm16, tiff16 };
+enum class PictureFormat : int16_t { bmp = 0, png, pnm, tiff, png16, pnm16, tiff16, jpeg };
 
 // The long option that chooses it.
 inline constexpr std::string_view kFormatOptionName = "format";
@@ -30,6 +30,38 @@ struct FormatName {
 // The format `name` selects in `table`; false for a name not in it.
 bool find_format(std::span<const FormatName> table, std::string_view name, PictureFormat& format);
 
+// JPEG's name in --format=F, in every program that writes it.
+inline constexpr char kJpegFormatName[] = "jpeg";
+
+// The long option of JPEG's quality, and its range (libjpeg's scale of
+// quantisation tables) and default.
+inline constexpr std::string_view kQualityOptionName = "quality";
+inline constexpr int32_t kLeastJpegQuality = 1;
+inline constexpr int32_t kGreatestJpegQuality = 100;
+inline constexpr int32_t kDefaultJpegQuality = 92;
+
+// A converter's choice of how its format compresses, beyond --format=F.
+struct FormatChoice {
+  int16_t quality = 0;  // --quality=Q, 0 when not given
+};
+
+// How a lossy format compresses.
+struct EncodeOptions {
+  int32_t quality = kDefaultJpegQuality;  // JPEG's
+};
+
+// The encoding options of the choice, JPEG's default quality when none given.
+inline EncodeOptions encode_options(const FormatChoice& choice) {
+  EncodeOptions options;
+  if (choice.quality != 0) options.quality = choice.quality;
+  return options;
+}
+
+// The quality option of a JPEG's recorded command line, with the space
+// before it: " --quality=92".
+inline std::string quality_option(const EncodeOptions& options) {
+  return std::string(" --") + std::string(kQualityOptionName) + "=" + std::to_string(options.quality);
+}
 // The option that chooses `format` by its name in `table` ("--format=png");
 // the format is in the table.
 std::string format_option(std::span<const FormatName> table, PictureFormat format);
@@ -44,7 +76,6 @@ struct ExtensionFormat {
 };
 
 // The names of formats the programs don't write, as messages give them.
-inline constexpr std::string_view kJpegName = "JPEG";
 inline constexpr std::string_view kPgmName = "PGM";
 inline constexpr std::string_view kPpmName = "PPM";
 
@@ -56,7 +87,8 @@ const ExtensionFormat* find_extension_format(std::span<const ExtensionFormat> ta
 int32_t format_bits(PictureFormat format);
 
 // The extension a derived output name takes: ".BMP", ".PNG", ".PGM" or
-// ".PPM" (by the picture's channels), ".TIF"; the same at either depth.
+// ".PPM" (by the picture's channels), ".TIF", ".JPG"; the same at either
+// depth.
 std::string_view format_extension(PictureFormat format, int32_t channels);
 
 // The file of `picture` in `format`, with `provenance` where the format
@@ -64,6 +96,7 @@ std::string_view format_extension(PictureFormat format, int32_t channels);
 // The picture's samples must have the format's bits (else bad_depth).
 template <class Sample>
 WriteStatus encode_picture(const Raster<Sample>& picture, PictureFormat format,
-                           const Provenance& provenance, ByteBuffer& bytes);
+                           const Provenance& provenance, ByteBuffer& bytes,
+                           const EncodeOptions& options = {});
 
 }  // namespace framecast

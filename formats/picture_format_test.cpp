@@ -21,8 +21,8 @@ struct FormatCase {
 TEST(ExtensionFormat, LastExtensionInAnyCase) {
   constexpr ExtensionFormat kTable[] = {{".png", PictureFormat::png, ""},
                                         {".tif", PictureFormat::tiff, ""},
-                                        {".tiff", PictureFormat::tiff, ""},
-                                        {".jpg", std::nullopt, kJpegName}};
+                                       {".tiff", PictureFormat::tiff, ""},
+                                       {".pgm", std::nullopt, kPgmName}};
   struct Case {
     const char* name;
     const ExtensionFormat* row;
@@ -30,9 +30,9 @@ TEST(ExtensionFormat, LastExtensionInAnyCase) {
   const Case cases[] = {
       {"out.png", &kTable[0]}, {"dir.x/OUT.PnG", &kTable[0]},
       {"a.tif", &kTable[1]},   {"a.TIFF", &kTable[2]},
-      {"a.jpg", &kTable[3]},   {"a.png.bak", nullptr},
-      {"apng", nullptr},       {"a", nullptr},
-      {"", nullptr},           {"a.tiff.", nullptr},
+      {"a.PGM", &kTable[3]},   {"a.png.bak", nullptr},
+      {"apng", nullptr},      {"a", nullptr},
+      {"", nullptr},          {"a.tiff.", nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(find_extension_format(kTable, c.name), c.row) << c.name;
@@ -44,7 +44,7 @@ TEST(PictureFormat, BitsAndExtensions) {
       {PictureFormat::bmp, 8, ".BMP", ".BMP"},     {PictureFormat::png, 8, ".PNG", ".PNG"},
       {PictureFormat::pnm, 8, ".PGM", ".PPM"},     {PictureFormat::tiff, 8, ".TIF", ".TIF"},
       {PictureFormat::png16, 16, ".PNG", ".PNG"},  {PictureFormat::pnm16, 16, ".PGM", ".PPM"},
-      {PictureFormat::tiff16, 16, ".TIF", ".TIF"},
+      {PictureFormat::tiff16, 16, ".TIF", ".TIF"}, {PictureFormat::jpeg, 8, ".JPG", ".JPG"},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));
@@ -82,7 +82,7 @@ int declared_bits(PictureFormat format, const ByteBuffer& bytes) {
 }
 
 TEST(EncodePicture, EachDepthInItsFormats) {
-  const Provenance provenance{"huecast 1.1", "frame.img", "huecast frame.img", {}};
+  const Provenance provenance{"huecast 1.1", "frame.img", "huecast frame.img", {}, {}};
   const Picture shallow = small_picture<uint8_t>();
   const Picture16 deep = small_picture<uint16_t>();
   for (PictureFormat format : {PictureFormat::png, PictureFormat::pnm}) {

@@ -31,6 +31,8 @@ constexpr std::array kErrorTexts = {
     ErrorText{WriteError::png_library, "PNG library error"},
     ErrorText{WriteError::tiff_library, "TIFF library error"},
     ErrorText{WriteError::bad_depth, "picture sample depth does not suit the file format"},
+    ErrorText{WriteError::jpeg_library, "JPEG library error"},
+    ErrorText{WriteError::bad_quality, "JPEG quality must be 1 to 100"},
 };
 
 bool valid_time(const CreationTime& t) {

@@ -1,4 +1,4 @@
-// What the picture file writers (PNG, TIFF, PNM) return, and the checks
+// What the picture file writers (PNG, TIFF, PNM, JPEG) return, and the checks
 // they share. Each writer encodes a whole file into a byte vector in memory;
 // on failure the vector is left empty and the status says why.
 #pragma once
@@ -24,6 +24,8 @@ enum class WriteError {
   png_library,    // libpng failed; detail holds its message
   tiff_library,   // libtiff failed; detail holds its message
   bad_depth,      // the samples' bits are not the file format's
+  jpeg_library,   // libjpeg failed; detail holds its message
+  bad_quality,    // a JPEG quality outside 1..100
 };
 
 struct WriteStatus {

@@ -86,7 +86,7 @@ TEST(CheckProvenance, CalendarLimits) {
       {{1997, 1, 1, 0, 60, 0}, false},  {{1997, 1, 1, 0, 0, 60}, false},
   };
   for (const TimeCase& c : cases) {
-    Provenance provenance{"huecast 1.1", "A.IMG", "huecast A.IMG", c.time};
+    Provenance provenance{"huecast 1.1", "A.IMG", "huecast A.IMG", c.time, {}};
     EXPECT_EQ(check_provenance(provenance), c.valid ? WriteError::none : WriteError::bad_time)
         << c.time.year << "-" << c.time.month << "-" << c.time.day << " " << c.time.hour << ":"
         << c.time.minute << ":" << c.time.second;
@@ -96,9 +96,9 @@ TEST(CheckProvenance, CalendarLimits) {
 
 TEST(CheckProvenance, RefusesNulInAnyText) {
   const std::string nul("a\0b", 3);
-  EXPECT_EQ(check_provenance({nul, "", "", {}}), WriteError::text_has_nul);
-  EXPECT_EQ(check_provenance({"", nul, "", {}}), WriteError::text_has_nul);
-  EXPECT_EQ(check_provenance({"", "", nul, {}}), WriteError::text_has_nul);
+  EXPECT_EQ(check_provenance({nul, "", "", {}, {}}), WriteError::text_has_nul);
+  EXPECT_EQ(check_provenance({"", nul, "", {}, {}}), WriteError::text_has_nul);
+  EXPECT_EQ(check_provenance({"", "", nul, {}, {}}), WriteError::text_has_nul);
 }
 
 // Every writer applies the shared checks, and leaves no partial output.
@@ -120,8 +120,8 @@ TEST(PictureWriters, RefuseBadPicturesAndProvenance) {
   short_samples.samples.shrink_to(short_samples.samples.size() - 1);
   Picture16 four_channels(2, 2, 4);
   Picture good(2, 2, 3);
-  Provenance bad_date{"x", "y", "z", CreationTime{2023, 2, 29, 0, 0, 0}};
-  Provenance nul_text{"x", std::string("y\0", 2), "z", {}};
+  Provenance bad_date{"x", "y", "z", CreationTime{2023, 2, 29, 0, 0, 0}, {}};
+  Provenance nul_text{"x", std::string("y\0", 2), "z", {}, {}};
   for (const Writer& writer : kWriters) {
     ByteBuffer bytes = {1, 2, 3};
     EXPECT_EQ(writer.encode8(no_rows, {}, bytes).error, WriteError::empty_picture) << writer.name;

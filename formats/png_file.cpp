@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/photo_metadata.h"
+
 namespace framecast {
 
 namespace {
@@ -38,7 +40,8 @@ constexpr char kSoftwareKey[] = "Software";
 constexpr char kTitleKey[] = "Title";
 constexpr char kCommentKey[] = "Comment";
 constexpr char kCreationTimeKey[] = "Creation Time";
-constexpr int kMaxTexts = 4;
+constexpr char kXmpKey[] = "XML:com.adobe.xmp";
+constexpr int kMaxTexts = 5;
 
 // What the callbacks share with encode_file: the output and libpng's first
 // error and warning.
@@ -98,45 +101,13 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-// Well-formed UTF-8: shortest forms only, no surrogates, at most U+10FFFF.
-bool is_utf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t extra = 0;
-    uint32_t code = 0;
-    uint32_t least = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, code = c & 0x1F, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, code = c & 0x0F, least = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, code = c & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (text.size() - i - 1 < extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-// Adds a text chunk for a non-empty `text`; the strings must outlive the
-// encoding.
-void add_text(png_text* texts, int& count, const char* key, const std::string& text) {
+// Adds a text chunk for a non-empty `text`, an iTXt one if `international`;
+// the strings must outlive the encoding.
+void add_text(png_text* texts, int& count, const char* key, const std::string& text,
+              bool international) {
   if (text.empty()) return;
   png_text& entry = texts[count++];
   entry = png_text{};
-  bool international = !is_ascii(text) && is_utf8(text);
   entry.compression = international ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
   entry.key = const_cast<png_charp>(key);
   entry.text = const_cast<png_charp>(text.c_str());
@@ -149,9 +120,14 @@ void add_text(png_text* texts, int& count, const char* key, const std::string& t
   }
 }
 
+void add_text(png_text* texts, int& count, const char* key, const std::string& text) {
+  add_text(texts, count, key, text, !is_ascii(text) && is_utf8(text));
+}
+
 // The whole libpng run. Only trivially destructible objects live between
 // setjmp and a longjmp back to it.
-bool encode_file(const PngImage& image, png_text* texts, int text_count, PngOutput& out) {
+bool encode_file(const PngImage& image, png_text* texts, int text_count,
+                 std::vector<uint8_t>& exif, PngOutput& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, on_error, on_warning);
   if (png == nullptr) {
     out.out_of_memory = true;
@@ -177,13 +153,16 @@ bool encode_file(const PngImage& image, png_text* texts, int text_count, PngOutp
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   if (text_count > 0) png_set_text(png, info, texts, text_count);
+  png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
   png_write_info(png, info);
   // 16-bit samples are in the machine's order; PNG stores them big-endian.
   if (image.bit_depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
   for (png_uint_32 y = 0; y < image.height; ++y) {
     png_write_row(png, image.samples + static_cast<size_t>(y) * image.row_bytes);
   }
-  png_write_end(png, info);
+  // Everything of `info` is out before the image data; libpng would write
+  // the eXIf chunk a second time after it.
+  png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
@@ -217,11 +196,16 @@ WriteStatus encode_png(const Raster<Sample>& picture, const Provenance& provenan
       provenance.created ? creation_time_text(*provenance.created) : std::string();
   add_text(texts, text_count, kCreationTimeKey, creation_time);
 
+  const std::string xmp = xmp_packet(provenance);
+  add_text(texts, text_count, kXmpKey, xmp, true);
+  std::vector<uint8_t> exif =
+      exif_block(provenance, {picture.width, picture.height, false, picture.channels});
+
   // libpng hands the file over piece by piece.
   std::vector<uint8_t> grown;
   PngOutput out;
   out.bytes = &grown;
-  bool done = encode_file(image, texts, text_count, out);
+  bool done = encode_file(image, texts, text_count, exif, out);
   if (!done) {
     if (out.out_of_memory) return {WriteError::no_memory, {}};
     return {WriteError::png_library, out.error};

@@ -5,7 +5,8 @@
 // command line), and when the creation time is known "Creation Time" in
 // RFC 1123 form plus a tIME chunk. A text all ASCII goes in a tEXt chunk,
 // other valid UTF-8 in an uncompressed iTXt chunk, any other bytes in a tEXt
-// chunk as Latin-1.
+// chunk as Latin-1. The EXIF block goes in an eXIf chunk and the XMP packet
+// in an uncompressed iTXt chunk "XML:com.adobe.xmp" (photo_metadata.h).
 #pragma once
 
 #include <cstdint>

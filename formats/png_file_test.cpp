@@ -120,7 +120,7 @@ TEST(EncodePng, TaggedSrgbBeforeTheImageData) {
 
 TEST(EncodePng, TextChunksAndLocalTime) {
   Provenance provenance{"huecast 1.1", "Bücher.IMG", "huecast caf\xe9.IMG",
-                        CreationTime{1996, 2, 29, 23, 59, 8}};
+                        CreationTime{1996, 2, 29, 23, 59, 8}, {}};
   ByteBuffer png;
   ASSERT_TRUE(encode_png(Picture(1, 1, 3), provenance, png).ok());
   std::vector<Chunk> chunks = chunks_of(png);
@@ -131,8 +131,12 @@ TEST(EncodePng, TextChunksAndLocalTime) {
   EXPECT_EQ(texts["Comment"], (Entry{"tEXt", "huecast caf\xe9.IMG"}));  // not UTF-8: Latin-1
   // A local time with no zone: no zone claimed, and no tIME, which is UTC.
   EXPECT_EQ(texts["Creation Time"], (Entry{"tEXt", "29 Feb 1996 23:59:08"}));
-  EXPECT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts["XML:com.adobe.xmp"].first, "iTXt");
+  EXPECT_EQ(texts.size(), 5u);
   EXPECT_EQ(find(chunks, "tIME"), nullptr);
+  const Chunk* exif = find(chunks, "eXIf");
+  ASSERT_NE(exif, nullptr);
+  EXPECT_EQ(std::string(exif->body.begin(), exif->body.begin() + 4), std::string("II*\0", 4));
 }
 
 TEST(CreationTimeText, DayMonthYearAndTime) {
@@ -149,11 +153,12 @@ TEST(CreationTimeText, DayMonthYearAndTime) {
 
 TEST(EncodePng, EmptyTextsAndUnknownTimeAreLeftOut) {
   ByteBuffer png;
-  ASSERT_TRUE(encode_png(Picture(1, 1, 1), {"huecast 1.1", "", "", {}}, png).ok());
+  ASSERT_TRUE(encode_png(Picture(1, 1, 1), {"huecast 1.1", "", "", {}, {}}, png).ok());
   std::vector<Chunk> chunks = chunks_of(png);
   auto texts = texts_of(chunks);
-  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts.size(), 2u);
   EXPECT_TRUE(texts.count("Software"));
+  EXPECT_TRUE(texts.count("XML:com.adobe.xmp"));
   EXPECT_EQ(find(chunks, "tIME"), nullptr);
 }
 

@@ -17,8 +17,8 @@ std::string as_text(const ByteBuffer& bytes) {
 TEST(EncodePnm, GreyWithProvenance) {
   Picture picture(3, 1, 1);
   picture.samples = {0, 128, 255};
-  Provenance provenance{"greycast 1.1", "A.IMG", "greycast A.IMG",
-                        CreationTime{1996, 2, 9, 7, 5, 3}};
+  Provenance provenance{
+      "greycast 1.1", "A.IMG", "greycast A.IMG", CreationTime{1996, 2, 9, 7, 5, 3}, {}};
   ByteBuffer bytes;
   ASSERT_TRUE(encode_pnm(picture, provenance, bytes).ok());
   const std::string header =
@@ -35,7 +35,7 @@ TEST(EncodePnm, Rgb16IsBigEndianAndEmptyTextsAreLeftOut) {
   Picture16 picture(1, 2, 3);
   picture.samples = {0x0102, 0xA0B0, 0xFFFF, 0, 0x00FF, 0xFF00};
   ByteBuffer bytes;
-  ASSERT_TRUE(encode_pnm(picture, {"", "", "", {}}, bytes).ok());
+  ASSERT_TRUE(encode_pnm(picture, {"", "", "", {}, {}}, bytes).ok());
   const std::string header = "P6\n1 2\n65535\n";
   ASSERT_EQ(bytes.size(), header.size() + 12);
   EXPECT_EQ(as_text(bytes).substr(0, header.size()), header);
@@ -46,7 +46,7 @@ TEST(EncodePnm, Rgb16IsBigEndianAndEmptyTextsAreLeftOut) {
 
 TEST(EncodePnm, LineBreaksInATextStartNewCommentLines) {
   Picture picture(1, 1, 3);
-  Provenance provenance{"", "two\nlines", "a\r\nb", {}};
+  Provenance provenance{"", "two\nlines", "a\r\nb", {}, {}};
   ByteBuffer bytes;
   ASSERT_TRUE(encode_pnm(picture, provenance, bytes).ok());
   const std::string header = "P6\n# Source: two\n# lines\n# Command: a\n# b\n1 1\n255\n";

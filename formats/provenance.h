@@ -1,12 +1,13 @@
 // What a picture file says about how it was made. Each writer stores these
-// in its own way (PNG text chunks, TIFF tags, PNM comments); an empty text
-// is left out.
+// in its own way (PNG text chunks, TIFF tags, PNM comments, and EXIF and
+// XMP in JPEG, PNG and TIFF); an empty text is left out.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "core/names.h"
@@ -42,6 +43,12 @@ inline constexpr int32_t days_in_month(int32_t year, int32_t month) {
   return month == kFebruary && is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
+// A setting the picture was made with, by its name (letters and digits
+// only, as XMP takes it for a property) and its value as text.
+struct ProvenanceSetting {
+  std::string name;
+  std::string value;
+};
 // A creation time as a PNG "Creation Time" text, "29 Feb 1996 23:59:08":
 // RFC 1123's form without the zone, which the source does not record.
 // `t` is a valid time.
@@ -92,6 +99,7 @@ struct Provenance {
   // The time the frame was made, in the local time of the machine that
   // recorded it; in PNG only as text, since tIME would claim UTC.
   std::optional<CreationTime> created;
+  std::vector<ProvenanceSetting> settings;  // in XMP only
 };
 
 }  // namespace framecast

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/photo_metadata.h"
 #include "formats/srgb_profiles.h"
 
 namespace framecast {
@@ -39,8 +40,6 @@ constexpr int32_t kGreyChannels = 1;
 // Classic TIFF addresses its contents with 32-bit offsets.
 constexpr uint64_t kLargestFile = std::numeric_limits<uint32_t>::max();
 constexpr size_t kMessageBytes = 256;
-constexpr char kDateTimeFormat[] = "%04d:%02d:%02d %02d:%02d:%02d";
-constexpr size_t kDateTimeBytes = 20;  // with the terminating NUL
 constexpr char kFileName[] = "picture";
 
 // The file libtiff writes into, and libtiff's first error and warning.
@@ -187,33 +186,52 @@ struct TiffImage {
   size_t row_bytes;
 };
 
+// The Exif IFD, written before the image's own directory, which points to
+// it; libtiff then starts that directory afresh.
+bool write_exif_directory(TIFF* tiff, const Provenance& provenance, uint64_t& offset) {
+  bool ok = TIFFCreateEXIFDirectory(tiff) == 0 &&
+            TIFFSetField(tiff, EXIFTAG_EXIFVERSION, kExifVersion) == 1 &&
+            TIFFSetField(tiff, EXIFTAG_FLASHPIXVERSION, kFlashpixVersion) == 1 &&
+            TIFFSetField(tiff, EXIFTAG_COLORSPACE, kColorSpaceSrgb) == 1;
+  if (ok && provenance.created) {
+    const std::string date = exif_date(*provenance.created);
+    ok = TIFFSetField(tiff, EXIFTAG_DATETIMEORIGINAL, date.c_str()) == 1 &&
+         TIFFSetField(tiff, EXIFTAG_DATETIMEDIGITIZED, date.c_str()) == 1;
+  }
+  if (!ok || TIFFWriteCustomDirectory(tiff, &offset) != 1) return false;
+  TIFFFreeDirectory(tiff);
+  return TIFFCreateDirectory(tiff) == 0;
+}
+
 bool set_tags(TIFF* tiff, const TiffImage& image, uint32_t rows_per_strip,
-              const Provenance& provenance) {
+              const Provenance& provenance, uint64_t exif_offset, const std::string& xmp) {
   std::span<const uint8_t> profile = srgb_profile(image.channels);
   uint16_t photometric = image.channels == kGreyChannels ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
-  bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, image.width) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, image.height) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, image.channels) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, image.bits) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_COMPRESSION, kCompression) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_PREDICTOR, kPredictor) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, kDeflateLevel) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows_per_strip) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()),
-                         profile.data()) == 1 &&
-            set_text(tiff, TIFFTAG_SOFTWARE, provenance.software) &&
-            set_text(tiff, TIFFTAG_DOCUMENTNAME, provenance.source) &&
-            set_text(tiff, TIFFTAG_IMAGEDESCRIPTION, provenance.command);
+  bool ok =
+      TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, image.width) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, image.height) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, image.channels) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, image.bits) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_COMPRESSION, kCompression) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_PREDICTOR, kPredictor) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, kDeflateLevel) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows_per_strip) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()),
+                   profile.data()) == 1 &&
+      set_text(tiff, TIFFTAG_SOFTWARE, provenance.software) &&
+      set_text(tiff, TIFFTAG_DOCUMENTNAME, provenance.source) &&
+      set_text(tiff, TIFFTAG_IMAGEDESCRIPTION, provenance.command) &&
+      TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<double>(kPixelsPerInch)) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<double>(kPixelsPerInch)) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, kResolutionUnitInch) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<uint32_t>(xmp.size()), xmp.data()) == 1 &&
+      TIFFSetField(tiff, TIFFTAG_EXIFIFD, exif_offset) == 1;
   if (ok && provenance.created) {
-    const CreationTime& t = *provenance.created;
-    char date_time[kDateTimeBytes];
-    std::snprintf(date_time, sizeof date_time, kDateTimeFormat, t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
-    ok = TIFFSetField(tiff, TIFFTAG_DATETIME, date_time) == 1;
+    ok = TIFFSetField(tiff, TIFFTAG_DATETIME, exif_date(*provenance.created).c_str()) == 1;
   }
   return ok;
 }
@@ -266,7 +284,10 @@ WriteStatus encode_tiff(const Raster<Sample>& picture, const Provenance& provena
   bool done = false;
   TIFF* tiff = open_memory(file);
   if (tiff != nullptr) {
-    done = set_tags(tiff, image, rows_per_strip, provenance) &&
+    const std::string xmp = xmp_packet(provenance);
+    uint64_t exif_offset = 0;
+    done = write_exif_directory(tiff, provenance, exif_offset) &&
+           set_tags(tiff, image, rows_per_strip, provenance, exif_offset, xmp) &&
            write_strips(tiff, image, rows_per_strip, strip);
     TIFFClose(tiff);
   }

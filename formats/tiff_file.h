@@ -5,8 +5,15 @@
 //
 //   269 DocumentName      the source file's name
 //   270 ImageDescription  the command line
+//   282, 283, 296         72 pixels per inch (no physical size is known)
 //   305 Software          program name and suite version
 //   306 DateTime          "YYYY:MM:DD HH:MM:SS", when the creation time is known
+//   700 XMP               the XMP packet (photo_metadata.h)
+//   34665 Exif IFD        ExifVersion, FlashpixVersion, ColorSpace sRGB and,
+//                         when the creation time is known, DateTimeOriginal
+//                         and DateTimeDigitized (not the pixel dimensions,
+//                         which EXIF leaves to TIFF's own tags); written
+//                         before the image's IFD
 //   34675 ICC Profile     sRGB for RGB; for grey a grey profile with sRGB's
 //                         tone curve (srgb_profiles.h)
 //

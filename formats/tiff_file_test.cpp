@@ -40,7 +40,7 @@ class TiffReader {
     uint16_t count = u16(ifd);
     if (!inside(ifd + 2, 12u * count + 4)) return result;
     int previous = -1;
-    constexpr uint32_t kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    constexpr uint32_t kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};  // 13: IFD
     for (uint16_t i = 0; i < count; ++i) {
       uint32_t at = ifd + 2 + 12u * i;
       uint16_t tag = u16(at);
@@ -136,8 +136,11 @@ TEST(EncodeTiff, StructureForEachKind) {
 }
 
 TEST(EncodeTiff, ProvenanceTags) {
-  Provenance provenance{"huecast 1.1", "Bücher.IMG", "huecast -s200 \"Bücher.IMG\"",
-                        CreationTime{1996, 2, 29, 3, 4, 5}};
+  Provenance provenance{"huecast 1.1",
+                        "Bücher.IMG",
+                        "huecast -s200 \"Bücher.IMG\"",
+                        CreationTime{1996, 2, 29, 3, 4, 5},
+                        {}};
   ByteBuffer tiff;
   ASSERT_TRUE(encode_tiff(Picture(3, 2, 3), provenance, tiff).ok());
   TiffReader reader(tiff);

@@ -1,12 +1,18 @@
-// PNG and TIFF files on Windows, written by the system's own codecs (the
-// Windows Imaging Component) behind the interfaces of png_file.h and
-// tiff_file.h: the same pixels, 8- or 16-bit, grey or RGB. What the codecs
-// allow of the rest is asked for and left out where they refuse it:
+// PNG, TIFF and JPEG files on Windows, written by the system's own codecs
+// (the Windows Imaging Component) behind the interfaces of png_file.h,
+// tiff_file.h and jpeg_file.h: the same pixels, 8- or 16-bit, grey or RGB
+// (JPEG: 8-bit, lossy). What the codecs allow of the rest is asked for and
+// left out where they refuse it:
 //   PNG   the Up filter; the texts as tEXt chunks (ASCII, or Latin-1 where
 //         the text has only such characters), the creation time as the
-//         text "Creation Time"; the picture tagged sRGB
-//   TIFF  Deflate compression; the texts as the tags of tiff_file.h; the
-//         picture tagged sRGB (no embedded profile)
+//         text "Creation Time"; the picture tagged sRGB; no EXIF or XMP
+//   TIFF  Deflate compression; the texts as the tags of tiff_file.h, the
+//         creation time also as DateTimeOriginal and DateTimeDigitized and
+//         ColorSpace sRGB in the Exif IFD where the codec takes them; the
+//         picture tagged sRGB (no embedded profile); no XMP
+//   JPEG  the quality, 4:4:4 chroma; the codec's own Huffman tables; the
+//         EXIF and XMP segments of photo_metadata.h put in after the
+//         codec's SOI (and JFIF) segment; no embedded profile
 // A codec without 16-bit grey gets such a picture as 16-bit RGB, three equal
 // samples a pixel, so that no sample loses a bit.
 #include <initguid.h>
@@ -24,7 +30,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/system_text.h"
+#include "formats/jpeg_file.h"
+#include "formats/photo_metadata.h"
 #include "formats/png_file.h"
 #include "formats/tiff_file.h"
 
@@ -34,7 +43,15 @@ namespace {
 
 constexpr int32_t kGreyChannels = 1;
 
-enum class Container { png, tiff };
+enum class Container { png, tiff, jpeg };
+
+// JPEG's markers and a segment's length field.
+constexpr uint8_t kMarkerStart = 0xFF;
+constexpr uint8_t kStartOfImage = 0xD8;
+constexpr uint8_t kJfifMarker = 0xE0;
+constexpr size_t kLengthBytes = 2;
+// WIC's quality runs from 0 to 1.
+constexpr float kWicQualityScale = 100.0F;
 
 // The pixel format of a picture's own layout.
 const GUID& grey_or_colour_format(bool grey, bool wide_samples) {
@@ -133,6 +150,15 @@ void set_tiff_texts(IWICMetadataQueryWriter* writer, const Provenance& provenanc
   }
 }
 
+void set_tiff_exif(IWICMetadataQueryWriter* writer, const Provenance& provenance) {
+  if (provenance.created) {
+    const std::string date = exif_date(*provenance.created);
+    set_text(writer, L"/ifd/exif/{ushort=36867}", date);
+    set_text(writer, L"/ifd/exif/{ushort=36868}", date);
+  }
+  set_number(writer, L"/ifd/exif/{ushort=40961}", VT_UI2, kColorSpaceSrgb);
+}
+
 // Asks the encoder for one option by name; one it doesn't know is left out.
 void set_option(IPropertyBag2* options, const wchar_t* name, uint8_t setting) {
   PROPBAG2 option{};
@@ -142,6 +168,40 @@ void set_option(IPropertyBag2* options, const wchar_t* name, uint8_t setting) {
   value.vt = VT_UI1;
   value.bVal = setting;
   options->Write(1, &option, &value);
+}
+
+void set_option(IPropertyBag2* options, const wchar_t* name, float setting) {
+  PROPBAG2 option{};
+  option.pstrName = const_cast<wchar_t*>(name);
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_R4;
+  value.fltVal = setting;
+  options->Write(1, &option, &value);
+}
+
+// Puts a marker segment with `body` into a JPEG at `at`.
+void insert_segment(std::vector<uint8_t>& jpeg, size_t at, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> segment = {kMarkerStart, static_cast<uint8_t>(kJpegApp1Marker), 0, 0};
+  put_be16(&segment[2], static_cast<uint16_t>(body.size() + kLengthBytes));
+  segment.insert(segment.end(), body.begin(), body.end());
+  jpeg.insert(jpeg.begin() + static_cast<ptrdiff_t>(at), segment.begin(), segment.end());
+}
+
+// The EXIF and XMP segments after the codec's SOI and its JFIF segment if
+// any; false for bytes that don't start so.
+bool add_jpeg_metadata(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& exif,
+                       const std::vector<uint8_t>& xmp) {
+  if (jpeg.size() < 4 || jpeg[0] != kMarkerStart || jpeg[1] != kStartOfImage) return false;
+  size_t at = 2;
+  if (jpeg[2] == kMarkerStart && jpeg[3] == kJfifMarker) {
+    if (jpeg.size() < 6) return false;
+    at += kLengthBytes + get_be16(&jpeg[4]);
+    if (at > jpeg.size()) return false;
+  }
+  insert_segment(jpeg, at, xmp);
+  insert_segment(jpeg, at, exif);
+  return true;
 }
 
 // The samples in the layout of `format`, from the picture's RGB or grey
@@ -186,12 +246,35 @@ bool pixels_for(const Raster<Sample>& picture, const GUID& format, Container con
   return true;
 }
 
+WriteError library_error(Container container) {
+  switch (container) {
+    case Container::png:
+      return WriteError::png_library;
+    case Container::tiff:
+      return WriteError::tiff_library;
+    case Container::jpeg:
+      break;
+  }
+  return WriteError::jpeg_library;
+}
+
+const GUID& container_format(Container container) {
+  switch (container) {
+    case Container::png:
+      return GUID_ContainerFormatPng;
+    case Container::tiff:
+      return GUID_ContainerFormatTiff;
+    case Container::jpeg:
+      break;
+  }
+  return GUID_ContainerFormatJpeg;
+}
+
 template <class Sample>
 WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance, Container container,
-                   ByteBuffer& bytes) {
+                   ByteBuffer& bytes, int32_t quality = kDefaultJpegQuality) {
   bytes = ByteBuffer();
-  const WriteError library =
-      container == Container::png ? WriteError::png_library : WriteError::tiff_library;
+  const WriteError library = library_error(container);
   PictureBytes size = checked_picture_bytes(picture);
   if (size.error != WriteError::none) return {size.error, {}};
   if (size.bytes > UINT32_MAX) return {WriteError::too_large, {}};
@@ -215,23 +298,28 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance, 
   if (FAILED(result)) return {library, hresult_text("factory", result)};
   result = CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
   if (FAILED(result)) return {WriteError::no_memory, {}};
-  const GUID& codec =
-      container == Container::png ? GUID_ContainerFormatPng : GUID_ContainerFormatTiff;
-  result = factory->CreateEncoder(codec, nullptr, encoder.put());
+  result = factory->CreateEncoder(container_format(container), nullptr, encoder.put());
   if (SUCCEEDED(result)) result = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(frame.put(), options.put());
   if (FAILED(result)) return {library, hresult_text("encoder", result)};
   if (options.get() != nullptr) {
     if (container == Container::png) {
-      set_option(options.get(), L"FilterOption", WICPngFilterUp);
+      set_option(options.get(), L"FilterOption", static_cast<uint8_t>(WICPngFilterUp));
+    } else if (container == Container::tiff) {
+      set_option(options.get(), L"TiffCompressionMethod",
+                 static_cast<uint8_t>(WICTiffCompressionZIP));
     } else {
-      set_option(options.get(), L"TiffCompressionMethod", WICTiffCompressionZIP);
+      set_option(options.get(), L"ImageQuality", static_cast<float>(quality) / kWicQualityScale);
+      set_option(options.get(), L"JpegYCrCbSubsampling",
+                 static_cast<uint8_t>(WICJpegYCrCbSubsampling444));
     }
   }
   result = frame->Initialize(options.get());
   if (SUCCEEDED(result)) {
     result = frame->SetSize(static_cast<UINT>(picture.width), static_cast<UINT>(picture.height));
   }
+  // No physical size is known: 72 pixels per inch, as the other writers say.
+  if (SUCCEEDED(result)) frame->SetResolution(kPixelsPerInch, kPixelsPerInch);
   GUID given = asked;
   if (SUCCEEDED(result)) result = frame->SetPixelFormat(&given);
   if (SUCCEEDED(result) && grey && wide_samples && !IsEqualGUID(given, asked)) {
@@ -255,8 +343,9 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance, 
   if (SUCCEEDED(frame->GetMetadataQueryWriter(metadata.put()))) {
     if (container == Container::png) {
       set_png_texts(metadata.get(), provenance);
-    } else {
+    } else if (container == Container::tiff) {
       set_tiff_texts(metadata.get(), provenance);
+      set_tiff_exif(metadata.get(), provenance);
     }
   }
 
@@ -289,6 +378,37 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance, 
   return {};
 }
 
+WriteStatus encode_jpeg_file(const Picture& picture, const Provenance& provenance, int32_t quality,
+                             ByteBuffer& bytes) {
+  bytes = ByteBuffer();
+  if (quality < kLeastJpegQuality || quality > kGreatestJpegQuality) {
+    return {WriteError::bad_quality, {}};
+  }
+  if (WriteError error = check_provenance(provenance); error != WriteError::none) {
+    return {error, {}};
+  }
+  const std::vector<uint8_t> exif =
+      jpeg_exif_segment(provenance, {picture.width, picture.height, true, picture.channels});
+  const std::vector<uint8_t> xmp = jpeg_xmp_segment(provenance);
+  if (exif.size() > kLargestSegmentData || xmp.size() > kLargestSegmentData) {
+    return {WriteError::too_large, {}};
+  }
+  ByteBuffer coded;
+  WriteStatus status = encode(picture, provenance, Container::jpeg, coded, quality);
+  if (!status.ok()) return status;
+  try {
+    std::vector<uint8_t> jpeg(coded.begin(), coded.end());
+    if (!add_jpeg_metadata(jpeg, exif, xmp)) {
+      return {WriteError::jpeg_library, "Windows Imaging Component: no JPEG start of image"};
+    }
+    bytes = ByteBuffer(jpeg.data(), jpeg.size());
+  } catch (const std::bad_alloc&) {
+    bytes = ByteBuffer();
+    return {WriteError::no_memory, {}};
+  }
+  return status;
+}
+
 }  // namespace
 
 template <class Sample>
@@ -311,5 +431,10 @@ template WriteStatus encode_tiff(const Picture& picture, const Provenance& prove
                                  ByteBuffer& bytes);
 template WriteStatus encode_tiff(const Picture16& picture, const Provenance& provenance,
                                  ByteBuffer& bytes);
+
+WriteStatus encode_jpeg(const Picture& picture, const Provenance& provenance, int32_t quality,
+                        ByteBuffer& bytes) {
+  return encode_jpeg_file(picture, provenance, quality, bytes);
+}
 
 }  // namespace framecast

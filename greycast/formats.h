@@ -9,6 +9,7 @@ namespace framecast::greycast {
 inline constexpr FormatName kFormats[] = {{"bmp", PictureFormat::bmp},
                                           {"png", PictureFormat::png},
                                           {"pgm", PictureFormat::pnm},
-                                          {"tiff", PictureFormat::tiff}};
+                                          {"tiff", PictureFormat::tiff},
+                                          {kJpegFormatName, PictureFormat::jpeg}};
 
 }  // namespace framecast::greycast

@@ -40,8 +40,8 @@ constexpr ExtensionFormat kExtensionFormats[] = {
     {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
     {".pgm", PictureFormat::pnm, ""},  {".pnm", PictureFormat::pnm, ""},
     {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
-    {".ppm", std::nullopt, kPpmName},  {".jpg", std::nullopt, kJpegName},
-    {".jpeg", std::nullopt, kJpegName}};
+    {".ppm", std::nullopt, kPpmName},  {".jpg", PictureFormat::jpeg, ""},
+    {".jpeg", PictureFormat::jpeg, ""}};
 
 // A bitmap's headers and palette, which depend on the settings alone.
 struct BitmapHead {
@@ -66,13 +66,16 @@ void write_picture(Job& job, const Options& options, const Picture& picture) {
     write_output(job.output, bitmap.data() + head, bitmap.size() - head);
     return;
   }
-  const Provenance provenance = job_provenance(
+  Provenance provenance = job_provenance(
       job, kSoftware, [&](const std::string& source, const std::optional<std::string>& output) {
         Settings as_run = settings;
         as_run.frame = job.frame;  // this input's kind
-        return reproducing_command(as_run, options.format, source, output);
+        return reproducing_command(as_run, options.format, source, output,
+                                   encode_options(options.format_choice));
       });
-  write_picture_file(job, picture, options.format, provenance);
+  provenance.settings = recorded_settings(settings);
+  write_picture_file(job, picture, options.format, provenance,
+                     encode_options(options.format_choice));
 }
 
 }  // namespace
@@ -98,6 +101,7 @@ int run(int argc, char** argv) {
       !format_from_output_name(kProgramName, names, kExtensionFormats, options.format)) {
     return kExitFailure;
   }
+  if (!quality_fits(options.format_choice, options.format)) return usage(program, options);
 
   const std::string suffix(format_extension(options.format, 1));
   JobPlan plan{Wording::posix, settings.frame, nullptr, nullptr, suffix, nullptr};

@@ -9,6 +9,7 @@
 #include "greycast/settings.h"
 #include "greycast/texts.h"
 #include "shell/option_table.h"
+#include "shell/picture_output.h"
 
 namespace framecast::greycast {
 
@@ -17,9 +18,14 @@ struct Options {
   int16_t verbose = 0;                        // -v: print the settings report
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
   int16_t format_given = 0;  // --format came; else the output's extension may choose
+  FormatChoice format_choice;  // --quality=Q
 };
 
 namespace option_readers {
+
+inline bool quality(Options& options, const char* value) {
+  return parse_quality(value, options.format_choice.quality);
+}
 
 inline bool format(Options& options, const char* value) {
   options.format_given = 1;
@@ -41,6 +47,7 @@ inline constexpr OptionEntry<Options> kOptionTable[] = {
                   Field<&Options::conversion, &Settings::frame, &FrameSettings::mac_binary>>(
         'm', OptionKind::flag, kUsageMacBinary, kReportMacBinary),
     long_option<Options>(kFormatOptionName, &option_readers::format, kLongOptionFormat),
+    long_option<Options>(kQualityOptionName, &option_readers::quality, kLongOptionQuality),
 };
 
 // Every field of the settings' list has its option in the table.

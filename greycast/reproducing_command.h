@@ -5,17 +5,23 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/picture_format.h"
+#include "formats/provenance.h"
 #include "greycast/settings.h"
 
 namespace framecast::greycast {
 
-// "greycast --format=F [-s] [-S] [-B<n>] [--kind=K] [-m] <source> [<output>]",
-// each option only when it is set, --kind only where the name does not give
-// the frame's kind.
+// "greycast --format=F [--quality=Q] [-s] [-S] [-B<n>] [--kind=K] [-m] <source>
+// [<output>]", each option only when it is set, --quality for JPEG (from
+// `encoding`), --kind only where the name does not give the frame's kind.
 std::string reproducing_command(const Settings& settings, PictureFormat format,
                                 const std::string& source,
-                                const std::optional<std::string>& output = std::nullopt);
+                                const std::optional<std::string>& output = std::nullopt,
+                                const EncodeOptions& encoding = {});
+
+// The settings a picture records by name (in XMP).
+std::vector<ProvenanceSetting> recorded_settings(const Settings& settings);
 
 }  // namespace framecast::greycast

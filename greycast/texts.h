@@ -22,10 +22,17 @@ inline constexpr char kUsageMacBinary[] = "\t -m \t use (m)ac-Binary for input\n
 
 // The long option of greycast, after those of every program in --help.
 inline constexpr char kLongOptionFormat[] =
-    "\t --format=F \t file format: bmp (default), png, pgm, tiff\n";
+    "\t --format=F \t file format: bmp (default), png, pgm, tiff, jpeg\n";
 
 // What a picture file records as its maker: the name and the suite version.
 inline constexpr char kSoftware[] = "greycast " FRAMECAST_VERSION;
+
+// The settings' names in XMP (framecast:Brightness ...).
+inline constexpr char kSettingBrightness[] = "Brightness";
+inline constexpr char kSettingSmallImage[] = "SmallImage";
+inline constexpr char kSettingSharpen[] = "Sharpen";
+inline constexpr char kSettingOn[] = "true";
+inline constexpr char kSettingOff[] = "false";
 
 // The settings report, line by line.
 inline constexpr char kReportConverting[] = "Convering from %s to %s.\n";

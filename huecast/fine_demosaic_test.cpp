@@ -220,7 +220,9 @@ TEST(FineDemosaic, OptionValues) {
     Demosaic d = Demosaic::fine;
     EXPECT_EQ(parse_demosaic(c.text, d), c.known) << c.text;
     EXPECT_EQ(d, c.result) << c.text;
-    if (c.known) EXPECT_STREQ(demosaic_name(d), c.text);
+    if (c.known) {
+      EXPECT_STREQ(demosaic_name(d), c.text);
+    }
   }
 }
 

@@ -82,8 +82,8 @@ constexpr ExtensionFormat kExtensionFormats[] = {
     {".bmp", PictureFormat::bmp, ""},  {".png", PictureFormat::png, ""},
     {".ppm", PictureFormat::pnm, ""},  {".pnm", PictureFormat::pnm, ""},
     {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
-    {".pgm", std::nullopt, kPgmName},  {".jpg", std::nullopt, kJpegName},
-    {".jpeg", std::nullopt, kJpegName}};
+    {".pgm", std::nullopt, kPgmName},  {".jpg", PictureFormat::jpeg, ""},
+    {".jpeg", PictureFormat::jpeg, ""}};
 
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
 // format only) and the settings and levels they were made with.
@@ -91,6 +91,7 @@ struct ColourFrame {
   Picture picture;
   Picture16 deep;
   Settings used;
+  BalanceChoice balance;  // as asked for: `used` has the factors it chose
   ColourResult result;
 };
 
@@ -103,17 +104,21 @@ void write_picture(Job& job, const Options& options, const ColourFrame& converte
     write_output(job.output, bitmap.data(), bitmap.size());
     return;
   }
-  const Provenance provenance = job_provenance(
+  Provenance provenance = job_provenance(
       job, kSoftware, [&](const std::string& source, const std::optional<std::string>& output) {
         Settings as_run = settings;
         as_run.frame = job.frame;  // this input's kind
         return reproducing_command(as_run, options.format, converted.result.low_i,
-                                   converted.result.high_i, source, output);
+                                   converted.result.high_i, source, output,
+                                   encode_options(options.format_choice));
       });
+  provenance.settings = recorded_settings(settings, converted.result.low_i, converted.result.high_i,
+                                          converted.balance);
+  const EncodeOptions encoding = encode_options(options.format_choice);
   if (format_bits(options.format) == 16) {
-    write_picture_file(job, converted.deep, options.format, provenance);
+    write_picture_file(job, converted.deep, options.format, provenance, encoding);
   } else {
-    write_picture_file(job, converted.picture, options.format, provenance);
+    write_picture_file(job, converted.picture, options.format, provenance, encoding);
   }
 }
 
@@ -168,6 +173,7 @@ void convert_frame(Job& job, const Options& options, RecordStore& records, HueSt
                    PictureFollower* follower, ColourFrame& converted, FrameNaming naming) {
   const FrameData& frame = read_frame_input(job);
   converted.used = settings_for_frame(job, options, frame, naming);
+  converted.balance = options.balance;
   const bool sixteen = format_bits(options.format) == 16;
   ProgressBars bars;
   converted.result =
@@ -244,6 +250,7 @@ int run(int argc, char** argv) {
       !format_from_output_name(kProgramName, names, kExtensionFormats, options.format)) {
     return kExitFailure;
   }
+  if (!quality_fits(options.format_choice, options.format)) return usage(program, options);
 
   const std::string suffix(format_extension(options.format, 3));
   const bool several = names.output_dir != nullptr;

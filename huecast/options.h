@@ -13,6 +13,7 @@
 #include "huecast/settings.h"
 #include "huecast/texts.h"
 #include "shell/option_table.h"
+#include "shell/picture_output.h"
 
 namespace framecast::huecast {
 
@@ -21,6 +22,7 @@ struct Options {
   int16_t verbose = 0;                        // -v: settings report and progress bars
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
   int16_t format_given = 0;  // --format came; else the output's extension may choose
+  FormatChoice format_choice;  // --quality=Q
   BalanceChoice balance;     // --balance=auto|X,Y,W,H: factors from the frame
 };
 
@@ -29,6 +31,10 @@ namespace option_readers {
 inline bool saturation(Options& options, const char* value) {
   options.conversion.set_saturation(parse_int16(value));
   return true;
+}
+
+inline bool quality(Options& options, const char* value) {
+  return parse_quality(value, options.format_choice.quality);
 }
 
 inline bool format(Options& options, const char* value) {
@@ -77,6 +83,7 @@ inline constexpr OptionEntry<Options> kOptionTable[] = {
                   Field<&Options::conversion, &Settings::frame, &FrameSettings::mac_binary>>(
         'm', OptionKind::flag, kUsageMacBinary, kReportMacBinary),
     long_option<Options>(kFormatOptionName, &option_readers::format, kLongOptionFormat),
+    long_option<Options>(kQualityOptionName, &option_readers::quality, kLongOptionQuality),
     long_option<Options>(kBalanceOptionName, &option_readers::balance, kLongOptionBalance),
     long_option<Options>(kDemosaicOptionName, &option_readers::demosaic, kLongOptionDemosaic,
                          &option_readers::report_demosaic),

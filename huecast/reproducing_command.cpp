@@ -1,5 +1,6 @@
 #include "huecast/reproducing_command.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "core/decimal.h"
@@ -11,7 +12,8 @@ namespace framecast::huecast {
 
 std::string reproducing_command(const Settings& s, PictureFormat format, int16_t low_i,
                                 int16_t high_i, const std::string& source,
-                                const std::optional<std::string>& output) {
+                                const std::optional<std::string>& output,
+                                const EncodeOptions& encoding) {
   char options[kReproducingOptionsBytes];
   std::snprintf(options, sizeof options, kReproducingOptions, s.rfactor, s.gfactor, s.bfactor,
                 s.saturation, decimal_text(s.gamma_value).c_str(), s.norm_percentage, low_i, high_i,
@@ -19,6 +21,7 @@ std::string reproducing_command(const Settings& s, PictureFormat format, int16_t
   std::string line = kProgramName;
   line += ' ';
   line += format_option(kFormats, format);
+  if (format == PictureFormat::jpeg) line += quality_option(encoding);
   line += options;
   if (s.demosaic != Demosaic::classic) {
     line += kReproducingDemosaic;
@@ -27,6 +30,41 @@ std::string reproducing_command(const Settings& s, PictureFormat format, int16_t
   line += kind_option_for(source, s.frame.frame_kind);
   if (s.frame.mac_binary) line += " -m";
   return recorded_command_line(line, source, output);
+}
+
+namespace {
+
+std::string balance_text(const BalanceChoice& balance) {
+  switch (balance.source) {
+    case BalanceSource::whole_picture:
+      return kBalanceAutoValue;
+    case BalanceSource::area:
+      return std::to_string(balance.area.x) + "," + std::to_string(balance.area.y) + "," +
+             std::to_string(balance.area.width) + "," + std::to_string(balance.area.height);
+    case BalanceSource::given:
+      break;
+  }
+  return kBalanceGivenValue;
+}
+
+}  // namespace
+
+std::vector<ProvenanceSetting> recorded_settings(const Settings& s, int16_t low_i, int16_t high_i,
+                                                 const BalanceChoice& balance) {
+  // The shortest text that reads back as the same number.
+  char gamma[kGammaTextBytes];
+  const std::to_chars_result written = std::to_chars(gamma, gamma + sizeof gamma, s.gamma_value);
+  return {{kSettingRedFactor, std::to_string(s.rfactor)},
+          {kSettingGreenFactor, std::to_string(s.gfactor)},
+          {kSettingBlueFactor, std::to_string(s.bfactor)},
+          {kSettingSaturation, std::to_string(s.saturation)},
+          {kSettingGamma, std::string(gamma, written.ptr)},
+          {kSettingNormPercentage, std::to_string(s.norm_percentage)},
+          {kSettingLowLevel, std::to_string(low_i)},
+          {kSettingHighLevel, std::to_string(high_i)},
+          {kSettingBrightness, std::to_string(s.brightness)},
+          {kSettingBalance, balance_text(balance)},
+          {kSettingDemosaic, demosaic_name(s.demosaic)}};
 }
 
 }  // namespace framecast::huecast

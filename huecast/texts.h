@@ -29,13 +29,14 @@ inline constexpr char kUsageMacBinary[] = "\t -m \t use (m)ac-Binary for input\n
 
 // The long option of huecast, after those of every program in --help.
 inline constexpr char kLongOptionFormat[] =
-    "\t --format=F \t file format: bmp (default), png, png16, ppm, ppm16, tiff, tiff16\n";
+    "\t --format=F \t file format: bmp (default), png, png16, ppm, ppm16, tiff, tiff16, jpeg\n";
 
 // --balance: its name, the value that takes the whole picture, its line in
 // --help after --format's, and the factors it chose as options to reuse,
 // printed in every run that chooses them.
 inline constexpr char kBalanceOptionName[] = "balance";
 inline constexpr char kBalanceAutoValue[] = "auto";
+inline constexpr char kBalanceGivenValue[] = "given";  // in XMP: the factors as given
 inline constexpr char kLongOptionBalance[] =
     "\t --balance=B \t red and blue factors from the frame: auto, or X,Y,W,H of a grey area\n";
 inline constexpr char kBalanceChosen[] = "huecast: balance -r%d -g%d -b%d\n";
@@ -62,6 +63,21 @@ inline constexpr char kReproducingDemosaic[] = " --demosaic=";
 inline constexpr char kSoftware[] = "huecast " FRAMECAST_VERSION;
 inline constexpr char kReproducingOptions[] = " -r%d -g%d -b%d -s%d -G%s -n%d -l%d -h%d -B%d";
 inline constexpr int kReproducingOptionsBytes = 160;
+
+// The settings' names in XMP (framecast:RedFactor ...), and the room for the
+// gamma's shortest exact text.
+inline constexpr char kSettingRedFactor[] = "RedFactor";
+inline constexpr char kSettingGreenFactor[] = "GreenFactor";
+inline constexpr char kSettingBlueFactor[] = "BlueFactor";
+inline constexpr char kSettingSaturation[] = "Saturation";
+inline constexpr char kSettingGamma[] = "Gamma";
+inline constexpr char kSettingNormPercentage[] = "NormPercentage";
+inline constexpr char kSettingLowLevel[] = "LowLevel";
+inline constexpr char kSettingHighLevel[] = "HighLevel";
+inline constexpr char kSettingBrightness[] = "Brightness";
+inline constexpr char kSettingBalance[] = "Balance";
+inline constexpr char kSettingDemosaic[] = "Demosaic";
+inline constexpr int kGammaTextBytes = 32;
 
 // The settings report: the names, then each setting's part, the factors
 // and the levels each on one line.

@@ -86,9 +86,10 @@ Writes a picture file with the suite's own writers. `picture` is a Frame,
 converted with the colour settings (or, with grey=True, the grey ones), or a
 numpy array of uint8 or uint16 samples shaped (height, width) or
 (height, width, 1 or 3). `format` is a --format name of the program ("bmp",
-"png", "ppm", "tiff", and "png16", "ppm16", "tiff16" for 16-bit samples;
-greycast's "pgm"), or None for the one the path's extension names (a
---format name, or the extension a derived output name takes: ".TIF");
+"png", "ppm", "tiff", "jpeg", and "png16", "ppm16", "tiff16" for 16-bit
+samples; greycast's "pgm"), or None for the one the path's extension names
+(a --format name, or the extension a derived output name takes: ".TIF",
+".JPG"); a JPEG has the programs' default quality, 92;
 depth=16 asks for the 16-bit variant.
 
 A frame read from a named file writes the bytes huecast (greycast) writes for

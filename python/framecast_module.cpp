@@ -693,6 +693,16 @@ void save_frame(const Frame& frame, const std::string& path, const py::object& f
   fc_file_settings output;
   fc_file_settings_default(&output);
   output.format = f;
+  // The balance as the file records it; the factors come from colour_settings.
+  const py::object balance = keyword(kwargs, kBalanceKeyword);
+  if (!as_grey && !balance.is_none()) {
+    if (py::isinstance<py::str>(balance)) {
+      output.balance = FC_BALANCE_AUTO;
+    } else {
+      output.balance = FC_BALANCE_AREA;
+      output.balance_area = area_of(balance);
+    }
+  }
   const std::optional<std::string> source = frame.source_name();
   output.source_name = source ? source->c_str() : nullptr;
   fc_status status = FC_OK;

@@ -229,7 +229,7 @@ int run_jobs(JobPlan plan, const FileNames& names, const std::function<void(Job&
 
 // The creation date that the input's MacBinary prefix records, when the
 // frame settings say there is one and it is a valid header (as probecast
-// judges); none otherwise. After read_frame_input.
+// judges) with a date set (not 0); none otherwise. After read_frame_input.
 std::optional<CreationTime> prefix_creation_time(const Job& job);
 
 // Reads the input from its first byte up to the end of what a conversion

@@ -2,6 +2,7 @@
 // whole in memory, then written to the job's output.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,7 +18,18 @@ namespace framecast {
 // "<output>: <text>" (status 1, see fail_output).
 template <class Sample>
 void write_picture_file(Job& job, const Raster<Sample>& picture, PictureFormat format,
-                        const Provenance& provenance);
+                        const Provenance& provenance, const EncodeOptions& options = {});
+
+// --quality=Q's line in --help, after the program's --format line.
+inline constexpr char kLongOptionQuality[] = "\t --quality=Q \t JPEG quality: 1 to 100 (default 92)\n";
+
+// Reads the value of --quality=Q: decimal digits only, kLeastJpegQuality to
+// kGreatestJpegQuality.
+bool parse_quality(const char* value, int16_t& quality);
+
+// False (a usage error) for --quality with a format other than JPEG, once
+// the format is settled (by --format or the output name's extension).
+bool quality_fits(const FormatChoice& choice, PictureFormat format);
 
 // The output's name as a picture file of the job records it: as named, or
 // in the folder form the folder and the derived name (as the same frame's

@@ -11,6 +11,7 @@ options. Bad areas are usage errors.
 The programs come from the environment variables HUECAST and MAKEFRAME.
 """
 
+import io
 import os
 import re
 import sys
@@ -172,7 +173,19 @@ class BalanceTest(ProgramCase):
                 again = self.run_program("huecast", *others, *options, "frame.img",
                                          *([] if png else ["again.bmp"]))
                 self.assertRun(again, 0, rest)
-                self.assertEqual(self.get("frame.PNG" if png else "again.bmp"), made)
+                if not png:
+                    self.assertEqual(self.get("again.bmp"), made)
+                    continue
+                # The same picture and command line; the XMP settings tell
+                # how the factors came.
+                remade = self.get("frame.PNG")
+                self.assertIn(f'framecast:Balance="{choice}"'.encode(), made)
+                self.assertIn(b'framecast:Balance="given"', remade)
+                if Image is None:
+                    continue
+                with Image.open(io.BytesIO(made)) as first, Image.open(io.BytesIO(remade)) as second:
+                    self.assertEqual(first.tobytes(), second.tobytes())
+                    self.assertEqual(first.text["Comment"], second.text["Comment"])
 
     def test_verbose_reports_the_chosen_factors(self):
         self.put("frame.img", frame(data=noise(65)))

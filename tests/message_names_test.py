@@ -104,9 +104,10 @@ class MessageNamesTest(ProgramCase):
                 checked = [missing, short, itself, unmade, verbose, folder, content]
                 if program != "wrapcast":
                     # An output name's extension of a format not written.
-                    unwritable = self.run_bytes(program, name, stem + b".jpg")
+                    refused = stem + (b".pgm" if program == "huecast" else b".ppm")
+                    unwritable = self.run_bytes(program, name, refused)
                     self.assertEqual(unwritable.returncode, 1)
-                    self.assertIn(b": " + displayed_name(stem + b".jpg") + b": cannot write ",
+                    self.assertIn(b": " + displayed_name(refused) + b": cannot write ",
                                   unwritable.stderr)
                     checked.append(unwritable)
                 for proc in checked:

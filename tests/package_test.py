@@ -67,6 +67,15 @@ class ProgramChecks:
                     self.assertEqual(proc.returncode, status, proc.stderr)
                     with open(os.path.join(work, out), "rb") as f:
                         self.assertTrue(f.read() == expected, f"{program}: not the model's bytes")
+            # JPEG through the package's own libraries (or codecs), with its EXIF.
+            for program in ("huecast", "greycast"):
+                with self.subTest(program=program, output="photo.jpg"):
+                    proc = run(self.command(program) + ["frame.img", "photo.jpg"], cwd=work)
+                    self.assertEqual(proc.returncode, 0, proc.stderr)
+                    with open(os.path.join(work, "photo.jpg"), "rb") as f:
+                        data = f.read()
+                    self.assertEqual(data[:2], b"\xff\xd8")
+                    self.assertIn(b"Exif\0\0", data)
             proc = run(self.command("probecast") + ["frame.img"], cwd=work)
             self.assertEqual(proc.returncode, 0, proc.stderr)
             self.assertIn(b"frame.img", proc.stdout)
@@ -99,6 +108,7 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
         for library in ("libc6", "libpng16-16", "libstdc++6", "python3", "python3-numpy"):
             self.assertIn(library, depends)
         self.assertTrue(any(d.startswith("libtiff") for d in depends), depends)
+        self.assertIn("libjpeg62-turbo", depends)
         info = run(["dpkg-deb", "--info", PACKAGE])
         self.assertEqual(info.returncode, 0, info.stderr)
 

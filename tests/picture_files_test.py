@@ -19,6 +19,7 @@ import sys
 import tempfile
 import unittest
 import zlib
+from xml.etree import ElementTree
 
 from PIL import Image, ImageCms
 
@@ -28,6 +29,7 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 SRGB_GAMMA = 45455
 SRGB_CHROMATICITIES = (31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000)
 PERCEPTUAL = 0
+XMP_KEY = "XML:com.adobe.xmp"
 
 TIFF_DEFLATE = 8
 TIFF_PREDICTOR_HORIZONTAL = 2
@@ -133,6 +135,22 @@ def text_chunk_kind(text):
         return "tEXt"
 
 
+def text_encoding(text):
+    """How a reader decodes a text of the writer: UTF-8 if it is, else Latin-1."""
+    try:
+        text.decode("utf-8")
+        return "utf-8"
+    except UnicodeDecodeError:
+        return "latin-1"
+
+
+def xmp_source(packet):
+    """dc:source of an XMP packet, parsed as XML ("" when it has none)."""
+    root = ElementTree.fromstring(packet)
+    found = root.find(".//{http://purl.org/dc/elements/1.1/}source")
+    return "" if found is None else found.text
+
+
 def pnm_header(data):
     """(magic, comment lines, width, height, maxval, pixel start) by the Netpbm rules."""
     lines = []
@@ -232,13 +250,19 @@ class PictureFiles(SampleFilesCase):
                                      case.created)
                 else:
                     self.assertNotIn("Creation Time", texts)
+                kind, xmp = texts.pop(XMP_KEY)
+                self.assertEqual(kind, "iTXt")
+                self.assertEqual(xmp_source(xmp), case.source.decode(text_encoding(case.source)))
+                self.assertLess(kinds.index("eXIf"), kinds.index("IDAT"))
+                self.assertEqual(kinds.count("eXIf"), 1)
                 self.assertEqual({k: v for k, (_, v) in texts.items()}, expected)
                 for key, (kind, text) in texts.items():
                     self.assertEqual(kind, text_chunk_kind(text), key)
                 with Image.open(path) as image:
                     image.load()
                     self.assertEqual(image.info.get("srgb"), PERCEPTUAL)
-                    shown = {k: v for k, v in image.text.items() if k != "Creation Time"}
+                    shown = {k: v for k, v in image.text.items()
+                             if k not in ("Creation Time", XMP_KEY)}
                     wanted = {k: v.decode("utf-8" if text_chunk_kind(v) == "iTXt" else "latin-1")
                               for k, v in expected.items()}
                     self.assertEqual(shown, wanted)
@@ -295,6 +319,32 @@ class PictureFiles(SampleFilesCase):
             for level in range(256):
                 for value in out[3 * level:3 * level + 3]:
                     self.assertLessEqual(abs(value - level), 1, level)
+
+    def test_jpeg(self):
+        """8-bit cases at quality 100: close to the samples through Pillow and
+        ImageMagick, which accepts the file; the profile and sizes as written."""
+        for case in self.cases:
+            if case.bits != 8:
+                continue
+            with self.subTest(case.name):
+                path = case.path(".jpg")
+                subprocess.run(["identify", "-regard-warnings", path], check=True,
+                               stdout=subprocess.DEVNULL)
+                with Image.open(path) as image:
+                    self.assertEqual(image.format, "JPEG")
+                    self.assertEqual(image.size, (case.width, case.height))
+                    self.assertEqual(image.mode, "L" if case.channels == 1 else "RGB")
+                    decoded = image.tobytes()
+                    profile = ImageCms.ImageCmsProfile(io.BytesIO(image.info["icc_profile"]))
+                    self.assertEqual(profile.profile.xcolor_space,
+                                     "GRAY" if case.channels == 1 else "RGB ")
+                    self.assertEqual(image.getexif().get(TAG_SOFTWARE, ""),
+                                     case.software.decode("latin-1"))
+                magick = magick_samples(path, case)
+                self.assertEqual(len(magick), len(case.raw))
+                # Noise and single pixels are JPEG's worst case; the error stays bounded.
+                error = sum((a - b) ** 2 for a, b in zip(decoded, case.raw)) / len(case.raw)
+                self.assertLess(error, 40 if "noise" in case.name else 16, "mean square error")
 
     def test_pnm(self):
         for case in self.cases:

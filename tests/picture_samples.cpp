@@ -3,8 +3,9 @@
 //
 //   picture_samples DIRECTORY
 //
-// For each case NAME it writes NAME.png, NAME.tif, NAME.pnm, NAME.raw (the
-// samples, 16-bit ones big-endian) and a line of DIRECTORY/cases.txt:
+// For each case NAME it writes NAME.png, NAME.tif, NAME.pnm, for 8-bit
+// samples NAME.jpg (at quality 100), NAME.raw (the samples, 16-bit ones
+// big-endian) and a line of DIRECTORY/cases.txt:
 //
 //   NAME WIDTH HEIGHT CHANNELS BITS SOFTWARE SOURCE COMMAND CREATED
 //
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/buffer.h"
+#include "formats/jpeg_file.h"
 #include "formats/picture_write.h"
 #include "formats/png_file.h"
 #include "formats/pnm_file.h"
@@ -40,13 +42,19 @@ struct Case {
   Provenance provenance;
 };
 
-const Provenance kPlain{"huecast 1.1", "SCENE.IMG", "huecast -r64 -g58 -b100 SCENE.IMG", {}};
-const Provenance kDated{"greycast 1.1", "MAC FRAME.IMG", "greycast -m \"MAC FRAME.IMG\"",
-                        CreationTime{1996, 2, 29, 23, 59, 58}};
-const Provenance kUtf8{"huecast 1.1", "Bücher é.NVR", "huecast \"Bücher é.NVR\" -s200",
-                       CreationTime{2001, 12, 1, 0, 0, 0}};
-const Provenance kLatin1{"huecast 1.1", "caf\xe9.IMG", "huecast caf\xe9.IMG", {}};
-const Provenance kMultiLine{"wrapcast 1.1", "A.IMG", "huecast 'two\nlines.IMG'", {}};
+const Provenance kPlain{"huecast 1.1", "SCENE.IMG", "huecast -r64 -g58 -b100 SCENE.IMG", {}, {}};
+const Provenance kDated{"greycast 1.1",
+                        "MAC FRAME.IMG",
+                        "greycast -m \"MAC FRAME.IMG\"",
+                        CreationTime{1996, 2, 29, 23, 59, 58},
+                        {}};
+const Provenance kUtf8{"huecast 1.1",
+                       "Bücher é.NVR",
+                       "huecast \"Bücher é.NVR\" -s200",
+                       CreationTime{2001, 12, 1, 0, 0, 0},
+                       {}};
+const Provenance kLatin1{"huecast 1.1", "caf\xe9.IMG", "huecast caf\xe9.IMG", {}, {}};
+const Provenance kMultiLine{"wrapcast 1.1", "A.IMG", "huecast 'two\nlines.IMG'", {}, {}};
 const Provenance kEmpty{};
 
 uint16_t zero(size_t, std::mt19937&) {
@@ -135,6 +143,14 @@ bool write_all(const std::string& base, const Raster<Sample>& picture,
       return false;
     }
     if (!save(base + format.suffix, bytes)) return false;
+  }
+  if constexpr (sizeof(Sample) == 1) {
+    const WriteStatus status = encode_jpeg(picture, provenance, kGreatestJpegQuality, bytes);
+    if (!status.ok() || !status.detail.empty()) {
+      std::fprintf(stderr, "%s.jpg: %s\n", base.c_str(), write_status_text(status).c_str());
+      return false;
+    }
+    if (!save(base + ".jpg", bytes)) return false;
   }
   std::vector<uint8_t> raw;
   for (Sample sample : picture.samples) {

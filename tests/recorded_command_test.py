@@ -107,6 +107,12 @@ def recorded_command(data):
     return pnm_command(data)
 
 
+def pixels(data):
+    """The samples of a picture file as ImageMagick reads them, 16 bits each."""
+    return subprocess.run(["convert", "-", "-depth", "16", "rgb:-"], input=data,
+                          stdout=subprocess.PIPE, check=True).stdout
+
+
 class RecordedCommandTest(ProgramCase):
     def setUp(self):
         super().setUp()
@@ -178,7 +184,12 @@ class RecordedCommandTest(ProgramCase):
         else:
             with open(os.path.join(self.frames, written), "rb") as f:
                 again = f.read()
-        self.assertTrue(again == first, line)
+        if any(option.startswith("--balance") for option in options):
+            # The factors the balance chose are in the line; the file's
+            # settings record the choice itself, so the pixels must agree.
+            self.assertEqual(pixels(again), pixels(first), line)
+        else:
+            self.assertTrue(again == first, line)
         for folder in (os.fsencode(self.root), self.frames):
             self.assertFalse(os.path.exists(os.path.join(folder, b"PWNED")), line)
 

@@ -44,10 +44,12 @@ except ImportError:  # the reading-back cases then skip
 
 PROGRAMS = ("huecast", "greycast", "wrapcast")
 # The --format= values of each program (None: no option, the default).
-FORMATS = {"huecast": (None, "bmp", "png", "ppm", "tiff"),
-           "greycast": (None, "bmp", "png", "pgm", "tiff"),
+FORMATS = {"huecast": (None, "bmp", "png", "ppm", "tiff", "jpeg"),
+           "greycast": (None, "bmp", "png", "pgm", "tiff", "jpeg"),
            "wrapcast": (None,)}
-FORMAT_SUFFIX = {"bmp": ".BMP", "png": ".PNG", "ppm": ".PPM", "pgm": ".PGM", "tiff": ".TIF"}
+FORMAT_SUFFIX = {"bmp": ".BMP", "png": ".PNG", "ppm": ".PPM", "pgm": ".PGM", "tiff": ".TIF",
+                 "jpeg": ".JPG"}
+LOSSY = ("jpeg",)  # its pixels are close to the bitmap's, not equal (photo_metadata_test)
 STANDARD_OUTPUT = "-"
 # An account other than the one the tests run as (nobody), for the cases
 # that need permissions to hold when the tests run as root.
@@ -260,7 +262,7 @@ class StandardOutputTest(StreamsCase):
         cases = [("huecast", []), ("huecast", ["-l100", "-h9000"]), ("greycast", []),
                  ("greycast", ["-s", "-S"])]
         for program, options in cases:
-            for form in FORMATS[program][2:]:
+            for form in (f for f in FORMATS[program][2:] if f not in LOSSY):
                 with self.subTest(program=program, options=options, format=form):
                     self.new_dir()
                     self.put("frame.img", frame(data=noise(65)))

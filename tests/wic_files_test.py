@@ -8,9 +8,12 @@ of each PNG and TIFF file must come back through ImageMagick, and through
 Pillow where it reads the kind exactly, at the picture's own bit depth and
 colour type. The codecs may leave out provenance, but what they do store
 must be the picture's own. A codec without 16-bit grey (wine's TIFF codec)
-stores such a picture as 16-bit RGB with three equal samples a pixel.
+stores such a picture as 16-bit RGB with three equal samples a pixel. The
+JPEG files (8-bit cases) carry the EXIF and XMP segments of the suite's own
+writer, whatever the codec; their pixels are close to the samples.
 """
 
+import json
 import os
 import struct
 import subprocess
@@ -26,7 +29,15 @@ from picture_files_test import (  # noqa: E402
 from PIL import Image  # noqa: E402
 
 SAMPLES = None  # the sample writer's path, from the command line
+# The cases of random samples, JPEG's worst.
+NOISY_CASES = ("noise", "multiline")
 EMULATOR = [os.environ["FRAMECAST_EMULATOR"]] if os.environ.get("FRAMECAST_EMULATOR") else []
+
+
+def exiftool(path, *tags):
+    out = subprocess.run(["exiftool", "-j", "-G1", "-a", *tags, path], check=True,
+                         stdout=subprocess.PIPE).stdout
+    return json.loads(out)[0]
 
 
 def as_rgb(case):
@@ -95,6 +106,34 @@ class WicFiles(SampleFilesCase):
                     if TAG_DATE_TIME in tags:
                         self.assertEqual(tags[TAG_DATE_TIME],
                                          case.created.strftime("%Y:%m:%d %H:%M:%S"))
+
+    def test_jpeg(self):
+        for case in self.cases:
+            if case.bits != 8:
+                continue
+            with self.subTest(case.name):
+                path = case.path(".jpg")
+                subprocess.run(["identify", "-regard-warnings", path], check=True,
+                               stdout=subprocess.DEVNULL)
+                with Image.open(path) as image:
+                    self.assertEqual(image.format, "JPEG")
+                    self.assertEqual(image.size, (case.width, case.height))
+                    self.assertEqual(image.mode, "L" if case.channels == 1 else "RGB")
+                    decoded = image.tobytes()
+                # The codec's own quality and chroma: noise loses more.
+                error = sum((a - b) ** 2 for a, b in zip(decoded, case.raw)) / len(case.raw)
+                noisy = any(word in case.name for word in NOISY_CASES)
+                self.assertLess(error, 5000 if noisy else 400, "mean square error")
+                found = exiftool(path, "-validate", "-warning")
+                self.assertEqual([k for k in found if k.endswith("Warning")], [])
+                tags = exiftool(path)
+                self.assertEqual(tags.get("IFD0:Software", "").encode(), case.software)
+                self.assertEqual(tags["ExifIFD:ColorSpace"], "sRGB")
+                if case.created:
+                    self.assertEqual(tags["ExifIFD:DateTimeOriginal"],
+                                     case.created.strftime("%Y:%m:%d %H:%M:%S"))
+                else:
+                    self.assertNotIn("ExifIFD:DateTimeOriginal", tags)
 
 
 if __name__ == "__main__":

@@ -21,10 +21,10 @@ case "$1" in
   *) usage ;;
 esac
 
-build=(cmake ninja-build g++ pkg-config libpng-dev libtiff-dev liblcms2-dev
+build=(cmake ninja-build g++ pkg-config libpng-dev libtiff-dev libjpeg62-turbo-dev liblcms2-dev
        libgtest-dev libgmock-dev python3)
 # The tests' readers, and the Python module's build, tests and pip install.
-test=(python3-pil imagemagick netpbm pngcheck groff-base man-db
+test=(python3-pil imagemagick netpbm pngcheck libimage-exiftool-perl exiv2 groff-base man-db
       python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
       python3-setuptools python3-wheel python3-venv python3-pip)
 ci=(clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev valgrind

@@ -155,7 +155,7 @@ def test_non_contiguous_arrays_are_saved_as_they_look(tmp_path):
     (np.zeros((4,), np.uint8), "a.png", None, "shape"),
     (np.zeros((4, 4), np.uint16), "a.bmp", None, "8-bit samples only"),
     (np.zeros((4, 4), np.uint8), "a.png", "png16", "needs uint16"),
-    (np.zeros((4, 4), np.uint8), "a.jpg", None, "unknown picture format 'jpg'"),
+    (np.zeros((4, 4), np.uint8), "a.gif", None, "unknown picture format 'gif'"),
     (np.zeros((4, 4), np.uint8), "noextension", None, "has no extension"),
     (np.zeros((0, 4), np.uint8), "a.png", None, "bad argument"),
 ])
@@ -170,7 +170,9 @@ def test_frame_from_bytes_records_no_command(tmp_path, natural):
     (tmp_path / "FRAME.IMG").write_bytes(natural)
     framecast.save(framecast.open(tmp_path / "FRAME.IMG"), tmp_path / "n.png")
     with Image.open(tmp_path / "b.png") as from_bytes, Image.open(tmp_path / "n.png") as named:
-        assert from_bytes.text == {"Software": "huecast " + framecast.__version__}
+        # Besides the XMP packet, which holds the settings.
+        assert {k: v for k, v in from_bytes.text.items() if k != "XML:com.adobe.xmp"} == \
+            {"Software": "huecast " + framecast.__version__}
         assert named.text["Title"] == "FRAME.IMG"
         assert named.text["Comment"].startswith(
             "huecast --format=png -r64 -g58 -b100 -s150 -G0.5 -n3 -l")

@@ -31,7 +31,7 @@ def open_case(tmp_path, monkeypatch, file_bytes, name, opts):
 
 def derived_name(name, fmt):
     """The output name the programs derive for `name` in the format `fmt`."""
-    return name[:-4] + "." + fmt.upper()
+    return name[:-4] + "." + ("JPG" if fmt == "jpeg" else fmt.upper())
 
 
 def warnings_text(caught):
@@ -46,7 +46,7 @@ def program_warnings(stderr):
                    if ": warning: frame data holds " in line)
 
 
-@pytest.mark.parametrize("fmt", ["bmp", "png"])
+@pytest.mark.parametrize("fmt", ["bmp", "png", "jpeg"])
 @pytest.mark.parametrize("label,file_bytes,name,opts", HUECAST_CASES, ids=case_ids(HUECAST_CASES))
 def test_colour_file_equals_huecast(tmp_path, monkeypatch, fmt, label, file_bytes, name, opts):
     frame = open_case(tmp_path, monkeypatch, file_bytes, name, opts)
@@ -87,7 +87,7 @@ def test_sixteen_bits_equal_huecast(tmp_path, monkeypatch, label, file_bytes, na
     assert np.array_equal(deep, samples)
 
 
-@pytest.mark.parametrize("fmt", ["bmp", "png"])
+@pytest.mark.parametrize("fmt", ["bmp", "png", "jpeg"])
 @pytest.mark.parametrize("label,file_bytes,name,opts", GREYCAST_CASES, ids=case_ids(GREYCAST_CASES))
 def test_grey_file_equals_greycast(tmp_path, monkeypatch, fmt, label, file_bytes, name, opts):
     frame = open_case(tmp_path, monkeypatch, file_bytes, name, opts)

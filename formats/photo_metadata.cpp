@@ -1,0 +1,318 @@
+#include "formats/photo_metadata.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/bytes.h"
+
+namespace framecast {
+
+namespace {
+
+// TIFF field types.
+constexpr uint16_t kAscii = 2;
+constexpr uint16_t kShort = 3;
+constexpr uint16_t kLong = 4;
+constexpr uint16_t kRational = 5;
+constexpr uint16_t kUndefined = 7;
+
+// The tags, in the ascending order each IFD keeps.
+constexpr uint16_t kImageDescriptionTag = 0x010E;
+constexpr uint16_t kXResolutionTag = 0x011A;
+constexpr uint16_t kYResolutionTag = 0x011B;
+constexpr uint16_t kResolutionUnitTag = 0x0128;
+constexpr uint16_t kSoftwareTag = 0x0131;
+constexpr uint16_t kYCbCrPositioningTag = 0x0213;
+constexpr uint16_t kExifIfdTag = 0x8769;
+constexpr uint16_t kExifVersionTag = 0x9000;
+constexpr uint16_t kDateTimeOriginalTag = 0x9003;
+constexpr uint16_t kDateTimeDigitizedTag = 0x9004;
+constexpr uint16_t kComponentsConfigurationTag = 0x9101;
+constexpr uint16_t kFlashpixVersionTag = 0xA000;
+constexpr uint16_t kColorSpaceTag = 0xA001;
+constexpr uint16_t kPixelXDimensionTag = 0xA002;
+constexpr uint16_t kPixelYDimensionTag = 0xA003;
+
+constexpr uint16_t kYCbCrCentred = 1;
+// Y, Cb, Cr; for one-component JPEG Y alone.
+constexpr uint8_t kYCbCrComponents[4] = {1, 2, 3, 0};
+constexpr uint8_t kYComponent[4] = {1, 0, 0, 0};
+
+constexpr size_t kHeaderBytes = 8;
+constexpr size_t kEntryBytes = 12;
+constexpr size_t kInlineValueBytes = 4;
+constexpr uint8_t kLittleEndianHeader[kHeaderBytes] = {'I', 'I', 42, 0, 8, 0, 0, 0};
+
+constexpr char kDateFormat[] = "%04d:%02d:%02d %02d:%02d:%02d";
+constexpr char kXmpDateFormat[] = "%04d-%02d-%02dT%02d:%02d:%02d";
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+constexpr char kExifSignature[] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr std::string_view kXmpSignature{"http://ns.adobe.com/xap/1.0/\0", 29};
+
+struct Entry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  std::vector<uint8_t> value;  // little-endian
+};
+
+Entry ascii(uint16_t tag, const std::string& text) {
+  std::vector<uint8_t> value(text.begin(), text.end());
+  value.push_back(0);
+  return {tag, kAscii, static_cast<uint32_t>(value.size()), value};
+}
+
+Entry short_value(uint16_t tag, uint16_t v) {
+  std::vector<uint8_t> value(2);
+  put_le16(value.data(), v);
+  return {tag, kShort, 1, value};
+}
+
+Entry long_value(uint16_t tag, uint32_t v) {
+  std::vector<uint8_t> value(4);
+  put_le32(value.data(), v);
+  return {tag, kLong, 1, value};
+}
+
+Entry rational(uint16_t tag, uint32_t numerator, uint32_t denominator) {
+  std::vector<uint8_t> value(8);
+  put_le32(value.data(), numerator);
+  put_le32(value.data() + 4, denominator);
+  return {tag, kRational, 1, value};
+}
+
+Entry undefined(uint16_t tag, const uint8_t* bytes, size_t count) {
+  return {tag, kUndefined, static_cast<uint32_t>(count),
+          std::vector<uint8_t>(bytes, bytes + count)};
+}
+
+Entry version(uint16_t tag, const char* text) {
+  return undefined(tag, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+size_t padded(size_t bytes) {
+  return bytes + (bytes & 1);
+}
+
+// The bytes of an IFD with its values that do not fit an entry.
+size_t ifd_bytes(const std::vector<Entry>& entries) {
+  size_t bytes = 2 + kEntryBytes * entries.size() + 4;
+  for (const Entry& entry : entries) {
+    if (entry.value.size() > kInlineValueBytes) bytes += padded(entry.value.size());
+  }
+  return bytes;
+}
+
+// Appends the IFD, which starts at `offset` in the block (an even offset),
+// and its values after it; the next IFD's offset is 0 (there is none).
+void append_ifd(std::vector<uint8_t>& block, const std::vector<Entry>& entries) {
+  const size_t start = block.size();
+  size_t data = start + 2 + kEntryBytes * entries.size() + 4;
+  block.resize(start + ifd_bytes(entries));
+  uint8_t* p = block.data() + start;
+  put_le16(p, static_cast<uint16_t>(entries.size()));
+  p += 2;
+  for (const Entry& entry : entries) {
+    put_le16(p, entry.tag);
+    put_le16(p + 2, entry.type);
+    put_le32(p + 4, entry.count);
+    if (entry.value.size() <= kInlineValueBytes) {
+      std::memcpy(p + 8, entry.value.data(), entry.value.size());
+    } else {
+      put_le32(p + 8, static_cast<uint32_t>(data));
+      std::memcpy(block.data() + data, entry.value.data(), entry.value.size());
+      data += padded(entry.value.size());
+    }
+    p += kEntryBytes;
+  }
+}
+
+void append_utf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// `text` as XML character data or attribute value: UTF-8 (Latin-1 read as
+// such), markup characters escaped, control characters replaced.
+std::string xml_text(std::string_view text) {
+  const bool utf8 = is_utf8(text);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      default:
+        break;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      append_utf8(out, kReplacement);
+    } else if (byte >= 0x80 && !utf8) {
+      append_utf8(out, byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string xmp_date(const CreationTime& t) {
+  char text[kExifDateBytes];
+  std::snprintf(text, sizeof text, kXmpDateFormat, t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return text;
+}
+
+}  // namespace
+
+std::string exif_date(const CreationTime& t) {
+  char text[kExifDateBytes];
+  std::snprintf(text, sizeof text, kDateFormat, t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return text;
+}
+
+std::vector<uint8_t> exif_block(const Provenance& provenance, const ExifPicture& picture) {
+  std::vector<Entry> exif;
+  exif.push_back(version(kExifVersionTag, kExifVersion));
+  if (provenance.created) {
+    const std::string date = exif_date(*provenance.created);
+    exif.push_back(ascii(kDateTimeOriginalTag, date));
+    exif.push_back(ascii(kDateTimeDigitizedTag, date));
+  }
+  if (picture.jpeg) {
+    exif.push_back(undefined(kComponentsConfigurationTag,
+                             picture.channels == 1 ? kYComponent : kYCbCrComponents,
+                             sizeof kYCbCrComponents));
+  }
+  exif.push_back(version(kFlashpixVersionTag, kFlashpixVersion));
+  exif.push_back(short_value(kColorSpaceTag, kColorSpaceSrgb));
+  exif.push_back(long_value(kPixelXDimensionTag, static_cast<uint32_t>(picture.width)));
+  exif.push_back(long_value(kPixelYDimensionTag, static_cast<uint32_t>(picture.height)));
+
+  std::vector<Entry> ifd0;
+  if (!provenance.command.empty()) ifd0.push_back(ascii(kImageDescriptionTag, provenance.command));
+  ifd0.push_back(rational(kXResolutionTag, kPixelsPerInch, 1));
+  ifd0.push_back(rational(kYResolutionTag, kPixelsPerInch, 1));
+  ifd0.push_back(short_value(kResolutionUnitTag, kResolutionUnitInch));
+  if (!provenance.software.empty()) ifd0.push_back(ascii(kSoftwareTag, provenance.software));
+  if (picture.jpeg) ifd0.push_back(short_value(kYCbCrPositioningTag, kYCbCrCentred));
+  ifd0.push_back(long_value(kExifIfdTag, 0));
+  const size_t exif_offset = kHeaderBytes + ifd_bytes(ifd0);
+  put_le32(ifd0.back().value.data(), static_cast<uint32_t>(exif_offset));
+
+  std::vector<uint8_t> block(kLittleEndianHeader, kLittleEndianHeader + kHeaderBytes);
+  append_ifd(block, ifd0);
+  append_ifd(block, exif);
+  return block;
+}
+
+std::string xmp_packet(const Provenance& provenance) {
+  std::string xmp =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "  <rdf:Description rdf:about=\"\"\n"
+      "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+      "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+      "    xmlns:";
+  xmp += kSettingsPrefix;
+  xmp += "=\"";
+  xmp += kSettingsNamespace;
+  xmp += "\"";
+  if (!provenance.software.empty()) {
+    xmp += "\n    xmp:CreatorTool=\"" + xml_text(provenance.software) + "\"";
+  }
+  if (provenance.created) xmp += "\n    xmp:CreateDate=\"" + xmp_date(*provenance.created) + "\"";
+  for (const ProvenanceSetting& setting : provenance.settings) {
+    xmp += "\n    ";
+    xmp += kSettingsPrefix;
+    xmp += ":" + setting.name + "=\"" + xml_text(setting.value) + "\"";
+  }
+  xmp += ">\n";
+  if (!provenance.command.empty()) {
+    xmp += "   <dc:description>\n    <rdf:Alt>\n     <rdf:li xml:lang=\"x-default\">" +
+           xml_text(provenance.command) + "</rdf:li>\n    </rdf:Alt>\n   </dc:description>\n";
+  }
+  if (!provenance.source.empty()) {
+    xmp += "   <dc:source>" + xml_text(provenance.source) + "</dc:source>\n";
+  }
+  xmp +=
+      "  </rdf:Description>\n"
+      " </rdf:RDF>\n"
+      "</x:xmpmeta>\n"
+      "<?xpacket end=\"r\"?>";
+  return xmp;
+}
+
+std::vector<uint8_t> jpeg_exif_segment(const Provenance& provenance, const ExifPicture& picture) {
+  std::vector<uint8_t> segment(kExifSignature, kExifSignature + sizeof kExifSignature);
+  const std::vector<uint8_t> block = exif_block(provenance, picture);
+  segment.insert(segment.end(), block.begin(), block.end());
+  return segment;
+}
+
+std::vector<uint8_t> jpeg_xmp_segment(const Provenance& provenance) {
+  std::vector<uint8_t> segment(kXmpSignature.begin(), kXmpSignature.end());
+  const std::string packet = xmp_packet(provenance);
+  segment.insert(segment.end(), packet.begin(), packet.end());
+  return segment;
+}
+
+bool is_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t extra = 0;
+    uint32_t code = 0;
+    uint32_t least = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, code = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, code = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, code = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (text.size() - i - 1 < extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace framecast

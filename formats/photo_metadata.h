@@ -1,0 +1,73 @@
+// The metadata that photo software reads, made from a picture's provenance:
+// an EXIF block (a little-endian TIFF structure: IFD0 and its Exif IFD) and
+// an XMP packet. JPEG carries both in APP1 segments, PNG the block in eXIf
+// and the packet in an iTXt chunk; TIFF writes the same fields as tags of
+// its own (exif_fields names them).
+//
+// EXIF, IFD0: ImageDescription (the command line), XResolution and
+// YResolution (72 per inch, no physical size being known), ResolutionUnit,
+// Software, YCbCrPositioning (centred, for a JPEG's YCbCr samples). Exif IFD:
+// ExifVersion 2.32, DateTimeOriginal and DateTimeDigitized when the creation
+// time is known (local time with no zone: no OffsetTime), ComponentsConfiguration
+// for JPEG, FlashpixVersion 1.0, ColorSpace sRGB, PixelXDimension and
+// PixelYDimension.
+//
+// XMP: dc:description (the command line), dc:source (the input's name),
+// xmp:CreatorTool (the software), xmp:CreateDate (the creation time), and
+// each of the provenance's settings as framecast:<name>.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/provenance.h"
+
+namespace framecast {
+
+// The XMP namespace of the settings and the prefix it is written with.
+inline constexpr char kSettingsNamespace[] = "urn:framecast:settings/1.0/";
+inline constexpr char kSettingsPrefix[] = "framecast";
+
+// What the EXIF block says of the picture beside its provenance.
+struct ExifPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool jpeg = false;  // YCbCr samples: YCbCrPositioning and ComponentsConfiguration
+  int32_t channels = 3;
+};
+
+// The EXIF fields as text, for a writer (TIFF) that stores them as tags.
+inline constexpr char kExifVersion[] = "0232";
+inline constexpr char kFlashpixVersion[] = "0100";
+inline constexpr uint16_t kColorSpaceSrgb = 1;
+inline constexpr uint32_t kPixelsPerInch = 72;
+inline constexpr uint16_t kResolutionUnitInch = 2;
+inline constexpr size_t kExifDateBytes = 20;  // "YYYY:MM:DD HH:MM:SS" and its NUL
+
+// "YYYY:MM:DD HH:MM:SS" of a valid time.
+std::string exif_date(const CreationTime& time);
+
+// The EXIF block of a picture: the TIFF header and its IFDs, without the
+// "Exif\0\0" that a JPEG's APP1 segment puts before it. The provenance must
+// have passed check_provenance.
+std::vector<uint8_t> exif_block(const Provenance& provenance, const ExifPicture& picture);
+
+// The bodies of a JPEG's two APP1 segments (what follows the marker and
+// its length): "Exif\0\0" and the EXIF block; XMP's signature and the
+// packet. Neither may exceed kLargestSegmentData.
+inline constexpr int kJpegApp1Marker = 0xE1;
+inline constexpr size_t kLargestSegmentData = 65533;
+std::vector<uint8_t> jpeg_exif_segment(const Provenance& provenance, const ExifPicture& picture);
+std::vector<uint8_t> jpeg_xmp_segment(const Provenance& provenance);
+
+// The XMP packet (UTF-8, with its xpacket wrapper). Texts that are not
+// UTF-8 are read as Latin-1; control characters, which XML cannot hold,
+// become U+FFFD.
+std::string xmp_packet(const Provenance& provenance);
+
+// Well-formed UTF-8: shortest forms only, no surrogates, at most U+10FFFF.
+bool is_utf8(std::string_view text);
+
+}  // namespace framecast
