@@ -202,7 +202,7 @@ void BM_colour_jpeg(benchmark::State& bench) {
                                nullptr);
   const Provenance provenance{
       "huecast", "FRAME.IMG", "huecast FRAME.IMG", CreationTime{1996, 2, 29, 12, 0, 0}, {}};
-  std::vector<uint8_t> bytes;
+  ByteBuffer bytes;
   for (auto _ : bench) {
     if (!encode_jpeg(picture, provenance, kDefaultJpegQuality, bytes).ok()) {
       bench.SkipWithError("JPEG encoding failed");

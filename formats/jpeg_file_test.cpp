@@ -24,7 +24,7 @@ struct Segment {
 };
 
 // The marker segments between SOI and SOS.
-std::vector<Segment> segments_of(const std::vector<uint8_t>& jpeg) {
+std::vector<Segment> segments_of(const ByteBuffer& jpeg) {
   std::vector<Segment> segments;
   if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) {
     ADD_FAILURE() << "no SOI";
@@ -60,7 +60,7 @@ struct Decoded {
 };
 
 // The file decoded by libjpeg (which fails the test by exiting on an error).
-Decoded decode(const std::vector<uint8_t>& jpeg) {
+Decoded decode(const ByteBuffer& jpeg) {
   Decoded d;
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr errors{};
@@ -138,7 +138,7 @@ TEST(EncodeJpeg, GreyAndColourRoundTrip) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" +
                  std::to_string(c.channels));
     const Picture picture = test_picture(c.width, c.height, c.channels);
-    std::vector<uint8_t> bytes;
+    ByteBuffer bytes;
     const WriteStatus status = encode_jpeg(picture, test_provenance(), 100, bytes);
     ASSERT_TRUE(status.ok()) << write_status_text(status);
     const Decoded d = decode(bytes);
@@ -167,7 +167,7 @@ TEST(EncodeJpeg, Quality) {
   const Picture picture = test_picture(64, 48, 3);
   size_t last = 0;
   for (int32_t quality : {100, 92, 50, 1}) {
-    std::vector<uint8_t> bytes;
+    ByteBuffer bytes;
     ASSERT_TRUE(encode_jpeg(picture, {}, quality, bytes).ok()) << quality;
     if (last != 0) {
       EXPECT_LT(bytes.size(), last) << quality;
@@ -175,7 +175,7 @@ TEST(EncodeJpeg, Quality) {
     last = bytes.size();
   }
   for (int32_t quality : {0, 101, -5}) {
-    std::vector<uint8_t> bytes{1, 2};
+    ByteBuffer bytes{1, 2};
     EXPECT_EQ(encode_jpeg(picture, {}, quality, bytes).error, WriteError::bad_quality) << quality;
     EXPECT_TRUE(bytes.empty());
   }
@@ -202,7 +202,7 @@ TEST(EncodeJpeg, RefusesWhatItCannotWrite) {
       {test_picture(4, 4, 3), huge, WriteError::too_large},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> bytes{1};
+    ByteBuffer bytes{1};
     EXPECT_EQ(encode_jpeg(c.picture, c.provenance, kDefaultJpegQuality, bytes).error, c.error);
     EXPECT_TRUE(bytes.empty());
   }

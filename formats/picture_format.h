@@ -60,7 +60,8 @@ inline EncodeOptions encode_options(const FormatChoice& choice) {
 // The quality option of a JPEG's recorded command line, with the space
 // before it: " --quality=92".
 inline std::string quality_option(const EncodeOptions& options) {
-  return std::string(" --") + std::string(kQualityOptionName) + "=" + std::to_string(options.quality);
+  return std::string(" --") + std::string(kQualityOptionName) + "=" +
+         std::to_string(options.quality);
 }
 // The option that chooses `format` by its name in `table` ("--format=png");
 // the format is in the table.

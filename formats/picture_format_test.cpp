@@ -21,8 +21,8 @@ struct FormatCase {
 TEST(ExtensionFormat, LastExtensionInAnyCase) {
   constexpr ExtensionFormat kTable[] = {{".png", PictureFormat::png, ""},
                                         {".tif", PictureFormat::tiff, ""},
-                                       {".tiff", PictureFormat::tiff, ""},
-                                       {".pgm", std::nullopt, kPgmName}};
+                                        {".tiff", PictureFormat::tiff, ""},
+                                        {".pgm", std::nullopt, kPgmName}};
   struct Case {
     const char* name;
     const ExtensionFormat* row;
@@ -31,8 +31,8 @@ TEST(ExtensionFormat, LastExtensionInAnyCase) {
       {"out.png", &kTable[0]}, {"dir.x/OUT.PnG", &kTable[0]},
       {"a.tif", &kTable[1]},   {"a.TIFF", &kTable[2]},
       {"a.PGM", &kTable[3]},   {"a.png.bak", nullptr},
-      {"apng", nullptr},      {"a", nullptr},
-      {"", nullptr},          {"a.tiff.", nullptr},
+      {"apng", nullptr},       {"a", nullptr},
+      {"", nullptr},           {"a.tiff.", nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(find_extension_format(kTable, c.name), c.row) << c.name;

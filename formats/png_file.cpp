@@ -126,8 +126,8 @@ void add_text(png_text* texts, int& count, const char* key, const std::string& t
 
 // The whole libpng run. Only trivially destructible objects live between
 // setjmp and a longjmp back to it.
-bool encode_file(const PngImage& image, png_text* texts, int text_count,
-                 std::vector<uint8_t>& exif, PngOutput& out) {
+bool encode_file(const PngImage& image, png_text* texts, int text_count, std::vector<uint8_t>& exif,
+                 PngOutput& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, on_error, on_warning);
   if (png == nullptr) {
     out.out_of_memory = true;

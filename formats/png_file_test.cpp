@@ -119,8 +119,8 @@ TEST(EncodePng, TaggedSrgbBeforeTheImageData) {
 }
 
 TEST(EncodePng, TextChunksAndLocalTime) {
-  Provenance provenance{"huecast 1.1", "Bücher.IMG", "huecast caf\xe9.IMG",
-                        CreationTime{1996, 2, 29, 23, 59, 8}, {}};
+  Provenance provenance{
+      "huecast 1.1", "Bücher.IMG", "huecast caf\xe9.IMG", CreationTime{1996, 2, 29, 23, 59, 8}, {}};
   ByteBuffer png;
   ASSERT_TRUE(encode_png(Picture(1, 1, 3), provenance, png).ok());
   std::vector<Chunk> chunks = chunks_of(png);

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "core/names.h"
 

@@ -120,6 +120,19 @@ void set_text(IWICMetadataQueryWriter* writer, const wchar_t* query, const std::
   writer->SetMetadataByName(query, &value);
 }
 
+void set_number(IWICMetadataQueryWriter* writer, const wchar_t* query, VARTYPE type,
+                int32_t number) {
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  value.vt = type;
+  if (type == VT_UI2) {
+    value.uiVal = static_cast<USHORT>(number);
+  } else {
+    value.bVal = static_cast<UCHAR>(number);
+  }
+  writer->SetMetadataByName(query, &value);
+}
+
 void set_png_texts(IWICMetadataQueryWriter* writer, const Provenance& provenance) {
   struct Text {
     const wchar_t* query;

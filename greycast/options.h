@@ -17,7 +17,7 @@ struct Options {
   Settings conversion;
   int16_t verbose = 0;                        // -v: print the settings report
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
-  int16_t format_given = 0;  // --format came; else the output's extension may choose
+  int16_t format_given = 0;    // --format came; else the output's extension may choose
   FormatChoice format_choice;  // --quality=Q
 };
 

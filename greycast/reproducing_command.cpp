@@ -7,8 +7,7 @@
 namespace framecast::greycast {
 
 std::string reproducing_command(const Settings& settings, PictureFormat format,
-                                const std::string& source,
-                                const std::optional<std::string>& output,
+                                const std::string& source, const std::optional<std::string>& output,
                                 const EncodeOptions& encoding) {
   std::string command = kProgramName;
   command += ' ';

@@ -7,9 +7,9 @@
 namespace framecast::huecast {
 
 inline constexpr FormatName kFormats[] = {
-    {"bmp", PictureFormat::bmp},      {"png", PictureFormat::png},
-    {"png16", PictureFormat::png16},  {"ppm", PictureFormat::pnm},
-    {"ppm16", PictureFormat::pnm16},  {"tiff", PictureFormat::tiff},
+    {"bmp", PictureFormat::bmp},       {"png", PictureFormat::png},
+    {"png16", PictureFormat::png16},   {"ppm", PictureFormat::pnm},
+    {"ppm16", PictureFormat::pnm16},   {"tiff", PictureFormat::tiff},
     {"tiff16", PictureFormat::tiff16}, {kJpegFormatName, PictureFormat::jpeg}};
 
 }  // namespace framecast::huecast

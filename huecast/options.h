@@ -21,9 +21,9 @@ struct Options {
   Settings conversion;
   int16_t verbose = 0;                        // -v: settings report and progress bars
   PictureFormat format = PictureFormat::bmp;  // --format=F: the output file's format
-  int16_t format_given = 0;  // --format came; else the output's extension may choose
+  int16_t format_given = 0;    // --format came; else the output's extension may choose
   FormatChoice format_choice;  // --quality=Q
-  BalanceChoice balance;     // --balance=auto|X,Y,W,H: factors from the frame
+  BalanceChoice balance;       // --balance=auto|X,Y,W,H: factors from the frame
 };
 
 namespace option_readers {

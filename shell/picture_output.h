@@ -21,7 +21,8 @@ void write_picture_file(Job& job, const Raster<Sample>& picture, PictureFormat f
                         const Provenance& provenance, const EncodeOptions& options = {});
 
 // --quality=Q's line in --help, after the program's --format line.
-inline constexpr char kLongOptionQuality[] = "\t --quality=Q \t JPEG quality: 1 to 100 (default 92)\n";
+inline constexpr char kLongOptionQuality[] =
+    "\t --quality=Q \t JPEG quality: 1 to 100 (default 92)\n";
 
 // Reads the value of --quality=Q: decimal digits only, kLeastJpegQuality to
 // kGreatestJpegQuality.
