@@ -39,7 +39,8 @@ be read raises OSError.)";
 
 inline constexpr char kColour[] =
     R"(colour(*, red=64, green=58, blue=100, saturation=150, gamma=0.5, norm=3,
-       low=None, high=None, brightness=10, balance=None, depth=8) -> numpy.ndarray
+       low=None, high=None, brightness=10, demosaic="classic", balance=None,
+       depth=8) -> numpy.ndarray
 
 The colour picture as huecast makes it: shape (361, 500, 3), uint8, or
 uint16 with depth=16 (the samples of huecast's png16, ppm16 and tiff16).
@@ -50,6 +51,8 @@ uint16 with depth=16 (the samples of huecast's png16, ppm16 and tiff16).
   norm              per cent of pixels beyond each automatic level (-n)
   low, high         black and white points (-l, -h); None finds them
   brightness        in tenths (-B)
+  demosaic          "classic", the original reconstruction, or "fine", the
+                    trained filters (--demosaic)
   balance           "auto": red and blue chosen from the whole picture,
                     (x, y, width, height): from that area (--balance)
 

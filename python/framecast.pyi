@@ -73,6 +73,7 @@ class Frame:
         low: Optional[int] = None,
         high: Optional[int] = None,
         brightness: int = 10,
+        demosaic: Literal["classic", "fine"] = "classic",
         balance: Union[None, Literal["auto"], Area] = None,
         depth: Literal[8, 16] = 8,
     ) -> npt.NDArray[Union[np.uint8, np.uint16]]:

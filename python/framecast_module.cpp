@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capi/framecast.h"
+#include "huecast/settings.h"
 #include "huecast/tuning.h"
 #include "probecast/json.h"
 #include "probecast/texts.h"
@@ -141,6 +142,26 @@ py::object flag_value(const CSettings& s) {
   return py::bool_(s.*Field != 0);
 }
 
+// A reconstruction by the name --demosaic takes ("classic", "fine").
+template <auto Field, class CSettings>
+void set_demosaic(CSettings& s, std::string_view name, py::handle value) {
+  framecast::huecast::Demosaic demosaic = framecast::huecast::Demosaic::classic;
+  if (!py::isinstance<py::str>(value) ||
+      !framecast::huecast::parse_demosaic(value.cast<std::string>(), demosaic)) {
+    fail_value(std::string(name) + " must be \"classic\" or \"fine\", not ",
+               py::str(py::repr(value)).cast<std::string>());
+  }
+  s.*Field =
+      demosaic == framecast::huecast::Demosaic::fine ? FC_DEMOSAIC_FINE : FC_DEMOSAIC_CLASSIC;
+}
+
+template <auto Field, class CSettings>
+py::object demosaic_value(const CSettings& s) {
+  return py::str(framecast::huecast::demosaic_name(s.*Field == FC_DEMOSAIC_FINE
+                                                       ? framecast::huecast::Demosaic::fine
+                                                       : framecast::huecast::Demosaic::classic));
+}
+
 // The settings struct a field belongs to.
 template <class CSettings, class Value>
 CSettings settings_of_field(Value CSettings::*);
@@ -164,6 +185,10 @@ template <auto Field>
 constexpr Setting<SettingsOf<Field>> flag_setting(const char* name) {
   return {name, set_flag<Field>, flag_value<Field>};
 }
+template <auto Field>
+constexpr Setting<SettingsOf<Field>> demosaic_setting(const char* name) {
+  return {name, set_demosaic<Field>, demosaic_value<Field>};
+}
 
 // The keyword of huecast's option `letter`: the name its tuning gives it.
 constexpr const char* colour_keyword(char letter) {
@@ -173,7 +198,10 @@ constexpr const char* colour_keyword(char letter) {
   return nullptr;
 }
 
-// huecast's conversion options: -r -g -b -s -G -n -l -h -B.
+// The keyword of huecast's --demosaic.
+constexpr const char* kDemosaicKeyword = "demosaic";
+
+// huecast's conversion options: -r -g -b -s -G -n -l -h -B --demosaic.
 const Setting<fc_colour_settings> kColourSettings[] = {
     whole_setting<&fc_colour_settings::rfactor>(colour_keyword('r')),
     whole_setting<&fc_colour_settings::gfactor>(colour_keyword('g')),
@@ -184,6 +212,7 @@ const Setting<fc_colour_settings> kColourSettings[] = {
     level_setting<&fc_colour_settings::low>(colour_keyword('l')),
     level_setting<&fc_colour_settings::high>(colour_keyword('h')),
     whole_setting<&fc_colour_settings::brightness>(colour_keyword('B')),
+    demosaic_setting<&fc_colour_settings::demosaic>(kDemosaicKeyword),
 };
 
 // greycast's: -s -S -B.

@@ -73,6 +73,8 @@ def test_open_refuses_what_is_no_frame_file(tmp_path):
     ({"balance": (495, 0, 10, 10)}, "not inside the 500 x 361 picture"),
     ({"balance": (0, 0, 0, 10)}, "not inside the 500 x 361 picture"),
     ({"depth": 12}, "depth must be 8 or 16, not 12"),
+    ({"demosaic": "Fine"}, 'demosaic must be "classic" or "fine", not \'Fine\''),
+    ({"demosaic": 1}, 'demosaic must be "classic" or "fine"'),
 ])
 def test_colour_settings_are_checked(frame, settings, message):
     with pytest.raises(ValueError, match=message):

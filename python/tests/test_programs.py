@@ -46,6 +46,21 @@ def program_warnings(stderr):
                    if ": warning: frame data holds " in line)
 
 
+FINE_CASES = HUECAST_CASES[:6]
+
+
+@pytest.mark.parametrize("fmt", ["bmp", "png"])
+@pytest.mark.parametrize("label,file_bytes,name,opts", FINE_CASES, ids=case_ids(FINE_CASES))
+def test_fine_file_equals_huecast(tmp_path, monkeypatch, fmt, label, file_bytes, name, opts):
+    frame = open_case(tmp_path, monkeypatch, file_bytes, name, opts)
+    run = run_program("huecast", ["--format=" + fmt, "--demosaic=fine"] + opts + [name], tmp_path)
+    assert run.returncode == 0, run.stderr
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        framecast.save(frame, "module." + fmt, demosaic="fine", **settings_of(opts, COLOUR_LETTERS))
+    assert (tmp_path / ("module." + fmt)).read_bytes() == (tmp_path / derived_name(name, fmt)).read_bytes()
+
+
 @pytest.mark.parametrize("fmt", ["bmp", "png", "jpeg"])
 @pytest.mark.parametrize("label,file_bytes,name,opts", HUECAST_CASES, ids=case_ids(HUECAST_CASES))
 def test_colour_file_equals_huecast(tmp_path, monkeypatch, fmt, label, file_bytes, name, opts):
