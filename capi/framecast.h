@@ -264,7 +264,8 @@ fc_status fc_rewrap(const uint8_t* file, size_t file_bytes, const fc_rewrap_sett
 
 /* The formats, as --format names them; the 16 variants hold 16-bit
  * samples. greycast writes the 8-bit ones only. JPEG is written at the
- * programs' default quality (92). */
+ * quality of fc_file_settings (a caller's own picture at the programs'
+ * default, 92). */
 typedef enum fc_format {
   FC_FORMAT_BMP = 0,
   FC_FORMAT_PNG = 1,
@@ -309,6 +310,10 @@ typedef struct fc_file_settings {
    * (FC_BALANCE_GIVEN) */
   int16_t balance;
   fc_area balance_area;
+  /* --quality: a JPEG's quality, 1 to 100 (92); the call is refused with
+   * FC_BAD_ARGUMENT for one outside that range, or for another value than
+   * 92 with a format other than JPEG, as the programs refuse --quality. */
+  int16_t quality;
 } fc_file_settings;
 
 enum { FC_BALANCE_GIVEN = 0, FC_BALANCE_AUTO = 1, FC_BALANCE_AREA = 2 };

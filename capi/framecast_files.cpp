@@ -58,6 +58,12 @@ fc_status check_file_call(const uint8_t* file, size_t file_bytes, const fc_frame
                           const fc_file_settings& output, const uint8_t* out, size_t capacity) {
   if (out == nullptr && capacity != 0) return FC_BAD_ARGUMENT;
   if (!known_format(output.format)) return FC_BAD_ARGUMENT;
+  if (output.quality < kLeastJpegQuality || output.quality > kGreatestJpegQuality) {
+    return FC_BAD_ARGUMENT;
+  }
+  if (output.format != FC_FORMAT_JPEG && output.quality != kDefaultJpegQuality) {
+    return FC_BAD_ARGUMENT;
+  }
   return check_call(file, file_bytes, frame, &output);
 }
 
@@ -108,8 +114,8 @@ bool caller_error(WriteError error) {
 // Encodes `picture` in `format` into `bytes`.
 template <class Sample>
 fc_status encode(const Raster<Sample>& picture, PictureFormat format, const Provenance& provenance,
-                 ByteBuffer& bytes, fc_message* message) {
-  const WriteStatus status = encode_picture(picture, format, provenance, bytes);
+                 ByteBuffer& bytes, fc_message* message, const EncodeOptions& encoding = {}) {
+  const WriteStatus status = encode_picture(picture, format, provenance, bytes, encoding);
   if (status.ok()) return FC_OK;
   if (caller_error(status.error)) return FC_BAD_ARGUMENT;
   if (status.error == WriteError::no_memory) return FC_OUT_OF_MEMORY;
@@ -186,6 +192,7 @@ void fc_file_settings_default(fc_file_settings* settings) {
   settings->source_name = nullptr;
   settings->balance = FC_BALANCE_GIVEN;
   settings->balance_area = fc_area{};
+  settings->quality = kDefaultJpegQuality;
 }
 
 fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour_settings* settings,
@@ -207,17 +214,19 @@ fc_status fc_colour_file(const uint8_t* file, size_t file_bytes, const fc_colour
     ColourRun run;
     if (fc_status st = run_colour(file, file_bytes, s, sixteen, run); st != FC_OK) return st;
     huecast::Settings used = colour_settings_of(s);
-    Provenance provenance =
-        provenance_of(huecast::kSoftware, file, file_bytes, s.frame, o.source_name,
-                      [&](const std::string& source) {
-                        return huecast::reproducing_command(used, format, run.result.low,
-                                                            run.result.high, source);
-                      });
+    const EncodeOptions encoding{o.quality};
+    Provenance provenance = provenance_of(huecast::kSoftware, file, file_bytes, s.frame,
+                                          o.source_name, [&](const std::string& source) {
+                                            return huecast::reproducing_command(
+                                                used, format, run.result.low, run.result.high,
+                                                source, std::nullopt, encoding);
+                                          });
     provenance.settings =
         huecast::recorded_settings(used, run.result.low, run.result.high, balance_of(o));
     ByteBuffer bytes;
-    const fc_status encoded = sixteen ? encode(run.deep, format, provenance, bytes, message)
-                                      : encode(run.picture, format, provenance, bytes, message);
+    const fc_status encoded =
+        sixteen ? encode(run.deep, format, provenance, bytes, message, encoding)
+                : encode(run.picture, format, provenance, bytes, message, encoding);
     if (encoded != FC_OK) return encoded;
     if (fc_status st = deliver_file(bytes, out, capacity, file_size); st != FC_OK) return st;
     if (result != nullptr) {
@@ -245,14 +254,15 @@ fc_status fc_grey_file(const uint8_t* file, size_t file_bytes, const fc_grey_set
     Picture picture;
     const int32_t held = run_grey(file, file_bytes, s, picture);
     greycast::Settings used = grey_settings_of(s);
-    Provenance provenance =
-        provenance_of(greycast::kSoftware, file, file_bytes, s.frame, o.source_name,
-                      [&](const std::string& source) {
-                        return greycast::reproducing_command(used, format, source);
-                      });
+    const EncodeOptions encoding{o.quality};
+    Provenance provenance = provenance_of(greycast::kSoftware, file, file_bytes, s.frame,
+                                          o.source_name, [&](const std::string& source) {
+                                            return greycast::reproducing_command(
+                                                used, format, source, std::nullopt, encoding);
+                                          });
     provenance.settings = greycast::recorded_settings(used);
     ByteBuffer bytes;
-    if (fc_status st = encode(picture, format, provenance, bytes, message); st != FC_OK) {
+    if (fc_status st = encode(picture, format, provenance, bytes, message, encoding); st != FC_OK) {
       return st;
     }
     if (fc_status st = deliver_file(bytes, out, capacity, file_size); st != FC_OK) return st;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capi/framecast.h"
+#include "formats/picture_format.h"
 #include "huecast/settings.h"
 #include "huecast/tuning.h"
 #include "probecast/json.h"
@@ -233,9 +234,12 @@ constexpr const char* kAutoBalance = "auto";
 constexpr const char* kDepthKeyword = "depth";
 constexpr const char* kFormatKeyword = "format";
 constexpr const char* kGreyKeyword = "grey";
+constexpr const char* kQualityKeyword = "quality";
 constexpr int kDepth8 = 8;
 constexpr int kDepth16 = 16;
 constexpr size_t kAreaParts = 4;
+constexpr int16_t kLeastQuality = 1;  // --quality's range
+constexpr int16_t kGreatestQuality = 100;
 
 // Applies the keywords of `table` found in `kwargs` to `settings`; a
 // keyword not in the table and not in `also` is a TypeError, as Python's
@@ -722,6 +726,17 @@ void save_frame(const Frame& frame, const std::string& path, const py::object& f
   fc_file_settings output;
   fc_file_settings_default(&output);
   output.format = f;
+  // --quality: JPEG's alone, as the programs take it.
+  const py::object quality = keyword(kwargs, kQualityKeyword);
+  if (!quality.is_none()) {
+    const int16_t q = whole_number(kQualityKeyword, quality);
+    if (q < framecast::kLeastJpegQuality || q > framecast::kGreatestJpegQuality) {
+      fail_value("quality must be from ", std::to_string(framecast::kLeastJpegQuality), " to ",
+                 std::to_string(framecast::kGreatestJpegQuality), ", not ", std::to_string(q));
+    }
+    if (f != FC_FORMAT_JPEG) fail_value("quality is a JPEG's setting alone");
+    output.quality = q;
+  }
   // The balance as the file records it; the factors come from colour_settings.
   const py::object balance = keyword(kwargs, kBalanceKeyword);
   if (!as_grey && !balance.is_none()) {
@@ -740,7 +755,8 @@ void save_frame(const Frame& frame, const std::string& path, const py::object& f
   int32_t held = FC_FRAME_DATA_BYTES;
   if (as_grey) {
     if (depth == kDepth16) fail_value("greycast writes 8-bit files only");
-    const fc_grey_settings s = grey_settings(frame, kwargs, {kGreyKeyword, kDepthKeyword}, "save");
+    const fc_grey_settings s =
+        grey_settings(frame, kwargs, {kGreyKeyword, kDepthKeyword, kQualityKeyword}, "save");
     fc_frame_result result{};
     file = sized_file(file_guess(fc_grey_picture_bytes(&s)), [&](uint8_t* out, size_t capacity,
                                                                  size_t* size) {
@@ -750,8 +766,8 @@ void save_frame(const Frame& frame, const std::string& path, const py::object& f
     message = result.message;
     held = result.frame_bytes_held;
   } else {
-    const fc_colour_settings s =
-        colour_settings(frame, kwargs, {kGreyKeyword, kDepthKeyword, kBalanceKeyword}, "save");
+    const fc_colour_settings s = colour_settings(
+        frame, kwargs, {kGreyKeyword, kDepthKeyword, kBalanceKeyword, kQualityKeyword}, "save");
     fc_colour_result result{};
     file = sized_file(
         file_guess(fc_colour_picture16_bytes()), [&](uint8_t* out, size_t capacity, size_t* size) {

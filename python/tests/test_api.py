@@ -81,6 +81,18 @@ def test_colour_settings_are_checked(frame, settings, message):
         frame.colour(**settings)
 
 
+@pytest.mark.parametrize("settings,message", [
+    ({"quality": 0}, "quality must be from 1 to 100, not 0"),
+    ({"quality": 101}, "quality must be from 1 to 100, not 101"),
+    ({"quality": 9.5}, "quality must be a whole number"),
+    ({"quality": 80, "format": "png"}, "quality is a JPEG's setting alone"),
+])
+def test_quality_is_checked(frame, tmp_path, settings, message):
+    settings = {"format": "jpeg", **settings}
+    with pytest.raises(ValueError, match=message):
+        framecast.save(frame, str(tmp_path / "out.pic"), **settings)
+
+
 def test_unknown_settings_are_type_errors(frame):
     with pytest.raises(TypeError, match="unexpected keyword argument 'sharpen'"):
         frame.colour(sharpen=True)

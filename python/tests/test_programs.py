@@ -49,6 +49,19 @@ def program_warnings(stderr):
 FINE_CASES = HUECAST_CASES[:6]
 
 
+@pytest.mark.parametrize("program", ["huecast", "greycast"])
+@pytest.mark.parametrize("quality", [1, 50, 100])
+def test_jpeg_quality_equals_the_programs(tmp_path, monkeypatch, program, quality):
+    label, file_bytes, name, opts = HUECAST_CASES[0]
+    frame = open_case(tmp_path, monkeypatch, file_bytes, name, [])
+    run = run_program(program, ["--format=jpeg", f"--quality={quality}", name], tmp_path)
+    assert run.returncode == 0, run.stderr
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        framecast.save(frame, "module.jpg", quality=quality, grey=program == "greycast")
+    assert (tmp_path / "module.jpg").read_bytes() == (tmp_path / derived_name(name, "jpeg")).read_bytes()
+
+
 @pytest.mark.parametrize("fmt", ["bmp", "png"])
 @pytest.mark.parametrize("label,file_bytes,name,opts", FINE_CASES, ids=case_ids(FINE_CASES))
 def test_fine_file_equals_huecast(tmp_path, monkeypatch, fmt, label, file_bytes, name, opts):
