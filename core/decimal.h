@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace framecast {
@@ -21,6 +22,21 @@ inline std::string decimal_text(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.*g", kRoundTripDigits, value);
   return text;
+}
+
+// The shortest text of `value` ("%.Ng" with the fewest digits N) that reads
+// back as `value`, for readers of the files' settings: "0.45" where
+// decimal_text writes every digit. An infinity as decimal_text writes it;
+// `value` is not a NaN.
+inline std::string shortest_decimal_text(double value) {
+  if (std::isinf(value)) return decimal_text(value);
+  constexpr int kRoundTripDigits = 17;
+  char text[32];
+  for (int digits = 1; digits < kRoundTripDigits; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) return text;
+  }
+  return decimal_text(value);
 }
 
 }  // namespace framecast

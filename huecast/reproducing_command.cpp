@@ -1,6 +1,5 @@
 #include "huecast/reproducing_command.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "core/decimal.h"
@@ -52,13 +51,11 @@ std::string balance_text(const BalanceChoice& balance) {
 std::vector<ProvenanceSetting> recorded_settings(const Settings& s, int16_t low_i, int16_t high_i,
                                                  const BalanceChoice& balance) {
   // The shortest text that reads back as the same number.
-  char gamma[kGammaTextBytes];
-  const std::to_chars_result written = std::to_chars(gamma, gamma + sizeof gamma, s.gamma_value);
   return {{kSettingRedFactor, std::to_string(s.rfactor)},
           {kSettingGreenFactor, std::to_string(s.gfactor)},
           {kSettingBlueFactor, std::to_string(s.bfactor)},
           {kSettingSaturation, std::to_string(s.saturation)},
-          {kSettingGamma, std::string(gamma, written.ptr)},
+          {kSettingGamma, shortest_decimal_text(s.gamma_value)},
           {kSettingNormPercentage, std::to_string(s.norm_percentage)},
           {kSettingLowLevel, std::to_string(low_i)},
           {kSettingHighLevel, std::to_string(high_i)},

@@ -64,8 +64,7 @@ inline constexpr char kSoftware[] = "huecast " FRAMECAST_VERSION;
 inline constexpr char kReproducingOptions[] = " -r%d -g%d -b%d -s%d -G%s -n%d -l%d -h%d -B%d";
 inline constexpr int kReproducingOptionsBytes = 160;
 
-// The settings' names in XMP (framecast:RedFactor ...), and the room for the
-// gamma's shortest exact text.
+// The settings' names in XMP (framecast:RedFactor ...).
 inline constexpr char kSettingRedFactor[] = "RedFactor";
 inline constexpr char kSettingGreenFactor[] = "GreenFactor";
 inline constexpr char kSettingBlueFactor[] = "BlueFactor";
@@ -77,7 +76,6 @@ inline constexpr char kSettingHighLevel[] = "HighLevel";
 inline constexpr char kSettingBrightness[] = "Brightness";
 inline constexpr char kSettingBalance[] = "Balance";
 inline constexpr char kSettingDemosaic[] = "Demosaic";
-inline constexpr int kGammaTextBytes = 32;
 
 // The settings report: the names, then each setting's part, the factors
 // and the levels each on one line.
