@@ -21,8 +21,6 @@ namespace framecast {
 namespace {
 
 constexpr int32_t kGreyChannels = 1;
-// A baseline JPEG's sizes are 16-bit.
-constexpr int32_t kLargestSide = 65535;
 static_assert(kJpegApp1Marker == JPEG_APP0 + 1);
 // The output grows from this size by doubling; most pictures fit it.
 constexpr size_t kFirstOutputBytes = size_t{128} * 1024;
@@ -159,24 +157,8 @@ bool encode_file(const JpegImage& image, const std::vector<uint8_t>& exif,
 WriteStatus encode_jpeg(const Picture& picture, const Provenance& provenance, int32_t quality,
                         ByteBuffer& bytes) {
   bytes = ByteBuffer();
-  const PictureBytes size = checked_picture_bytes(picture);
-  if (size.error != WriteError::none) return {size.error, {}};
-  if (picture.width > kLargestSide || picture.height > kLargestSide) {
-    return {WriteError::too_large, {}};
-  }
-  if (quality < kLeastJpegQuality || quality > kGreatestJpegQuality) {
-    return {WriteError::bad_quality, {}};
-  }
-  if (WriteError error = check_provenance(provenance); error != WriteError::none) {
-    return {error, {}};
-  }
-
-  const std::vector<uint8_t> exif =
-      jpeg_exif_segment(provenance, {picture.width, picture.height, true, picture.channels});
-  const std::vector<uint8_t> xmp = jpeg_xmp_segment(provenance);
-  if (exif.size() > kLargestSegmentData || xmp.size() > kLargestSegmentData) {
-    return {WriteError::too_large, {}};
-  }
+  const JpegMetadata metadata = jpeg_metadata(picture, provenance, quality);
+  if (metadata.error != WriteError::none) return {metadata.error, {}};
 
   JpegImage image{};
   image.samples = picture.samples.data();
@@ -189,7 +171,7 @@ WriteStatus encode_jpeg(const Picture& picture, const Provenance& provenance, in
   std::vector<uint8_t> grown;
   JpegOutput out;
   out.bytes = &grown;
-  if (!encode_file(image, exif, xmp, out)) {
+  if (!encode_file(image, metadata.exif, metadata.xmp, out)) {
     if (out.out_of_memory) return {WriteError::no_memory, {}};
     return {WriteError::jpeg_library, out.error};
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "formats/picture_format.h"
 
 namespace framecast {
 
@@ -282,6 +283,30 @@ std::vector<uint8_t> jpeg_xmp_segment(const Provenance& provenance) {
   const std::string packet = xmp_packet(provenance);
   segment.insert(segment.end(), packet.begin(), packet.end());
   return segment;
+}
+
+JpegMetadata jpeg_metadata(const Picture& picture, const Provenance& provenance, int32_t quality) {
+  constexpr int32_t kLargestSide = 65535;
+  if (const PictureBytes size = checked_picture_bytes(picture); size.error != WriteError::none) {
+    return {size.error, {}, {}};
+  }
+  if (picture.width > kLargestSide || picture.height > kLargestSide) {
+    return {WriteError::too_large, {}, {}};
+  }
+  if (quality < kLeastJpegQuality || quality > kGreatestJpegQuality) {
+    return {WriteError::bad_quality, {}, {}};
+  }
+  if (WriteError error = check_provenance(provenance); error != WriteError::none) {
+    return {error, {}, {}};
+  }
+  JpegMetadata metadata;
+  metadata.exif =
+      jpeg_exif_segment(provenance, {picture.width, picture.height, true, picture.channels});
+  metadata.xmp = jpeg_xmp_segment(provenance);
+  if (metadata.exif.size() > kLargestSegmentData || metadata.xmp.size() > kLargestSegmentData) {
+    return {WriteError::too_large, {}, {}};
+  }
+  return metadata;
 }
 
 bool is_utf8(std::string_view text) {

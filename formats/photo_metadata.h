@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/picture_write.h"
 #include "formats/provenance.h"
 
 namespace framecast {
@@ -61,6 +62,18 @@ inline constexpr int kJpegApp1Marker = 0xE1;
 inline constexpr size_t kLargestSegmentData = 65533;
 std::vector<uint8_t> jpeg_exif_segment(const Provenance& provenance, const ExifPicture& picture);
 std::vector<uint8_t> jpeg_xmp_segment(const Provenance& provenance);
+
+// What both JPEG writers check and put before the picture, in this order:
+// the picture's sizes sound and each side within a baseline JPEG's 16 bits
+// (too_large), `quality` in kLeastJpegQuality..kGreatestJpegQuality
+// (bad_quality), the provenance sound, and the two APP1 bodies within their
+// segments (too_large).
+struct JpegMetadata {
+  WriteError error = WriteError::none;
+  std::vector<uint8_t> exif;
+  std::vector<uint8_t> xmp;
+};
+JpegMetadata jpeg_metadata(const Picture& picture, const Provenance& provenance, int32_t quality);
 
 // The XMP packet (UTF-8, with its xpacket wrapper). Texts that are not
 // UTF-8 are read as Latin-1; control characters, which XML cannot hold,

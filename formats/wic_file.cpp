@@ -394,24 +394,14 @@ WriteStatus encode(const Raster<Sample>& picture, const Provenance& provenance, 
 WriteStatus encode_jpeg_file(const Picture& picture, const Provenance& provenance, int32_t quality,
                              ByteBuffer& bytes) {
   bytes = ByteBuffer();
-  if (quality < kLeastJpegQuality || quality > kGreatestJpegQuality) {
-    return {WriteError::bad_quality, {}};
-  }
-  if (WriteError error = check_provenance(provenance); error != WriteError::none) {
-    return {error, {}};
-  }
-  const std::vector<uint8_t> exif =
-      jpeg_exif_segment(provenance, {picture.width, picture.height, true, picture.channels});
-  const std::vector<uint8_t> xmp = jpeg_xmp_segment(provenance);
-  if (exif.size() > kLargestSegmentData || xmp.size() > kLargestSegmentData) {
-    return {WriteError::too_large, {}};
-  }
+  const JpegMetadata metadata = jpeg_metadata(picture, provenance, quality);
+  if (metadata.error != WriteError::none) return {metadata.error, {}};
   ByteBuffer coded;
   WriteStatus status = encode(picture, provenance, Container::jpeg, coded, quality);
   if (!status.ok()) return status;
   try {
     std::vector<uint8_t> jpeg(coded.begin(), coded.end());
-    if (!add_jpeg_metadata(jpeg, exif, xmp)) {
+    if (!add_jpeg_metadata(jpeg, metadata.exif, metadata.xmp)) {
       return {WriteError::jpeg_library, "Windows Imaging Component: no JPEG start of image"};
     }
     bytes = ByteBuffer(jpeg.data(), jpeg.size());
