@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -202,19 +203,28 @@ constexpr const char* colour_keyword(char letter) {
 // The keyword of huecast's --demosaic.
 constexpr const char* kDemosaicKeyword = "demosaic";
 
-// huecast's conversion options: -r -g -b -s -G -n -l -h -B --demosaic.
+// The entry of one of huecast's numeric settings: its keyword the name its
+// tuning gives it, read by what the C field holds (the levels may be None,
+// found from the frame).
+template <auto Field>
+constexpr Setting<fc_colour_settings> colour_setting(char letter) {
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(fc_colour_settings{}.*Field)>,
+                               double>) {
+    return real_setting<Field>(colour_keyword(letter));
+  } else if constexpr (Field == &fc_colour_settings::low || Field == &fc_colour_settings::high) {
+    return level_setting<Field>(colour_keyword(letter));
+  } else {
+    return whole_setting<Field>(colour_keyword(letter));
+  }
+}
+
+// huecast's conversion options: the settings' field list, then --demosaic.
+#define FC_COLOUR_SETTING(member, name, letter) colour_setting<&fc_colour_settings::name>(letter),
 const Setting<fc_colour_settings> kColourSettings[] = {
-    whole_setting<&fc_colour_settings::rfactor>(colour_keyword('r')),
-    whole_setting<&fc_colour_settings::gfactor>(colour_keyword('g')),
-    whole_setting<&fc_colour_settings::bfactor>(colour_keyword('b')),
-    whole_setting<&fc_colour_settings::saturation>(colour_keyword('s')),
-    real_setting<&fc_colour_settings::gamma>(colour_keyword('G')),
-    whole_setting<&fc_colour_settings::norm_percentage>(colour_keyword('n')),
-    level_setting<&fc_colour_settings::low>(colour_keyword('l')),
-    level_setting<&fc_colour_settings::high>(colour_keyword('h')),
-    whole_setting<&fc_colour_settings::brightness>(colour_keyword('B')),
-    demosaic_setting<&fc_colour_settings::demosaic>(kDemosaicKeyword),
+    HUECAST_SETTINGS_FIELDS(FC_COLOUR_SETTING)
+        demosaic_setting<&fc_colour_settings::demosaic>(kDemosaicKeyword),
 };
+#undef FC_COLOUR_SETTING
 
 // greycast's: -s -S -B.
 const Setting<fc_grey_settings> kGreySettings[] = {
