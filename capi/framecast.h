@@ -16,7 +16,7 @@
  *
  * one writes a picture of the caller's own:
  *
- *   fc_picture_file     a PNG, TIFF, PNM or BMP file of 8- or 16-bit samples
+ *   fc_picture_file     a PNG, TIFF, PNM, JPEG or BMP file of 8- or 16-bit samples
  *
  * and these tell a caller what the programs would say about a file:
  *
@@ -264,8 +264,7 @@ fc_status fc_rewrap(const uint8_t* file, size_t file_bytes, const fc_rewrap_sett
 
 /* The formats, as --format names them; the 16 variants hold 16-bit
  * samples. greycast writes the 8-bit ones only. JPEG is written at the
- * quality of fc_file_settings (a caller's own picture at the programs'
- * default, 92). */
+ * quality of fc_file_settings. */
 typedef enum fc_format {
   FC_FORMAT_BMP = 0,
   FC_FORMAT_PNG = 1,
@@ -346,12 +345,14 @@ typedef struct fc_picture {
   const void* samples;
 } fc_picture;
 
-/* The picture's file in `format`, recording nothing of how it was made.
- * Sizes the format cannot hold, a channel count other than 1 or 3, a 16-bit
- * BMP and a NULL picture or samples are FC_BAD_ARGUMENT. `message` (may be
- * NULL) as a result's. */
-fc_status fc_picture_file(const fc_picture* picture, int16_t format, uint8_t* out, size_t capacity,
-                          size_t* file_size, fc_message* message);
+/* The picture's file in the format and quality of `output`, recording
+ * nothing of how it was made: its `source_name` must be NULL and its
+ * balance FC_BALANCE_GIVEN. Those, the refusals of fc_file_settings, sizes
+ * the format cannot hold, a channel count other than 1 or 3, a 16-bit BMP
+ * and a NULL picture, samples or `output` are FC_BAD_ARGUMENT. `message`
+ * (may be NULL) as a result's. */
+fc_status fc_picture_file(const fc_picture* picture, const fc_file_settings* output, uint8_t* out,
+                          size_t capacity, size_t* file_size, fc_message* message);
 
 /* ---- Examining a file (probecast) ---- */
 

@@ -449,6 +449,9 @@ static void test_files(const uint8_t* file, size_t file_bytes) {
   uint8_t grey[6] = {0, 50, 100, 150, 200, 250};
   fc_picture picture;
   char pgm[64];
+  static uint8_t jpeg[2][16384];
+  size_t jpeg_size[2] = {0, 0};
+  fc_file_settings own;
   fc_message message;
   fc_colour_settings_default(&s);
   fc_file_settings_default(&out);
@@ -474,19 +477,40 @@ static void test_files(const uint8_t* file, size_t file_bytes) {
   picture.height = 2;
   picture.channels = 1;
   picture.samples = grey;
-  CHECK(fc_picture_file(&picture, FC_FORMAT_PNM, (uint8_t*)pgm, sizeof pgm, &size, &message) ==
-        FC_OK);
+  fc_file_settings_default(&own);
+  own.format = FC_FORMAT_PNM;
+  CHECK(fc_picture_file(&picture, &own, (uint8_t*)pgm, sizeof pgm, &size, &message) == FC_OK);
   CHECK(size == 11 + 6 && memcmp(pgm, "P5\n3 2\n255\n", 11) == 0);
   CHECK(memcmp(pgm + size - 6, grey, 6) == 0 && message.text[0] == '\0');
+  /* JPEG at the quality asked for: another quality, other bytes. */
+  own.format = FC_FORMAT_JPEG;
+  own.quality = 100;
+  CHECK(fc_picture_file(&picture, &own, jpeg[0], sizeof jpeg[0], &jpeg_size[0], NULL) == FC_OK);
+  own.quality = 10;
+  CHECK(fc_picture_file(&picture, &own, jpeg[1], sizeof jpeg[1], &jpeg_size[1], NULL) == FC_OK);
+  CHECK(jpeg[0][0] == 0xFF && jpeg[0][1] == 0xD8 && jpeg[1][0] == 0xFF && jpeg[1][1] == 0xD8);
+  CHECK(jpeg_size[0] != jpeg_size[1] || memcmp(jpeg[0], jpeg[1], jpeg_size[0]) != 0);
+  /* The refusals: of the picture, of the file's settings, and of what a
+   * caller's picture cannot record. */
+  own.quality = 50;
+  own.format = FC_FORMAT_PNM;
+  CHECK(fc_picture_file(&picture, &own, (uint8_t*)pgm, sizeof pgm, &size, NULL) == FC_BAD_ARGUMENT);
+  fc_file_settings_default(&own);
+  own.format = FC_FORMAT_PNM;
+  own.source_name = "FRAME.IMG";
+  CHECK(fc_picture_file(&picture, &own, (uint8_t*)pgm, sizeof pgm, &size, NULL) == FC_BAD_ARGUMENT);
+  own.source_name = NULL;
+  own.balance = FC_BALANCE_AUTO;
+  CHECK(fc_picture_file(&picture, &own, (uint8_t*)pgm, sizeof pgm, &size, NULL) == FC_BAD_ARGUMENT);
+  own.balance = FC_BALANCE_GIVEN;
+  CHECK(fc_picture_file(&picture, NULL, (uint8_t*)pgm, sizeof pgm, &size, NULL) == FC_BAD_ARGUMENT);
   picture.channels = 2;
-  CHECK(fc_picture_file(&picture, FC_FORMAT_PNM, (uint8_t*)pgm, sizeof pgm, &size, NULL) ==
-        FC_BAD_ARGUMENT);
+  CHECK(fc_picture_file(&picture, &own, (uint8_t*)pgm, sizeof pgm, &size, NULL) == FC_BAD_ARGUMENT);
   picture.channels = 1;
   picture.width = 0;
-  CHECK(fc_picture_file(&picture, FC_FORMAT_PNG, (uint8_t*)pgm, sizeof pgm, &size, NULL) ==
-        FC_BAD_ARGUMENT);
-  CHECK(fc_picture_file(NULL, FC_FORMAT_PNG, (uint8_t*)pgm, sizeof pgm, &size, NULL) ==
-        FC_BAD_ARGUMENT);
+  own.format = FC_FORMAT_PNG;
+  CHECK(fc_picture_file(&picture, &own, (uint8_t*)pgm, sizeof pgm, &size, NULL) == FC_BAD_ARGUMENT);
+  CHECK(fc_picture_file(NULL, &own, (uint8_t*)pgm, sizeof pgm, &size, NULL) == FC_BAD_ARGUMENT);
 }
 
 /* The programs' --format names and the extensions of derived names. */

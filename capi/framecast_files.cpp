@@ -54,16 +54,17 @@ int format_named(std::span<const FormatName> table, const char* name) {
 
 // The checks of a file call before anything is made: a buffer may be left
 // out (NULL with capacity 0) to learn the file's size.
+// A known format, and a quality in range that only JPEG may change.
+bool output_known(const fc_file_settings& output) {
+  return known_format(output.format) && output.quality >= kLeastJpegQuality &&
+         output.quality <= kGreatestJpegQuality &&
+         (output.format == FC_FORMAT_JPEG || output.quality == kDefaultJpegQuality);
+}
+
 fc_status check_file_call(const uint8_t* file, size_t file_bytes, const fc_frame_settings& frame,
                           const fc_file_settings& output, const uint8_t* out, size_t capacity) {
   if (out == nullptr && capacity != 0) return FC_BAD_ARGUMENT;
-  if (!known_format(output.format)) return FC_BAD_ARGUMENT;
-  if (output.quality < kLeastJpegQuality || output.quality > kGreatestJpegQuality) {
-    return FC_BAD_ARGUMENT;
-  }
-  if (output.format != FC_FORMAT_JPEG && output.quality != kDefaultJpegQuality) {
-    return FC_BAD_ARGUMENT;
-  }
+  if (!output_known(output)) return FC_BAD_ARGUMENT;
   return check_call(file, file_bytes, frame, &output);
 }
 
@@ -271,25 +272,31 @@ fc_status fc_grey_file(const uint8_t* file, size_t file_bytes, const fc_grey_set
   });
 }
 
-fc_status fc_picture_file(const fc_picture* picture, int16_t format, uint8_t* out, size_t capacity,
-                          size_t* file_size, fc_message* message) {
+fc_status fc_picture_file(const fc_picture* picture, const fc_file_settings* output, uint8_t* out,
+                          size_t capacity, size_t* file_size, fc_message* message) {
   set_message(message, {});
+  fc_file_settings o;
   if (picture == nullptr || picture->samples == nullptr) return FC_BAD_ARGUMENT;
   if (out == nullptr && capacity != 0) return FC_BAD_ARGUMENT;
-  if (!known_format(format)) return FC_BAD_ARGUMENT;
+  if (!read_settings(output, fc_file_settings_default, o) || !output_known(o)) {
+    return FC_BAD_ARGUMENT;
+  }
+  // The file records nothing of how the picture was made.
+  if (o.source_name != nullptr || o.balance != FC_BALANCE_GIVEN) return FC_BAD_ARGUMENT;
   return guarded(message, [&] {
-    const auto f = static_cast<PictureFormat>(format);
+    const auto f = static_cast<PictureFormat>(o.format);
+    const EncodeOptions encoding{o.quality};
     const Provenance none;
     ByteBuffer bytes;
     fc_status st = FC_OK;
     if (format_bits(f) == 16) {
       Picture16 raster;
       st = caller_raster(*picture, f, raster);
-      if (st == FC_OK) st = encode(raster, f, none, bytes, message);
+      if (st == FC_OK) st = encode(raster, f, none, bytes, message, encoding);
     } else {
       Picture raster;
       st = caller_raster(*picture, f, raster);
-      if (st == FC_OK) st = encode(raster, f, none, bytes, message);
+      if (st == FC_OK) st = encode(raster, f, none, bytes, message, encoding);
     }
     if (st != FC_OK) return st;
     return deliver_file(bytes, out, capacity, file_size);

@@ -92,8 +92,8 @@ numpy array of uint8 or uint16 samples shaped (height, width) or
 "png", "ppm", "tiff", "jpeg", and "png16", "ppm16", "tiff16" for 16-bit
 samples; greycast's "pgm"), or None for the one the path's extension names
 (a --format name, or the extension a derived output name takes: ".TIF",
-".JPG"); quality=1..100 sets a frame's JPEG quality (--quality; the programs'
-default, 92, otherwise, and always for an array); depth=16 asks for the
+".JPG"); quality=1..100 sets the JPEG quality (--quality; the programs'
+default, 92, otherwise), the one setting an array takes; depth=16 asks for the
 16-bit variant.
 
 A frame read from a named file writes the bytes huecast (greycast) writes for

@@ -248,8 +248,6 @@ constexpr const char* kQualityKeyword = "quality";
 constexpr int kDepth8 = 8;
 constexpr int kDepth16 = 16;
 constexpr size_t kAreaParts = 4;
-constexpr int16_t kLeastQuality = 1;  // --quality's range
-constexpr int16_t kGreatestQuality = 100;
 
 // Applies the keywords of `table` found in `kwargs` to `settings`; a
 // keyword not in the table and not in `also` is a TypeError, as Python's
@@ -727,6 +725,19 @@ size_t file_guess(size_t samples_bytes) {
   return samples_bytes + samples_bytes / 8 + kFileHeadroom;
 }
 
+// --quality: JPEG's alone, as the programs take it; `otherwise` when not given.
+int16_t quality_of(const py::dict& kwargs, int16_t format, int16_t otherwise) {
+  const py::object quality = keyword(kwargs, kQualityKeyword);
+  if (quality.is_none()) return otherwise;
+  const int16_t q = whole_number(kQualityKeyword, quality);
+  if (q < framecast::kLeastJpegQuality || q > framecast::kGreatestJpegQuality) {
+    fail_value("quality must be from ", std::to_string(framecast::kLeastJpegQuality), " to ",
+               std::to_string(framecast::kGreatestJpegQuality), ", not ", std::to_string(q));
+  }
+  if (format != FC_FORMAT_JPEG) fail_value("quality is a JPEG's setting alone");
+  return q;
+}
+
 void save_frame(const Frame& frame, const std::string& path, const py::object& format,
                 const py::dict& kwargs) {
   const bool as_grey = kwargs.contains(kGreyKeyword) && flag(kGreyKeyword, kwargs[kGreyKeyword]);
@@ -736,17 +747,7 @@ void save_frame(const Frame& frame, const std::string& path, const py::object& f
   fc_file_settings output;
   fc_file_settings_default(&output);
   output.format = f;
-  // --quality: JPEG's alone, as the programs take it.
-  const py::object quality = keyword(kwargs, kQualityKeyword);
-  if (!quality.is_none()) {
-    const int16_t q = whole_number(kQualityKeyword, quality);
-    if (q < framecast::kLeastJpegQuality || q > framecast::kGreatestJpegQuality) {
-      fail_value("quality must be from ", std::to_string(framecast::kLeastJpegQuality), " to ",
-                 std::to_string(framecast::kGreatestJpegQuality), ", not ", std::to_string(q));
-    }
-    if (f != FC_FORMAT_JPEG) fail_value("quality is a JPEG's setting alone");
-    output.quality = q;
-  }
+  output.quality = quality_of(kwargs, f, output.quality);
   // The balance as the file records it; the factors come from colour_settings.
   const py::object balance = keyword(kwargs, kBalanceKeyword);
   if (!as_grey && !balance.is_none()) {
@@ -795,8 +796,10 @@ void save_frame(const Frame& frame, const std::string& path, const py::object& f
 
 void save_array(const py::array& array, const std::string& path, const py::object& format,
                 const py::dict& kwargs) {
-  if (!kwargs.empty()) {
-    throw py::type_error("save() of an array takes no conversion settings");
+  for (const auto& [key, value] : kwargs) {
+    if (py::cast<std::string>(key) != kQualityKeyword) {
+      throw py::type_error("save() of an array takes no conversion settings, only quality");
+    }
   }
   int depth = kDepth8;
   if (array.dtype().is(py::dtype::of<uint16_t>())) {
@@ -822,14 +825,18 @@ void save_array(const py::array& array, const std::string& path, const py::objec
   const py::array packed = py::array::ensure(array, py::array::c_style);
   const fc_picture picture{static_cast<int32_t>(packed.shape(1)),
                            static_cast<int32_t>(packed.shape(0)), channels, packed.data()};
+  fc_file_settings output;
+  fc_file_settings_default(&output);
+  output.format = f;
+  output.quality = quality_of(kwargs, f, output.quality);
   fc_status status = FC_OK;
   fc_message message{};
-  const std::string file = sized_file(file_guess(static_cast<size_t>(packed.nbytes())),
-                                      [&](uint8_t* out, size_t cap, size_t* size) {
-                                        status =
-                                            fc_picture_file(&picture, f, out, cap, size, &message);
-                                        return status;
-                                      });
+  const std::string file =
+      sized_file(file_guess(static_cast<size_t>(packed.nbytes())),
+                 [&](uint8_t* out, size_t cap, size_t* size) {
+                   status = fc_picture_file(&picture, &output, out, cap, size, &message);
+                   return status;
+                 });
   raise_status(status, &message);
   write_file(path, file);
 }

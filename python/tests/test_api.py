@@ -87,10 +87,18 @@ def test_colour_settings_are_checked(frame, settings, message):
     ({"quality": 9.5}, "quality must be a whole number"),
     ({"quality": 80, "format": "png"}, "quality is a JPEG's setting alone"),
 ])
-def test_quality_is_checked(frame, tmp_path, settings, message):
+@pytest.mark.parametrize("subject", ["frame", "array"])
+def test_quality_is_checked(frame, tmp_path, settings, message, subject):
     settings = {"format": "jpeg", **settings}
+    picture = frame if subject == "frame" else frame.colour()
     with pytest.raises(ValueError, match=message):
-        framecast.save(frame, str(tmp_path / "out.pic"), **settings)
+        framecast.save(picture, str(tmp_path / "out.pic"), **settings)
+    assert not (tmp_path / "out.pic").exists()
+
+
+def test_an_array_takes_quality_alone(frame, tmp_path):
+    with pytest.raises(TypeError, match="only quality"):
+        framecast.save(frame.colour(), tmp_path / "a.jpg", quality=80, gamma=1.0)
 
 
 def test_unknown_settings_are_type_errors(frame):

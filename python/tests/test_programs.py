@@ -10,6 +10,7 @@ import warnings
 
 import numpy as np
 import pytest
+from PIL import Image
 
 import framecast
 from conftest import (COLOUR_LETTERS, GREY_FLAGS, GREY_LETTERS, case_ids, kind_of,
@@ -47,6 +48,25 @@ def program_warnings(stderr):
 
 
 FINE_CASES = HUECAST_CASES[:6]
+
+
+@pytest.mark.parametrize("program", ["huecast", "greycast"])
+@pytest.mark.parametrize("quality", [1, 50, 100])
+def test_jpeg_of_an_array_decodes_as_the_programs(tmp_path, monkeypatch, program, quality):
+    """An array's JPEG records nothing, but its samples are coded as the
+    program codes the same picture at that quality."""
+    label, file_bytes, name, opts = HUECAST_CASES[0]
+    frame = open_case(tmp_path, monkeypatch, file_bytes, name, [])
+    run = run_program(program, ["--format=jpeg", f"--quality={quality}", name], tmp_path)
+    assert run.returncode == 0, run.stderr
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        picture = frame.grey() if program == "greycast" else frame.colour()
+    framecast.save(picture, "array.jpg", quality=quality)
+    with Image.open(tmp_path / "array.jpg") as mine, \
+            Image.open(tmp_path / derived_name(name, "jpeg")) as theirs:
+        assert mine.mode == theirs.mode and mine.size == theirs.size
+        assert np.array_equal(np.asarray(mine), np.asarray(theirs))
 
 
 @pytest.mark.parametrize("program", ["huecast", "greycast"])
