@@ -52,34 +52,23 @@ FINE_CASES = HUECAST_CASES[:6]
 
 @pytest.mark.parametrize("program", ["huecast", "greycast"])
 @pytest.mark.parametrize("quality", [1, 50, 100])
-def test_jpeg_of_an_array_decodes_as_the_programs(tmp_path, monkeypatch, program, quality):
-    """An array's JPEG records nothing, but its samples are coded as the
-    program codes the same picture at that quality."""
-    label, file_bytes, name, opts = HUECAST_CASES[0]
-    frame = open_case(tmp_path, monkeypatch, file_bytes, name, [])
-    run = run_program(program, ["--format=jpeg", f"--quality={quality}", name], tmp_path)
-    assert run.returncode == 0, run.stderr
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")
-        picture = frame.grey() if program == "greycast" else frame.colour()
-    framecast.save(picture, "array.jpg", quality=quality)
-    with Image.open(tmp_path / "array.jpg") as mine, \
-            Image.open(tmp_path / derived_name(name, "jpeg")) as theirs:
-        assert mine.mode == theirs.mode and mine.size == theirs.size
-        assert np.array_equal(np.asarray(mine), np.asarray(theirs))
-
-
-@pytest.mark.parametrize("program", ["huecast", "greycast"])
-@pytest.mark.parametrize("quality", [1, 50, 100])
 def test_jpeg_quality_equals_the_programs(tmp_path, monkeypatch, program, quality):
+    """A frame's JPEG is the program's byte for byte; an array's records
+    nothing, but its samples are coded as the program's at that quality."""
     label, file_bytes, name, opts = HUECAST_CASES[0]
     frame = open_case(tmp_path, monkeypatch, file_bytes, name, [])
     run = run_program(program, ["--format=jpeg", f"--quality={quality}", name], tmp_path)
     assert run.returncode == 0, run.stderr
+    grey = program == "greycast"
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        framecast.save(frame, "module.jpg", quality=quality, grey=program == "greycast")
-    assert (tmp_path / "module.jpg").read_bytes() == (tmp_path / derived_name(name, "jpeg")).read_bytes()
+        framecast.save(frame, "module.jpg", quality=quality, grey=grey)
+        framecast.save(frame.grey() if grey else frame.colour(), "array.jpg", quality=quality)
+    theirs = tmp_path / derived_name(name, "jpeg")
+    assert (tmp_path / "module.jpg").read_bytes() == theirs.read_bytes()
+    with Image.open(tmp_path / "array.jpg") as mine, Image.open(theirs) as program_file:
+        assert mine.mode == program_file.mode and mine.size == program_file.size
+        assert np.array_equal(np.asarray(mine), np.asarray(program_file))
 
 
 @pytest.mark.parametrize("fmt", ["bmp", "png"])
