@@ -2,13 +2,16 @@
 """Trains huecast's fine colour reconstruction and writes its coefficients.
 
 For each mosaic phase (the parities of the picture row and column) a linear
-filter over the RADIUS-neighbourhood of
-photosites predicts the scene's R, G and B at the centre photosite. The
-filters are fitted by least squares on the training photographs (both the
-stored values and the same scenes in linear light), under the constraint
-that a flat field comes back exactly and the same at every phase: each
-filter's coefficients over the photosites of one kind add up to the same
-share of that kind in the inverse of the mixing. They are then rounded to
+filter over the RADIUS-neighbourhood of photosites predicts the scene's R,
+G and B at the centre photosite, and each pixel whose neighbourhood holds
+structure adds a correction over the CORRECTION_RADIUS-neighbourhood chosen
+by the structure's class (structure_classes: its orientation and how
+clearly it has one). The filters are fitted jointly by least squares on the
+training photographs (both the stored values and the same scenes in linear
+light), under the constraint that a flat field comes back exactly and the
+same at every phase and in every class: each base filter's coefficients
+over the photosites of one kind add up to the same share of that kind in
+the inverse of the mixing, each correction's to 0. They are then rounded to
 integers at a fixed-point shift, the kind sums kept exact.
 
   train_demosaic.py OUTPUT.h      writes the C++ header of coefficients
@@ -27,6 +30,10 @@ import demosaic_set as ds
 
 RADIUS = 5  # 11 x 11 photosites
 TAPS = (2 * RADIUS + 1) ** 2
+CORRECTION_RADIUS = 3  # 7 x 7 photosites
+CORRECTION_TAPS = (2 * CORRECTION_RADIUS + 1) ** 2
+CLASSES = 9  # 0 flat, then 4 orientations, each less and more clearly oriented
+FLAT_THRESHOLD = 20000  # the gradient energy below which a neighbourhood is flat
 RIDGE = 1e-3  # per training pixel, keeps the normal equations well posed
 COEFFICIENT_LIMIT = 32767  # each coefficient fits 16 bits
 ACCUMULATOR_LIMIT = 2 ** 31 - 1
@@ -55,6 +62,46 @@ def kind_masks(phase):
     return masks
 
 
+def structure_classes(samples):
+    """HEIGHT x WIDTH: each pixel's class, 0..CLASSES - 1, in exact integers.
+
+    On the photosites mirrored about the edges (as the filters read them):
+    the luma L, their 3 x 3 sum weighted 1 2 1 by 1 2 1 (every photosite kind
+    weighs 4 in it, so L carries no mosaic pattern); its central differences
+    gx = L(x + 1) - L(x - 1) and gy = L(y + 1) - L(y - 1); their products
+    summed over the 5 x 5 pixels around: Sxx, Syy, Sxy. With d = Sxx - Syy,
+    e = 2 Sxy and s = Sxx + Syy: class 0 where s < FLAT_THRESHOLD; else the
+    orientation o = 0 where d >= |e|, 1 where -d >= |e|, 2 where e > 0,
+    3 otherwise, and the class 1 + o, or 5 + o where 2 (d^2 + e^2) > s^2
+    (the structure clearly oriented)."""
+    from numpy.lib.stride_tricks import sliding_window_view
+
+    m = np.pad(samples.astype(np.int64), 4, mode="reflect")
+    h, w = samples.shape
+    weights = (1, 2, 1)
+    luma = sum(weights[i] * weights[j] * m[i:i + h + 6, j:j + w + 6]
+               for i in range(3) for j in range(3))
+    gx = luma[1:-1, 2:] - luma[1:-1, :-2]
+    gy = luma[2:, 1:-1] - luma[:-2, 1:-1]
+
+    def box(a):
+        return sliding_window_view(a, (5, 5)).sum(axis=(2, 3))
+
+    sxx, syy, sxy = box(gx * gx), box(gy * gy), box(gx * gy)
+    d, e, s = sxx - syy, 2 * sxy, sxx + syy
+    orientation = np.where(d >= abs(e), 0, np.where(-d >= abs(e), 1, np.where(e > 0, 2, 3)))
+    clear = 2 * (d * d + e * e) > s * s
+    return np.where(s < FLAT_THRESHOLD, 0, 1 + orientation + 4 * clear)
+
+
+def correction_taps():
+    """The taps of the base window that a correction covers, row by row."""
+    side = 2 * RADIUS + 1
+    r = CORRECTION_RADIUS
+    return np.array([(dy + RADIUS) * side + dx + RADIUS
+                     for dy in range(-r, r + 1) for dx in range(-r, r + 1)])
+
+
 # The flat-field kind sums: 4 x 3, the minimum-norm S with S^T M / 4 = I.
 KIND_SUMS = 4 * np.linalg.pinv(ds.MIXING.astype(np.float64)).T
 
@@ -66,82 +113,126 @@ def scenes(pictures):
 
 
 def normal_equations(pictures):
-    ata = np.zeros((4, TAPS, TAPS))
-    atb = np.zeros((4, TAPS, 3))
-    counts = np.zeros(4)
+    """Per phase and class: the windows' sums of products with each other
+    and with the scene, and their count."""
+    ata = np.zeros((4, CLASSES, TAPS, TAPS))
+    atb = np.zeros((4, CLASSES, TAPS, 3))
+    counts = np.zeros((4, CLASSES))
     b = ds.BORDER
     for _, scene in scenes(pictures):
-        p = padded(ds.mosaic(scene))
-        win = windows(p)[b:-b, b:-b].astype(np.float64)
+        samples = ds.mosaic(scene)
+        classes = structure_classes(samples)[b:-b, b:-b]
+        win = windows(padded(samples))[b:-b, b:-b].astype(np.float64)
         target = scene[b:-b, b:-b].astype(np.float64)
         for phase in range(4):
             y0, x0 = divmod(phase, 2)
             ys, xs = (y0 + b) % 2, (x0 + b) % 2  # the phase within the cut
             w = win[ys::2, xs::2].reshape(-1, TAPS)
             t = target[ys::2, xs::2].reshape(-1, 3)
-            ata[phase] += w.T @ w
-            atb[phase] += w.T @ t
-            counts[phase] += len(w)
+            c = classes[ys::2, xs::2].reshape(-1)
+            for k in range(CLASSES):
+                chosen = c == k
+                wk = w[chosen]
+                ata[phase, k] += wk.T @ wk
+                atb[phase, k] += wk.T @ t[chosen]
+                counts[phase, k] += len(wk)
     return ata, atb, counts
 
 
-def solve(ata, atb, count, phase):
-    """The constrained least-squares filter, TAPS x 3."""
+def solve(ata, atb, counts, phase):
+    """The constrained least-squares base filter (TAPS x 3) and the classes'
+    corrections (CLASSES x CORRECTION_TAPS x 3, class 0 none), fitted jointly."""
     masks = kind_masks(phase)
-    n = TAPS + 4
-    kkt = np.zeros((n, n))
-    kkt[:TAPS, :TAPS] = ata + RIDGE * max(count, 1) * np.eye(TAPS)
-    kkt[:TAPS, TAPS:] = masks.T
-    kkt[TAPS:, :TAPS] = masks
-    rhs = np.zeros((n, 3))
-    rhs[:TAPS] = atb
-    rhs[TAPS:] = KIND_SUMS
-    return np.linalg.solve(kkt, rhs)[:TAPS]
+    sub = correction_taps()
+    n = CORRECTION_TAPS
+    corrected = range(1, CLASSES)
+    unknowns = TAPS + n * len(corrected)
+    constraints = 4 * (1 + len(corrected))
+    kkt = np.zeros((unknowns + constraints, unknowns + constraints))
+    rhs = np.zeros((unknowns + constraints, 3))
+    kkt[:TAPS, :TAPS] = ata.sum(axis=0) + RIDGE * max(counts.sum(), 1) * np.eye(TAPS)
+    rhs[:TAPS] = atb.sum(axis=0)
+    kkt[unknowns:unknowns + 4, :TAPS] = masks
+    rhs[unknowns:unknowns + 4] = KIND_SUMS
+    for i, k in enumerate(corrected):
+        o = TAPS + i * n
+        kkt[:TAPS, o:o + n] = ata[k][:, sub]
+        kkt[o:o + n, :TAPS] = ata[k][sub, :]
+        kkt[o:o + n, o:o + n] = ata[k][np.ix_(sub, sub)] + RIDGE * max(counts[k], 1) * np.eye(n)
+        rhs[o:o + n] = atb[k][sub]
+        row = unknowns + 4 * (i + 1)
+        kkt[row:row + 4, o:o + n] = masks[:, sub]
+    kkt[:unknowns, unknowns:] = kkt[unknowns:, :unknowns].T
+    x = np.linalg.solve(kkt, rhs)
+    corrections = np.zeros((CLASSES, n, 3))
+    for i, k in enumerate(corrected):
+        corrections[k] = x[TAPS + i * n:TAPS + (i + 1) * n]
+    return x[:TAPS], corrections
 
 
 def train(pictures):
     ata, atb, counts = normal_equations(pictures)
     filters = np.zeros((4, TAPS, 3))
+    corrections = np.zeros((4, CLASSES, CORRECTION_TAPS, 3))
     for phase in range(4):
-        filters[phase] = solve(ata[phase], atb[phase], counts[phase], phase)
-    return filters, counts
+        filters[phase], corrections[phase] = solve(ata[phase], atb[phase], counts[phase], phase)
+    return filters, corrections, counts
 
 
-def quantise(filters):
-    """Integer coefficients in component units at the largest shift that fits."""
+def exact_kind_sums(q, masks, want):
+    """Rounds away the kind sums' error: the largest coefficient of each kind
+    takes the rest, so that the taps of kind j in q (TAPS' x 3) add up to want[j]."""
+    for j in range(4):
+        taps = np.nonzero(masks[j])[0]
+        for c in range(3):
+            big = taps[np.argmax(abs(q[taps, c]))]
+            q[big, c] += want[j][c] - q[taps, c].sum()
+
+
+def quantise(filters, corrections):
+    """Integer coefficients in component units at the largest shift that fits:
+    each within 16 bits, and no sum of a base filter and a correction able to
+    leave 32 bits."""
     scale = ds.COMPONENT_SCALE
+    sub = correction_taps()
     for shift in range(16, 0, -1):
         q = np.rint(filters * scale * 2 ** shift).astype(np.int64)
-        # Keep every kind sum exact: the largest coefficient of each kind takes the rest.
+        qc = np.rint(corrections * scale * 2 ** shift).astype(np.int64)
+        want = np.rint(KIND_SUMS * scale * 2 ** shift).astype(np.int64)
         for phase in range(4):
             masks = kind_masks(phase)
-            for j in range(4):
-                taps = np.nonzero(masks[j])[0]
-                want = np.rint(KIND_SUMS[j] * scale * 2 ** shift).astype(np.int64)
-                for c in range(3):
-                    have = q[phase, taps, c].sum()
-                    big = taps[np.argmax(abs(q[phase, taps, c]))]
-                    q[phase, big, c] += want[c] - have
-        worst = 255 * abs(q).sum(axis=1).max() + 2 ** (shift - 1)
-        if abs(q).max() <= COEFFICIENT_LIMIT and worst <= ACCUMULATOR_LIMIT:
-            return q, shift
+            exact_kind_sums(q[phase], masks, want)
+            for k in range(1, CLASSES):
+                exact_kind_sums(qc[phase, k], masks[:, sub], np.zeros((4, 3), np.int64))
+        worst = 255 * (abs(q).sum(axis=1) + abs(qc).sum(axis=2).max(axis=1)).max() + 2 ** (shift - 1)
+        largest = max(abs(q).max(), abs(qc).max())
+        if largest <= COEFFICIENT_LIMIT and worst <= ACCUMULATOR_LIMIT:
+            return q, qc, shift
     raise SystemExit("no shift fits")
 
 
-def apply_float(filters, samples):
+def apply_float(filters, corrections, samples):
     win = windows(padded(samples)).astype(np.float64)
+    classes = structure_classes(samples)
+    sub = correction_taps()
     out = np.zeros(samples.shape + (3,))
     for phase in range(4):
         y0, x0 = divmod(phase, 2)
-        out[y0::2, x0::2] = win[y0::2, x0::2] @ filters[phase]
+        w = win[y0::2, x0::2]
+        c = classes[y0::2, x0::2]
+        o = w @ filters[phase]
+        for k in range(1, CLASSES):
+            chosen = c == k
+            o[chosen] += w[chosen][:, sub] @ corrections[phase, k]
+        out[y0::2, x0::2] = o
     return np.clip(out, 0, None)
 
 
-def evaluate(filters):
+def evaluate(filters, corrections):
     results = {"stored": [], "linear": []}
     for label, _, picture in ds.report_pictures():
         for protocol, scene in (("stored", picture), ("linear", ds.linear_light(picture))):
-            out = apply_float(filters, ds.mosaic(scene))
+            out = apply_float(filters, corrections, ds.mosaic(scene))
             results[protocol].append(ds.psnr_of(out, scene)[3])
     for protocol, values in results.items():
         print(f"{protocol}: mean CPSNR {np.mean(values):.2f} dB, worst {min(values):.2f}")
@@ -149,10 +240,12 @@ def evaluate(filters):
 
 HEADER = """\
 // Generated by bench/train_demosaic.py from the training photographs; not
-// edited by hand. The fine reconstruction's filters: for each mosaic phase
+// edited by hand. The fine reconstruction's filters, in components per
+// sample step at a shift of kFineShift bits: for each mosaic phase
 // (2 x picture-row parity + picture-column parity) and each of R, G, B, the
-// {taps} x {taps} coefficients over the photosites around the centre, row by
-// row, in components per sample step at a shift of kFineShift bits.
+// {taps} x {taps} base coefficients over the photosites around the centre,
+// and for each structure class but the flat one (fine_demosaic.h) the
+// {correction_taps} x {correction_taps} coefficients it adds, row by row.
 #pragma once
 
 #include <cstdint>
@@ -162,11 +255,21 @@ namespace framecast::huecast {{
 inline constexpr int kFineRadius = {radius};
 inline constexpr int kFineShift = {shift};
 inline constexpr int kFineTaps = (2 * kFineRadius + 1) * (2 * kFineRadius + 1);
+inline constexpr int kFineCorrectionRadius = {correction_radius};
+inline constexpr int kFineCorrectionTaps =
+    (2 * kFineCorrectionRadius + 1) * (2 * kFineCorrectionRadius + 1);
+inline constexpr int kFineClasses = {classes};
+inline constexpr int32_t kFineFlatThreshold = {threshold};
 
 // [phase][channel R, G, B][tap], a row of photosites a line
 // clang-format off
 inline constexpr int16_t kFineFilters[4][3][kFineTaps] = {{
 {body}
+}};
+
+// [phase][class - 1][channel R, G, B][tap]
+inline constexpr int16_t kFineCorrections[4][kFineClasses - 1][3][kFineCorrectionTaps] = {{
+{corrections}
 }};
 // clang-format on
 
@@ -174,18 +277,31 @@ inline constexpr int16_t kFineFilters[4][3][kFineTaps] = {{
 """
 
 
-def write_header(path, q, shift):
-    lines = []
+def table_lines(values, side, indent):
+    rows = [", ".join(str(int(v)) for v in values[r * side:(r + 1) * side]) for r in range(side)]
+    return indent + "{" + (",\n" + indent + " ").join(rows) + "},"
+
+
+def write_header(path, q, qc, shift):
     side = 2 * RADIUS + 1
+    correction_side = 2 * CORRECTION_RADIUS + 1
+    body = []
+    corrections = []
     for phase in range(4):
-        lines.append("    {")
-        for c in range(3):
-            values = q[phase, :, c]
-            rows = [", ".join(str(int(v)) for v in values[r * side:(r + 1) * side])
-                    for r in range(side)]
-            lines.append("        {" + ",\n         ".join(rows) + "},")
-        lines.append("    },")
-    text = HEADER.format(taps=side, radius=RADIUS, shift=shift, body="\n".join(lines))
+        body.append("    {")
+        body += [table_lines(q[phase, :, c], side, "        ") for c in range(3)]
+        body.append("    },")
+        corrections.append("    {")
+        for k in range(1, CLASSES):
+            corrections.append("        {")
+            corrections += [table_lines(qc[phase, k, :, c], correction_side, "            ")
+                            for c in range(3)]
+            corrections.append("        },")
+        corrections.append("    },")
+    text = HEADER.format(taps=side, correction_taps=correction_side, radius=RADIUS,
+                         correction_radius=CORRECTION_RADIUS, classes=CLASSES,
+                         threshold=FLAT_THRESHOLD, shift=shift, body="\n".join(body),
+                         corrections="\n".join(corrections))
     with open(path, "w") as f:
         f.write(text)
 
@@ -196,13 +312,14 @@ def main():
     parser.add_argument("--evaluate", action="store_true")
     args = parser.parse_args()
     ds.ensure_sources()
-    filters, counts = train(ds.training_pictures())
-    print("training pixels:", int(counts.sum()), file=sys.stderr)
+    filters, corrections, counts = train(ds.training_pictures())
+    print("training pixels:", int(counts.sum()), "by class:",
+          " ".join(f"{v:.3f}" for v in counts.sum(axis=0) / counts.sum()), file=sys.stderr)
     if args.evaluate:
-        evaluate(filters)
+        evaluate(filters, corrections)
     if args.output:
-        q, shift = quantise(filters)
-        write_header(args.output, q, shift)
+        q, qc, shift = quantise(filters, corrections)
+        write_header(args.output, q, qc, shift)
         print(f"wrote {args.output}: shift {shift}", file=sys.stderr)
 
 

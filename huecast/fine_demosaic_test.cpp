@@ -89,6 +89,35 @@ TEST(FineDemosaic, FlatFieldsAreFlatAtEveryPhase) {
   }
 }
 
+// The structure classes at their boundaries, and at the largest sums a
+// frame can give (8-bit photosites: |gx|, |gy| <= 16 x 255, 25 products).
+TEST(FineDemosaic, StructureClasses) {
+  constexpr int32_t kT = kFineFlatThreshold;
+  constexpr int32_t kLargest = 25 * (16 * 255) * (16 * 255);
+  struct Row {
+    const char* label;
+    int32_t sxx, syy, sxy;
+    int expected;
+  };
+  const Row rows[] = {
+      {"nothing", 0, 0, 0, 0},
+      {"just below the threshold", kT - 1, 0, 0, 0},
+      {"at the threshold, across x", kT, 0, 0, 5},
+      {"across y", 0, kT, 0, 6},
+      {"equal, no direction", kT, kT, 0, 1},
+      {"diagonal", kT, kT, kT, 7},
+      {"the other diagonal", kT, kT, -kT, 8},
+      {"diagonal, not clearly", kT, kT, kT / 4, 3},
+      {"d equal to e goes across x", 2 * kT, 0, kT, 5},
+      {"-d equal to -e goes across y", 0, 2 * kT, -kT, 6},
+      {"largest sums", kLargest, kLargest, kLargest, 7},
+      {"largest across y", 0, kLargest, 0, 6},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(structure_class(row.sxx, row.syy, row.sxy), row.expected) << row.label;
+  }
+}
+
 TEST(FineDemosaic, BlackFrameIsBlack) {
   const Reconstructed out = reconstruct(flat_frame({0, 0, 0}));
   for (int y = 0; y < kImageRows; ++y) {

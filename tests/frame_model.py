@@ -567,25 +567,72 @@ def interpolate_frame(data, start, rf, gf, bf, sat, sat_root):
 
 # --------------------------------------------------------------------------
 # huecast --demosaic=fine: trained filters over the photosites around each
-# pixel, one per mosaic phase, the coefficients those of the C++ source
+# pixel, one per mosaic phase, and a correction by the class of the
+# structure around it; the coefficients those of the C++ source
 
 FINE_FILTERS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
                                    "huecast", "fine_filters.h")
 
 
 def fine_filters():
-    """(radius, shift, coefficients[phase][channel][tap]) from the header."""
+    """The header's constants and tables: {"radius", "shift", "correction_radius",
+    "classes", "flat_threshold", "filters"[phase][channel][tap],
+    "corrections"[phase][class - 1][channel][tap]}."""
     with open(FINE_FILTERS_HEADER) as f:
         text = f.read()
-    radius = int(re.search(r"kFineRadius = (\d+);", text).group(1))
-    shift = int(re.search(r"kFineShift = (\d+);", text).group(1))
-    table = text[text.index("kFineFilters"):]
-    table = table[table.index("= {") + 3:table.index("};")]
-    numbers = [int(v) for v in re.findall(r"-?\d+", table)]
+
+    def constant(name):
+        return int(re.search(name + r" = (-?\d+);", text).group(1))
+
+    def table(name, count):
+        body = text[text.index(name + "["):]
+        body = body[body.index("= {") + 3:body.index("};")]
+        numbers = [int(v) for v in re.findall(r"-?\d+", body)]
+        assert len(numbers) == count
+        return numbers
+
+    radius, correction_radius = constant("kFineRadius"), constant("kFineCorrectionRadius")
+    classes = constant("kFineClasses")
     taps = (2 * radius + 1) ** 2
-    assert len(numbers) == 4 * 3 * taps
-    return radius, shift, [[numbers[(p * 3 + c) * taps:(p * 3 + c + 1) * taps] for c in range(3)]
-                           for p in range(4)]
+    correction_taps = (2 * correction_radius + 1) ** 2
+    filters = table("kFineFilters", 4 * 3 * taps)
+    corrections = table("kFineCorrections", 4 * (classes - 1) * 3 * correction_taps)
+    return {
+        "radius": radius, "shift": constant("kFineShift"),
+        "correction_radius": correction_radius, "classes": classes,
+        "flat_threshold": constant("kFineFlatThreshold"),
+        "filters": [[filters[(p * 3 + c) * taps:(p * 3 + c + 1) * taps] for c in range(3)]
+                    for p in range(4)],
+        "corrections": [[[corrections[((p * (classes - 1) + k) * 3 + c) * correction_taps:
+                                      ((p * (classes - 1) + k) * 3 + c + 1) * correction_taps]
+                          for c in range(3)] for k in range(classes - 1)] for p in range(4)],
+    }
+
+
+def fine_classes(padded, radius, flat_threshold):
+    """Each pixel's structure class from the photosites mirrored by `radius`:
+    the luma L (3 x 3 sum weighted 1 2 1 by 1 2 1), its central differences
+    gx and gy, their products summed over 5 x 5 pixels (Sxx, Syy, Sxy); with
+    d = Sxx - Syy, e = 2 Sxy, s = Sxx + Syy: 0 when s < the threshold, else 1
+    + o (o = 0 when d >= |e|, 1 when -d >= |e|, 2 when e > 0, else 3), plus 4
+    when 2 (d^2 + e^2) > s^2."""
+    import numpy as np
+
+    m = padded[radius - 4:radius + 245, radius - 4:radius + 504]  # mirrored by 4
+    weights = (1, 2, 1)
+    luma = sum(weights[i] * weights[j] * m[i:i + 247, j:j + 506]
+               for i in range(3) for j in range(3))  # pixels -3..243, -3..502
+    gx = luma[1:-1, 2:] - luma[1:-1, :-2]
+    gy = luma[2:, 1:-1] - luma[:-2, 1:-1]  # pixels -2..242, -2..501
+
+    def box(a):
+        return sum(a[i:i + 241, j:j + 500] for i in range(5) for j in range(5))
+
+    sxx, syy, sxy = box(gx * gx), box(gy * gy), box(gx * gy)
+    d, e, s = sxx - syy, 2 * sxy, sxx + syy
+    orientation = np.where(d >= abs(e), 0, np.where(-d >= abs(e), 1, np.where(e > 0, 2, 3)))
+    clear = 2 * (d * d + e * e) > s * s
+    return np.where(s < flat_threshold, 0, 1 + orientation + 4 * clear)
 
 
 def fine_components(data, start):
@@ -594,8 +641,9 @@ def fine_components(data, start):
     The photosites of sensor rows 1..241, columns 2..501, read as the
     classic pass reads them (a short read leaves 0 in rows 0..2 and the row
     above's bytes later); beyond the image they are mirrored about the edge
-    photosite. Each component is (sum of coefficient x photosite + half) >>
-    shift, limited to 0..32767."""
+    photosite. Each component is (sum of coefficient x photosite over the
+    base filter, and over the correction of the pixel's class unless it is
+    0, + half) >> shift, limited to 0..32767."""
     import numpy as np
 
     reader = SequentialReader(data, start + ROW_BYTES)
@@ -609,18 +657,30 @@ def fine_components(data, start):
         reader.read_into(slot, 512)
         rows.append(bytes(slot))
     sites = np.array([list(row[2:502]) for row in rows[1:242]], dtype=np.int64)
-    radius, shift, filters = fine_filters()
+    fine = fine_filters()
+    radius, shift = fine["radius"], fine["shift"]
     side = 2 * radius + 1
     padded = np.pad(sites, radius, mode="reflect")
+    classes = fine_classes(padded, radius, fine["flat_threshold"])
+    cr = fine["correction_radius"]
+    correction_side = 2 * cr + 1
     out = np.zeros((241, 500, 3), dtype=np.int64)
     for phase in range(4):
         y0, x0 = divmod(phase, 2)
+        phase_classes = classes[y0::2, x0::2]
         for c in range(3):
             acc = np.zeros(sites[y0::2, x0::2].shape, dtype=np.int64)
-            for t, coefficient in enumerate(filters[phase][c]):
+            for t, coefficient in enumerate(fine["filters"][phase][c]):
                 dy, dx = divmod(t, side)
                 window = padded[dy:dy + 241, dx:dx + 500]
                 acc += coefficient * window[y0::2, x0::2]
+            for k in range(1, fine["classes"]):
+                chosen = phase_classes == k
+                for t, coefficient in enumerate(fine["corrections"][phase][k - 1][c]):
+                    dy, dx = divmod(t, correction_side)
+                    top, left = radius - cr + dy, radius - cr + dx
+                    window = padded[top:top + 241, left:left + 500]
+                    acc += np.where(chosen, coefficient * window[y0::2, x0::2], 0)
             out[y0::2, x0::2, c] = np.clip((acc + (1 << (shift - 1))) >> shift, 0, 32767)
     return out.tolist()
 
