@@ -64,8 +64,8 @@ constexpr int kProductColumns = kImageWidth + 2 * kBoxRadius;
 constexpr int kProductRows = kImageRows + 2 * kBoxRadius;
 // A luma is at most 16 x 255 and so a gradient too: every box sum of their
 // products stays within 32 bits (structure_class squares them in 64).
-constexpr int64_t kLargestGradient = 16 * kSampleMax;
-static_assert(kBoxSide * kBoxSide * kLargestGradient * kLargestGradient <= INT32_MAX);
+constexpr int64_t kLargestGradient = int64_t{16} * kSampleMax;
+static_assert(int64_t{kBoxSide} * kBoxSide * kLargestGradient * kLargestGradient <= INT32_MAX);
 
 // A coordinate beyond 0..last mirrored about the edge, which keeps its parity.
 constexpr int mirrored(int v, int last) {
