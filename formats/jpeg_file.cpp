@@ -40,17 +40,6 @@ JpegOutput& output_of(j_common_ptr cinfo) {
   return *static_cast<JpegOutput*>(cinfo->client_data);
 }
 
-bool grow(std::vector<uint8_t>& bytes, size_t size) noexcept {
-  try {
-    bytes.resize(size);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-}
-
 [[noreturn]] void fail_for_memory(j_compress_ptr cinfo) {
   JpegOutput& out = output_of(reinterpret_cast<j_common_ptr>(cinfo));
   out.out_of_memory = true;

@@ -1,6 +1,8 @@
 #include "formats/picture_write.h"
 
 #include <array>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 namespace framecast {
@@ -81,6 +83,17 @@ WriteError check_provenance(const Provenance& provenance) {
   }
   if (provenance.created && !valid_time(*provenance.created)) return WriteError::bad_time;
   return WriteError::none;
+}
+
+bool grow(std::vector<uint8_t>& bytes, size_t size) noexcept {
+  try {
+    bytes.resize(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
 }
 
 }  // namespace framecast

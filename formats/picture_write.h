@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/raster.h"
 #include "formats/provenance.h"
@@ -59,5 +60,10 @@ PictureBytes checked_picture_bytes(const Raster<Sample>& picture) {
 
 // none, bad_time or text_has_nul.
 WriteError check_provenance(const Provenance& provenance);
+
+// Resizes an encoder's output buffer to `size` bytes; false, the buffer as
+// it was, when memory runs out (the encoders report no_memory, and the
+// libraries' callbacks may not throw).
+bool grow(std::vector<uint8_t>& bytes, size_t size) noexcept;
 
 }  // namespace framecast

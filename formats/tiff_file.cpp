@@ -66,17 +66,6 @@ tmsize_t read_proc(thandle_t handle, void* buffer, tmsize_t count) {
   return static_cast<tmsize_t>(n);
 }
 
-bool grow(std::vector<uint8_t>& bytes, size_t size) noexcept {
-  try {
-    bytes.resize(size);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-}
-
 tmsize_t write_proc(thandle_t handle, void* data, tmsize_t count) {
   MemoryFile& file = file_of(handle);
   if (count < 0) return -1;

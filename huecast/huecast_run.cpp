@@ -27,18 +27,12 @@
 #include "shell/command_line.h"
 #include "shell/frame_job.h"
 #include "shell/paths.h"
+#include "shell/picture_command_line.h"
 #include "shell/picture_output.h"
 
 namespace framecast::huecast {
 
 namespace {
-
-int usage(const char* program, const Options& options, std::FILE* out = stderr) {
-  std::fprintf(out, kUsageSynopsis, display_name(program).c_str());
-  std::fputs(kUsageOptionsHeading, out);
-  print_option_usage<Options>(out, kOptionTable, options);
-  return kExitFailure;
-}
 
 void report_settings(const Job& job, const Options& options) {
   std::fprintf(stderr, kReportConverting, display_name(job.input_name).c_str(),
@@ -84,6 +78,9 @@ constexpr ExtensionFormat kExtensionFormats[] = {
     {".tif", PictureFormat::tiff, ""}, {".tiff", PictureFormat::tiff, ""},
     {".pgm", std::nullopt, kPgmName},  {".jpg", PictureFormat::jpeg, ""},
     {".jpeg", PictureFormat::jpeg, ""}};
+
+constexpr PictureProgram<Options> kPictureProgram{
+    kProgramName, kUsageSynopsis, kUsageOptionsHeading, kOptionTable, kExtensionFormats};
 
 // A frame's conversion: the pictures (the 16-bit one made for a 16-bit
 // format only) and the settings and levels they were made with.
@@ -234,23 +231,10 @@ int run(int argc, char** argv) {
   Options options;
   const char* program = argc > 0 ? argv[0] : kProgramName;
   FileNames names;
-  const int command_line = read_options<Options>(argc, argv, kOptionTable, options, names);
-  auto print_usage = [&](std::FILE* out) { usage(program, options, out); };
-  const std::string long_options = long_option_lines<Options>(kOptionTable);
-  if (const int answered =
-          answer_help_or_version(command_line, kProgramName, program, kPosixLineEnd,
-                                 LongOptions::converter, long_options.c_str(), print_usage);
-      answered != kNoHelpAsked) {
-    return answered;
+  if (const std::optional<int> status =
+          read_picture_command_line(kPictureProgram, argc, argv, program, options, names)) {
+    return *status;
   }
-  if (command_line != kCommandLineRead) {
-    return usage(program, options);
-  }
-  if (!options.format_given &&
-      !format_from_output_name(kProgramName, names, kExtensionFormats, options.format)) {
-    return kExitFailure;
-  }
-  if (!quality_fits(options.format_choice, options.format)) return usage(program, options);
 
   const std::string suffix(format_extension(options.format, 3));
   const bool several = names.output_dir != nullptr;

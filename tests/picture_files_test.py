@@ -77,6 +77,23 @@ class Case:
         return (1 << self.bits) - 1
 
 
+def checked_jpeg(test, case, path):
+    """ImageMagick accepts the JPEG at `path` and Pillow reads it with the
+    case's size and mode: its samples, its ICC profile (None without) and
+    its EXIF."""
+    subprocess.run(["identify", "-regard-warnings", path], check=True,
+                   stdout=subprocess.DEVNULL)
+    with Image.open(path) as image:
+        test.assertEqual(image.format, "JPEG")
+        test.assertEqual(image.size, (case.width, case.height))
+        test.assertEqual(image.mode, "L" if case.channels == 1 else "RGB")
+        return image.tobytes(), image.info.get("icc_profile"), image.getexif()
+
+
+def mean_square_error(decoded, case):
+    return sum((a - b) ** 2 for a, b in zip(decoded, case.raw)) / len(case.raw)
+
+
 def magick_samples(path, case):
     """The file's samples as ImageMagick reads them, 16-bit big-endian or 8-bit."""
     kind = "gray" if case.channels == 1 else "rgb"
@@ -328,23 +345,16 @@ class PictureFiles(SampleFilesCase):
                 continue
             with self.subTest(case.name):
                 path = case.path(".jpg")
-                subprocess.run(["identify", "-regard-warnings", path], check=True,
-                               stdout=subprocess.DEVNULL)
-                with Image.open(path) as image:
-                    self.assertEqual(image.format, "JPEG")
-                    self.assertEqual(image.size, (case.width, case.height))
-                    self.assertEqual(image.mode, "L" if case.channels == 1 else "RGB")
-                    decoded = image.tobytes()
-                    profile = ImageCms.ImageCmsProfile(io.BytesIO(image.info["icc_profile"]))
-                    self.assertEqual(profile.profile.xcolor_space,
-                                     "GRAY" if case.channels == 1 else "RGB ")
-                    self.assertEqual(image.getexif().get(TAG_SOFTWARE, ""),
-                                     case.software.decode("latin-1"))
+                decoded, icc, exif = checked_jpeg(self, case, path)
+                profile = ImageCms.ImageCmsProfile(io.BytesIO(icc))
+                self.assertEqual(profile.profile.xcolor_space,
+                                 "GRAY" if case.channels == 1 else "RGB ")
+                self.assertEqual(exif.get(TAG_SOFTWARE, ""), case.software.decode("latin-1"))
                 magick = magick_samples(path, case)
                 self.assertEqual(len(magick), len(case.raw))
                 # Noise and single pixels are JPEG's worst case; the error stays bounded.
-                error = sum((a - b) ** 2 for a, b in zip(decoded, case.raw)) / len(case.raw)
-                self.assertLess(error, 40 if "noise" in case.name else 16, "mean square error")
+                self.assertLess(mean_square_error(decoded, case), 40 if "noise" in case.name else 16,
+                                "mean square error")
 
     def test_pnm(self):
         for case in self.cases:

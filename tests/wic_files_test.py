@@ -24,7 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from picture_files_test import (  # noqa: E402
     PILLOW_MODES, PILLOW_TIFF_MODES, Case, SampleFilesCase, TAG_BITS, TAG_DATE_TIME,
     TAG_DESCRIPTION, TAG_DOCUMENT_NAME, TAG_PHOTOMETRIC, TAG_SAMPLES_PER_PIXEL, TAG_SOFTWARE,
-    TIFF_MINISBLACK, TIFF_RGB, magick_samples, png_chunks, png_texts)
+    TIFF_MINISBLACK, TIFF_RGB, checked_jpeg, magick_samples, mean_square_error, png_chunks,
+    png_texts)
 
 from PIL import Image  # noqa: E402
 
@@ -113,17 +114,11 @@ class WicFiles(SampleFilesCase):
                 continue
             with self.subTest(case.name):
                 path = case.path(".jpg")
-                subprocess.run(["identify", "-regard-warnings", path], check=True,
-                               stdout=subprocess.DEVNULL)
-                with Image.open(path) as image:
-                    self.assertEqual(image.format, "JPEG")
-                    self.assertEqual(image.size, (case.width, case.height))
-                    self.assertEqual(image.mode, "L" if case.channels == 1 else "RGB")
-                    decoded = image.tobytes()
+                decoded, _, _ = checked_jpeg(self, case, path)
                 # The codec's own quality and chroma: noise loses more.
-                error = sum((a - b) ** 2 for a, b in zip(decoded, case.raw)) / len(case.raw)
                 noisy = any(word in case.name for word in NOISY_CASES)
-                self.assertLess(error, 5000 if noisy else 400, "mean square error")
+                self.assertLess(mean_square_error(decoded, case), 5000 if noisy else 400,
+                                "mean square error")
                 found = exiftool(path, "-validate", "-warning")
                 self.assertEqual([k for k in found if k.endswith("Warning")], [])
                 tags = exiftool(path)
