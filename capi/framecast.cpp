@@ -128,6 +128,7 @@ constexpr int kNoFrameKind = -1;
 static_assert(FC_FRAME_IMG == static_cast<int>(FrameKind::img));
 static_assert(FC_FRAME_NVR == static_cast<int>(FrameKind::nvr));
 static_assert(FC_FRAME_DATA_BYTES == kFrameDataBytes);
+static_assert(FC_LEVEL_FOUND == huecast::kLevelFound);
 static_assert(FC_COLOUR_WIDTH == kImageWidth && FC_COLOUR_HEIGHT == kExpandedRows);
 static_assert(FC_GREY_WIDTH == greycast::kFullWidth && FC_GREY_HEIGHT == kExpandedRows);
 static_assert(FC_GREY_SMALL_WIDTH == greycast::kSmallWidth && FC_GREY_SMALL_HEIGHT == kImageRows);

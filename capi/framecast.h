@@ -131,6 +131,10 @@ enum fc_demosaic {
   FC_DEMOSAIC_FINE = 1     /* trained filters: sharper, no lattice on saturated colours */
 };
 
+/* A level (low, high) that is found from the frame, as the programs find it
+ * when -l or -h is not given. */
+enum { FC_LEVEL_FOUND = -1 };
+
 typedef struct fc_colour_settings {
   size_t size; /* sizeof(fc_colour_settings), set by fc_colour_settings_default */
   fc_frame_settings frame;
@@ -140,8 +144,8 @@ typedef struct fc_colour_settings {
   int16_t saturation;      /* -s: saturation in per cent (150) */
   double gamma;            /* -G: exponent of the tone curve (0.5) */
   int16_t norm_percentage; /* -n: per cent of pixels beyond each automatic level (3) */
-  int16_t low;             /* -l: black point, -1 found from the frame (-1) */
-  int16_t high;            /* -h: white point, -1 found from the frame (-1) */
+  int16_t low;             /* -l: black point, or FC_LEVEL_FOUND (FC_LEVEL_FOUND) */
+  int16_t high;            /* -h: white point, or FC_LEVEL_FOUND (FC_LEVEL_FOUND) */
   int16_t brightness;      /* -B: brightness in tenths (10) */
   int16_t demosaic;        /* --demosaic: FC_DEMOSAIC_CLASSIC (default) or FC_DEMOSAIC_FINE;
                               any other value is FC_BAD_ARGUMENT */

@@ -9,7 +9,7 @@ ColourResult convert_colour(const FrameData& frame, const Settings& settings, Re
   result.low_i = settings.low_i;
   result.high_i = settings.high_i;
   interpolate_frame(frame, records, settings, state.interpolation, progress);
-  if (result.low_i == -1 || result.high_i == -1) {
+  if (result.low_i == kLevelFound || result.high_i == kLevelFound) {
     determine_levels(records, result.low_i, result.high_i, state.interpolation.peak, settings,
                      state.levels, progress);
   }

@@ -1,5 +1,5 @@
 // The colour conversion of one frame: interpolation into the row records,
-// automatic levels when low_i or high_i is -1, then the output pass into the
+// automatic levels when low_i or high_i is kLevelFound, then the output pass into the
 // 500 x 361 RGB picture.
 #pragma once
 

@@ -36,8 +36,8 @@ void build_bin_map(int16_t peak, uint16_t bins[kComponentValues]) {
 
 void determine_levels(RecordStore& records, int16_t& low_i, int16_t& high_i, int16_t peak,
                       const Settings& settings, LevelsState& state, ProgressObserver* progress) {
-  const bool find_low = low_i == -1;
-  const bool find_high = high_i == -1;
+  const bool find_low = low_i == kLevelFound;
+  const bool find_high = high_i == kLevelFound;
   const int64_t tail = (static_cast<int64_t>(settings.norm_percentage) * kFramePixels) / 100;
   if (progress != nullptr) progress->pass_begun(Pass::determining);
   std::memset(state.minimum_histogram, 0, sizeof state.minimum_histogram);

@@ -36,7 +36,7 @@ int16_t level_of_bin(int32_t i, int16_t peak);
 // value's 16-bit image, so the histogram pass divides nothing.
 void build_bin_map(int16_t peak, uint16_t bins[kComponentValues]);
 
-// Replaces whichever of low_i and high_i is -1.
+// Replaces whichever of low_i and high_i is kLevelFound.
 void determine_levels(RecordStore& records, int16_t& low_i, int16_t& high_i, int16_t peak,
                       const Settings& settings, LevelsState& state,
                       ProgressObserver* progress = nullptr);

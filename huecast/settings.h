@@ -9,6 +9,9 @@
 
 namespace framecast::huecast {
 
+// A level (low_i, high_i) that the automatic levels find from the frame.
+inline constexpr int16_t kLevelFound = -1;
+
 // A rectangle of the 500 x 361 output picture in its pixels: x from the
 // left edge, y from the top edge, width by height.
 struct PictureArea {
@@ -58,8 +61,8 @@ int16_t sat_root_of(int16_t saturation);
 
 struct Settings {
   FrameSettings frame;                    // FrameKind from the name, mac_binary from -m
-  int16_t low_i = -1;                     // -lN: black point; -1 finds it from the frame
-  int16_t high_i = -1;                    // -hN: white point; -1 finds it from the frame
+  int16_t low_i = kLevelFound;            // -lN: black point
+  int16_t high_i = kLevelFound;           // -hN: white point
   int16_t norm_percentage = 3;            // -nN: per cent of pixels beyond each automatic level
   int16_t rfactor = 64;                   // -rN: red factor in per cent
   int16_t gfactor = 58;                   // -gN: green factor in per cent

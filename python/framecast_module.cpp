@@ -101,9 +101,6 @@ struct Setting {
   py::object (*value)(const CSettings& settings);  // as the keyword takes it
 };
 
-// The programs' level that is found from the frame: None here.
-constexpr int16_t kFoundLevel = -1;
-
 template <auto Field, class CSettings>
 void set_whole(CSettings& s, std::string_view name, py::handle value) {
   s.*Field = whole_number(name, value);
@@ -116,12 +113,12 @@ py::object whole(const CSettings& s) {
 
 template <auto Field, class CSettings>
 void set_level(CSettings& s, std::string_view name, py::handle value) {
-  s.*Field = value.is_none() ? kFoundLevel : whole_number(name, value);
+  s.*Field = value.is_none() ? int16_t{FC_LEVEL_FOUND} : whole_number(name, value);  // None: found
 }
 
 template <auto Field, class CSettings>
 py::object level(const CSettings& s) {
-  return s.*Field == kFoundLevel ? py::none() : py::object(py::int_(s.*Field));
+  return s.*Field == FC_LEVEL_FOUND ? py::none() : py::object(py::int_(s.*Field));
 }
 
 template <auto Field, class CSettings>

@@ -20,7 +20,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import golden  # noqa: E402
-from cli_expect import frame, huecast_bars, huecast_report, noise, usage  # noqa: E402
+from cli_expect import (  # noqa: E402
+    HEIGHT, WIDTH, flat_scene_ppm, frame, huecast_bars, huecast_report, noise, usage)
 from cli_test import ProgramCase, program_path  # noqa: E402
 
 try:
@@ -28,8 +29,6 @@ try:
 except ImportError:  # the tests that decode pictures then skip
     Image = None
 
-WIDTH, HEIGHT = 500, 361
-FRAME_PICTURE = (500, 241)
 MID_GREY = 128
 # How far red and blue may lie from green in a grey that came out grey.
 TOLERANCE = 4
@@ -49,11 +48,6 @@ STEP_MARGIN = 4
 GREY_STEPS = range(1, RAMP_STEPS - 1)
 
 BALANCE_LINE = golden.pattern("huecast-balance.txt", r=rb"(\d+)", g=rb"(\d+)", b=rb"(\d+)")
-
-
-def grey_ppm(value):
-    width, height = FRAME_PICTURE
-    return b"P6\n%d %d\n255\n" % (width, height) + bytes([value]) * (3 * width * height)
 
 
 def channel_means(pixels):
@@ -93,7 +87,7 @@ class BalanceTest(ProgramCase):
         self.assertEqual(self.get("again.bmp"), self.get(balanced))
 
     def test_grey_scene_comes_out_grey(self):
-        self.put("grey.ppm", grey_ppm(MID_GREY))
+        self.put("grey.ppm", flat_scene_ppm((MID_GREY,) * 3))
         self.make_frame("frame.img", "--ppm", "grey.ppm")
         proc = self.run_program("huecast", "--balance=auto", *GREY_SCENE_LEVELS, "frame.img",
                                 "auto.bmp")
@@ -214,7 +208,7 @@ class BalanceTest(ProgramCase):
     def test_folder_form_lines_name_their_frames(self):
         # Each balance line names its input; a failed input has none; a
         # frame where no pixel counts says so on the next line.
-        self.put("grey.ppm", grey_ppm(MID_GREY))
+        self.put("grey.ppm", flat_scene_ppm((MID_GREY,) * 3))
         self.make_frame("a.img", "--ppm", "grey.ppm")
         self.make_frame("it's \x1b[2J.img", "--chart")
         self.put("clipped.img", frame(data=bytes([255]) * 124928))

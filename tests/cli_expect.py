@@ -213,6 +213,16 @@ ASSERT_READ_BACK = golden.pattern("huecast-read-back-assertion.txt", line=ASSERT
 
 # --- File layouts ------------------------------------------------------------
 
+WIDTH, HEIGHT = 500, 361  # the colour picture
+FRAME_PICTURE = (500, 241)  # the picture makeframe --ppm takes: one pixel a photosite
+
+
+def flat_scene_ppm(colour):
+    """A PPM for makeframe --ppm of one (R, G, B) colour all over."""
+    width, height = FRAME_PICTURE
+    return b"P6\n%d %d\n255\n" % (width, height) + bytes(colour) * (width * height)
+
+
 def bmp_header(file_size, pixel_offset, width, height, bits, image_size, colours):
     return b"BM" + struct.pack("<IHHIIiiHHIIiiII", file_size, 0, 0, pixel_offset, 40, width,
                                height, 1, bits, 0, image_size, 0, 0, colours, colours)

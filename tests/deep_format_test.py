@@ -26,7 +26,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from cli_expect import FRAME_DATA_BYTES, data_start, frame, noise, short_frame_warning  # noqa: E402
+from cli_expect import (  # noqa: E402
+    FRAME_DATA_BYTES, HEIGHT, WIDTH, data_start, frame, noise, short_frame_warning)
 from cli_test import ProgramCase, program_path  # noqa: E402
 
 try:
@@ -34,7 +35,6 @@ try:
 except ImportError:  # the test then skips
     Image = None
 
-WIDTH, HEIGHT = 500, 361
 SAMPLES = WIDTH * HEIGHT * 3
 FORMATS = {"png16": ".PNG", "ppm16": ".PPM", "tiff16": ".TIF"}
 SETTINGS = [[], ["-G1", "-l0", "-h32767"], ["-B20"], ["-G0.3"]]

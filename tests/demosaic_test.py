@@ -19,7 +19,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import golden  # noqa: E402
-from cli_expect import huecast_bars, huecast_report, usage  # noqa: E402
+from cli_expect import (  # noqa: E402
+    HEIGHT, WIDTH, flat_scene_ppm, huecast_bars, huecast_report, usage)
 from cli_test import ProgramCase  # noqa: E402
 
 try:
@@ -27,19 +28,12 @@ try:
 except ImportError:  # the tests that decode pictures then skip
     Image = None
 
-WIDTH, HEIGHT = 500, 361
-FRAME_PICTURE = (500, 241)
 FORMATS = (("bmp", "BMP"), ("png", "PNG"), ("png16", "PNG"), ("ppm", "PPM"), ("ppm16", "PPM"),
            ("tiff", "TIF"), ("tiff16", "TIF"))
 # Given levels for flat scenes, which leave automatic levels nothing to spread.
 FLAT_LEVELS = ("-l0", "-h4095", "-G1")
 EDGE = 8  # picture pixels left out at each edge of a flat scene
 STRETCH_ROWS = 3  # the row stretch makes picture rows 3k, 3k + 1, 3k + 2 each its own way
-
-
-def flat_ppm(colour):
-    width, height = FRAME_PICTURE
-    return b"P6\n%d %d\n255\n" % (width, height) + bytes(colour) * (width * height)
 
 
 class DemosaicTest(ProgramCase):
@@ -90,7 +84,7 @@ class DemosaicTest(ProgramCase):
             out, err = proc.communicate(timeout=60)
         self.assertEqual((proc.returncode, err), (0, b""))
         self.assertEqual(out, self.get("one.bmp"))
-        self.put("grey.ppm", flat_ppm((90, 120, 60)))
+        self.put("grey.ppm", flat_scene_ppm((90, 120, 60)))
         self.assertRun(self.run_program("makeframe", "--ppm", "grey.ppm", "grey.img"), 0, b"")
         self.convert("--demosaic=fine", "grey.img", "grey.bmp")
         os.mkdir(self.path("out"))
@@ -128,7 +122,7 @@ class DemosaicTest(ProgramCase):
         for colour in ((128, 128, 128), (200, 40, 30), (230, 120, 20), (30, 60, 200),
                        (20, 20, 20)):
             with self.subTest(colour=colour):
-                self.put("flat.ppm", flat_ppm(colour))
+                self.put("flat.ppm", flat_scene_ppm(colour))
                 self.assertRun(self.run_program("makeframe", "--ppm", "flat.ppm", "flat.img"),
                                0, b"")
                 self.convert(*FLAT_LEVELS, "--demosaic=fine", "flat.img", "flat.bmp")
@@ -140,7 +134,7 @@ class DemosaicTest(ProgramCase):
 
     def test_balance_measures_the_fine_reconstruction(self):
         line = golden.pattern("huecast-balance.txt", r=rb"(\d+)", g=rb"(\d+)", b=rb"(\d+)")
-        self.put("grey.ppm", flat_ppm((128, 128, 128)))
+        self.put("grey.ppm", flat_scene_ppm((128, 128, 128)))
         self.assertRun(self.run_program("makeframe", "--ppm", "grey.ppm", "grey.img"), 0, b"")
         proc = self.run_program("huecast", "--balance=auto", "--demosaic=fine", "-l0", "-h4000",
                                 "grey.img", "auto.bmp")

@@ -19,15 +19,15 @@ import io
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import golden  # noqa: E402
 from cli_expect import (  # noqa: E402
-    ASSERT_WORK_FILE, FRAME_DATA_BYTES, NVR_BYTES, frame, macbinary_prefix, noise, same_file,
+    ASSERT_WORK_FILE, FRAME_DATA_BYTES, NVR_BYTES, frame, noise, same_file,
     short_frame_warning, usage)
+from cli_test import ProgramCase, program_path  # noqa: E402
 
 try:
     from PIL import Image
@@ -51,8 +51,8 @@ BITMAP = b"BM" + (541554).to_bytes(4, "little") + (noise(66) * 5)[:541548]
 
 
 def program_file(program):
-    path = os.environ.get(program.upper())
-    return os.path.abspath(path) if path and os.path.isfile(path) else None
+    path = program_path(program)
+    return os.path.abspath(path) if path else None
 
 
 def content_warning(program, name, content, fix):
@@ -60,42 +60,18 @@ def content_warning(program, name, content, fix):
                        fix=fix)
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self._root = tempfile.TemporaryDirectory(prefix="inputs_test.")
-        self.addCleanup(self._root.cleanup)
-        self.root = os.path.realpath(self._root.name)
-        self._dirs = 0
-        self.new_dir()
-
-    def new_dir(self):
-        self._dirs += 1
-        self.dir = os.path.join(self.root, f"case{self._dirs}")
-        os.mkdir(self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def put(self, name, content):
-        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
-        with open(self.path(name), "wb") as f:
-            f.write(content)
-
-    def get(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
+class Case(ProgramCase):
+    """ProgramCase's folders, the programs run through FRAMECAST_EMULATOR
+    where it is set and given a standard input or none."""
 
     def run_program(self, program, *args, stdin=None):
         path = program_file(program)
         if path is None:
             self.skipTest(f"{program} is not built")
         streams = {"input": stdin} if stdin is not None else {"stdin": subprocess.DEVNULL}
-        return subprocess.run([*EMULATOR, path, *args], cwd=self.dir, capture_output=True,
+        proc = subprocess.run([*EMULATOR, path, *args], cwd=self.dir, capture_output=True,
                               timeout=HANG_GUARD_SECONDS, **streams)
-
-    def assertRun(self, proc, status, stderr):
-        self.assertEqual(proc.stderr, stderr, f"stderr of {proc.args[len(EMULATOR) + 1:]!r}")
-        self.assertEqual(proc.returncode, status, f"status of {proc.args[len(EMULATOR) + 1:]!r}")
+        return subprocess.CompletedProcess(args, proc.returncode, proc.stdout, proc.stderr)
 
 
 @unittest.skipIf(ON_WINDOWS, "the POSIX forms: pipes, links")

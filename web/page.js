@@ -167,7 +167,7 @@ function levelsGiven() {
   return $('levels-given').checked;
 }
 
-// The settings the core is given: automatic levels are -1.
+// The settings the core is given: automatic levels take the core's defaults (found from the frame).
 function effectiveSettings() {
   const s = Object.assign({}, settings);
   if (!levelsGiven()) {
