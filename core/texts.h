@@ -17,6 +17,10 @@ inline constexpr char kDosLineEnd[] = "\r\n";
 // error.
 inline constexpr char kSystemErrorMessage[] = "%s: %s\n";
 
+// The process could not be prepared for a run (process_setup.h): the
+// program, the system's text for the error, the wording's line end.
+inline constexpr char kSetupFailureMessage[] = "%s: cannot prepare the run: %s%s";
+
 // DOS wording, with the file's name.
 inline constexpr char kDosCantOpen[] = "%s -- can't open\r\n";
 inline constexpr char kDosCantWrite[] = "%s -- can't write\r\n";

@@ -56,7 +56,7 @@ TerminationSignalsBlocked::~TerminationSignalsBlocked() {
   platform::release_termination();
 }
 
-bool install_cleanup_handlers() {
+int install_cleanup_handlers() {
   return platform::install_termination_handler(remove_registered_files);
 }
 

@@ -35,9 +35,9 @@ enum class CleanupSlot : int {
 inline constexpr size_t kCleanupPathBytes = 4096;
 
 // Installs the handler for each termination signal that is not ignored: one
-// ignored when the program started (as under nohup) stays ignored. False
-// when the system refuses.
-bool install_cleanup_handlers();
+// ignored when the program started (as under nohup) stays ignored. 0, or
+// the system's error when it refuses.
+int install_cleanup_handlers();
 
 // Fills `slot` with `path` (relative paths are taken from the current
 // directory at the time of the signal) and `fd` (-1 for none), replacing

@@ -117,7 +117,7 @@ TEST(Cleanup, TerminationSignalRemovesTheRegisteredFilesAndEndsTheProcess) {
     testing_support::write_file(a, {1, 2, 3});
     testing_support::write_file(b, {4, 5});
     Ending ending = run_in_child([&] {
-      if (!install_cleanup_handlers() || !c.setup(a, b)) return false;
+      if (install_cleanup_handlers() != 0 || !c.setup(a, b)) return false;
       ::raise(c.signal_number);
       return true;
     });
@@ -135,7 +135,7 @@ TEST(Cleanup, SignalIgnoredAtStartStaysIgnored) {
   testing_support::write_file(a, {1});
   Ending ending = run_in_child([&] {
     ::signal(SIGHUP, SIG_IGN);
-    if (!install_cleanup_handlers() || !register_cleanup(CleanupSlot::output, a)) return false;
+    if (install_cleanup_handlers() != 0 || !register_cleanup(CleanupSlot::output, a)) return false;
     ::raise(SIGHUP);
     return true;
   });

@@ -144,16 +144,18 @@ void pause_for(long nanoseconds);
 // termination signal (POSIX: SIGINT, SIGTERM, SIGHUP; Windows: Ctrl-C,
 // Ctrl-Break and closing the console) with the termination held back
 // elsewhere; afterwards the process ends as the event would have ended it.
-// Holding nests: the last release lets the events through again.
-bool install_termination_handler(void (*remove_files)());
+// Holding nests: the last release lets the events through again. 0, or the
+// error that kept the hooks from being installed.
+int install_termination_handler(void (*remove_files)());
 void hold_termination();
 void release_termination();
 
 // Prepares the process: the standard streams in binary mode, writes beyond
 // the file-size limit failing instead of ending the process, closed standard
 // descriptors filled with the null device (`output_closed` says whether the
-// standard output was one of them). False when that fails.
-bool prepare_standard_streams(bool& output_closed);
+// standard output was one of them). 0, or the error that kept it from being
+// done.
+int prepare_standard_streams(bool& output_closed);
 
 // Makes argv the command line in UTF-8 (on Windows, from its wide form; the
 // strings live as long as the process).

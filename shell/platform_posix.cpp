@@ -244,33 +244,35 @@ void on_termination_signal(int signal_number) {
 
 // Opens the null device on each closed standard descriptor, lowest first, so
 // that each open takes the number just found closed.
-bool fill_standard_descriptors(bool& output_closed) {
+int fill_standard_descriptors(bool& output_closed) {
   for (int fd = 0; fd < kStandardDescriptors; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     if (fd == STDOUT_FILENO) output_closed = true;
-    int null_fd = ::open(kNullDevice, O_RDWR);
+    const int null_fd = ::open(kNullDevice, O_RDWR);
+    if (null_fd < 0) return errno;
+    // The lowest free number: the closed one, as the lower ones are open.
     if (null_fd != fd) {
-      if (null_fd >= 0) ::close(null_fd);
-      return false;
+      ::close(null_fd);
+      return EBADF;
     }
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
 
-bool install_termination_handler(void (*remove_files)()) {
+int install_termination_handler(void (*remove_files)()) {
   remove_registered_files = remove_files;
   for (int signal_number : kTerminationSignals) {
     struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) != 0) return false;
+    if (::sigaction(signal_number, nullptr, &current) != 0) return errno;
     if (current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = on_termination_signal;
     action.sa_mask = termination_set();
-    if (::sigaction(signal_number, &action, nullptr) != 0) return false;
+    if (::sigaction(signal_number, &action, nullptr) != 0) return errno;
   }
-  return true;
+  return 0;
 }
 
 void hold_termination() {
@@ -284,8 +286,8 @@ void release_termination() {
   if (hold_depth > 0 && --hold_depth == 0) sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }
 
-bool prepare_standard_streams(bool& output_closed) {
-  if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
+int prepare_standard_streams(bool& output_closed) {
+  if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return errno;
   return fill_standard_descriptors(output_closed);
 }
 

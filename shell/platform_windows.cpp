@@ -431,10 +431,10 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-bool install_termination_handler(void (*remove_files)()) {
+int install_termination_handler(void (*remove_files)()) {
   termination_lock();
   remove_registered_files = remove_files;
-  return SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+  return SetConsoleCtrlHandler(on_console_event, TRUE) != 0 ? 0 : last_error();
 }
 
 void hold_termination() {
@@ -445,29 +445,30 @@ void release_termination() {
   LeaveCriticalSection(&termination_lock());
 }
 
-bool prepare_standard_streams(bool& output_closed) {
+int prepare_standard_streams(bool& output_closed) {
   // No dialog box for a missing drive or a crash: a run reports or ends.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   constexpr int kStandardDescriptors = 3;
   for (int fd = 0; fd < kStandardDescriptors; ++fd) {
+    // -2: the runtime holds the number but no stream behind it, so the null
+    // device gets another number and is copied onto this one.
     if (_get_osfhandle(fd) == -1 || _get_osfhandle(fd) == -2) {
       if (fd == kStandardOutput) output_closed = true;
       HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                        OPEN_EXISTING, 0, nullptr);
+      if (null_device == INVALID_HANDLE_VALUE) return last_error();
       int opened = -1;
-      if (null_device == INVALID_HANDLE_VALUE ||
-          descriptor_for(null_device, _O_RDWR, opened) != 0) {
-        return false;
-      }
+      if (int error = descriptor_for(null_device, _O_RDWR, opened); error != 0) return error;
       if (opened != fd) {
+        const int copied = _dup2(opened, fd);
         _close(opened);
-        return false;
+        if (copied != 0) return kErrorBadHandle;
       }
     }
     // Bytes as written: no CR added before LF, no end at a Ctrl-Z.
-    if (_setmode(fd, _O_BINARY) == -1) return false;
+    if (_setmode(fd, _O_BINARY) == -1) return kErrorBadHandle;
   }
-  return true;
+  return 0;
 }
 
 void utf8_arguments(int& argc, char**& argv) {

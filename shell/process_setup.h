@@ -13,9 +13,11 @@ namespace framecast {
 // - the termination signals remove the files registered for cleanup;
 // - on Windows, the standard streams are in binary mode, so that their bytes
 //   are those of the other systems.
-// False when a closed standard descriptor cannot be filled or a handler
-// cannot be installed; the program should then end at once.
-bool prepare_process();
+// False, after a line on the standard error stream that names `program`
+// and the system's error (ended by `line_end`), when a closed standard
+// descriptor cannot be filled or a handler cannot be installed; the program
+// should then end at once.
+bool prepare_process(const char* program, const char* line_end);
 
 // Whether the standard output was closed when prepare_process found it: the
 // null device then stands in, and an output "-" has nowhere to go.

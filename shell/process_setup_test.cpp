@@ -43,7 +43,7 @@ bool is_null_device(int fd) {
 ChildResult check_prepared(const std::string& file, const std::vector<int>& closed) {
   for (int fd : closed) ::close(fd);
   ::signal(SIGXFSZ, SIG_DFL);
-  if (!prepare_process()) return kNotPrepared;
+  if (!prepare_process("test", "\n")) return kNotPrepared;
   for (int fd : closed) {
     if (::fcntl(fd, F_GETFD) == -1) return kStandardStillClosed;
     if (!is_null_device(fd)) return kNotTheNullDevice;

@@ -11,6 +11,7 @@ The programs come from the environment variables HUECAST, GREYCAST,
 WRAPCAST and PROBECAST.
 """
 
+import errno
 import fcntl
 import os
 import resource
@@ -43,10 +44,11 @@ def waiting_notice(program):
     return golden.fill("huecast-waiting-notice.txt", program=program)
 
 
-def child_setup(cap=None, closed=()):
+def child_setup(cap=None, closed=(), open_files=None):
     """A preexec_fn: the signals the programs handle start with their
     default action whatever the test runner ignores; then an optional
-    file-size cap and standard descriptors to close."""
+    file-size cap, standard descriptors to close and a cap on the number of
+    open descriptors."""
     def apply():
         for number in TERMINATION_SIGNALS + (signal.SIGXFSZ,):
             signal.signal(number, signal.SIG_DFL)
@@ -54,6 +56,9 @@ def child_setup(cap=None, closed=()):
             resource.setrlimit(resource.RLIMIT_FSIZE, (cap, cap))
         for fd in closed:
             os.close(fd)
+        if open_files is not None:
+            hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+            resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, hard))
     return apply
 
 
@@ -199,6 +204,22 @@ class ClosedStandardDescriptorsTest(HardeningCase):
                     self.assertEqual(len(out), len(expected), "size of the output")
                     self.assertTrue(out == expected, "the output holds nothing else")
                     self.assertEqual(self.tree(), {"frame.img", output_name})
+
+    def test_a_descriptor_that_cannot_be_filled_ends_the_run_with_a_reason(self):
+        # No descriptor may be opened: the closed standard input stays closed.
+        reason = os.strerror(errno.EMFILE)
+        for program in ("huecast", "greycast", "wrapcast", "probecast"):
+            if program_path(program) is None:
+                continue
+            with self.subTest(program=program):
+                self.new_dir()
+                self.put("frame.img", frame(data=noise(124)))
+                proc = self.run_with(program, "frame.img", closed=(0,), open_files=0)
+                line_end = "\r\n" if program == "wrapcast" else "\n"
+                self.assertEqual(proc.stderr,
+                                 f"{program}: cannot prepare the run: {reason}{line_end}".encode())
+                self.assertEqual((proc.returncode, proc.stdout), (1, b""))
+                self.assertEqual(self.tree(), {"frame.img"})
 
     def test_probecast_report_goes_nowhere_quietly(self):
         self.require("probecast")
