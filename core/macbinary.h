@@ -26,6 +26,7 @@
 // 2040-02-06 06:28:15.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -112,16 +113,31 @@ inline CreationTime modification_time(Header header) {
 
 // CRC-16/XMODEM (polynomial 0x1021, initial value 0, no reflection, no final
 // XOR), the checksum of a MacBinary II header.
-inline uint16_t crc16_xmodem(std::span<const uint8_t> bytes) {
+//
+// The register after a byte is shifted through it bit by bit; the table
+// holds that for each top byte, so that a byte costs one lookup.
+constexpr uint16_t crc16_xmodem_shift_byte(uint16_t crc) {
   constexpr uint16_t kPolynomial = 0x1021;
   constexpr uint16_t kTopBit = 0x8000;
+  for (int bit = 0; bit < 8; ++bit) {
+    crc = (crc & kTopBit) ? static_cast<uint16_t>((crc << 1) ^ kPolynomial)
+                          : static_cast<uint16_t>(crc << 1);
+  }
+  return crc;
+}
+
+inline constexpr std::array<uint16_t, 256> kCrc16XmodemTable = [] {
+  std::array<uint16_t, 256> table{};
+  for (unsigned top = 0; top < table.size(); ++top) {
+    table[top] = crc16_xmodem_shift_byte(static_cast<uint16_t>(top << 8));
+  }
+  return table;
+}();
+
+inline uint16_t crc16_xmodem(std::span<const uint8_t> bytes) {
   uint16_t crc = 0;
   for (uint8_t byte : bytes) {
-    crc = static_cast<uint16_t>(crc ^ (byte << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & kTopBit) ? static_cast<uint16_t>((crc << 1) ^ kPolynomial)
-                            : static_cast<uint16_t>(crc << 1);
-    }
+    crc = static_cast<uint16_t>((crc << 8) ^ kCrc16XmodemTable[((crc >> 8) ^ byte) & 0xFF]);
   }
   return crc;
 }
