@@ -36,7 +36,6 @@ MacBinaryFields read_mac_fields(const Head& head) {
   f.data_fork_length = get_be32(head.bytes.data() + macbinary::kDataForkLength);
   f.resource_fork_length = get_be32(head.bytes.data() + macbinary::kResourceForkLength);
   f.stored_crc = head.be16(macbinary::kCrc);
-  f.computed_crc = macbinary::header_crc(head.bytes);
   const macbinary::Header header = head.bytes.first<macbinary::Header::extent>();
   f.created = macbinary::creation_time(header);
   f.modified = macbinary::modification_time(header);
@@ -148,6 +147,7 @@ Verdict probe_sized(std::span<const uint8_t> bytes, int64_t size, bool more,
   v.name_kind = frame_kind_from_name(name);
   v.mac = read_mac_fields(head);
   v.prefix_check = check_mac_header(head);
+  if (v.prefix_check == PrefixCheck::crc) v.mac.computed_crc = macbinary::header_crc(head.bytes);
   classify(head, v.name_kind, v);
   if (!v.known()) {
     v.prefix = v.prefix_check == PrefixCheck::ok ? Prefix::macbinary : Prefix::none;

@@ -112,7 +112,7 @@ struct MacBinaryFields {
   uint32_t data_fork_length = 0;      // bytes 83..86
   uint32_t resource_fork_length = 0;  // bytes 87..90
   uint16_t stored_crc = 0;            // bytes 124..125
-  uint16_t computed_crc = 0;          // of bytes 0..123
+  uint16_t computed_crc = 0;          // of bytes 0..123, where it mismatches (else 0)
   CreationTime created;               // bytes 91..94
   CreationTime modified;              // bytes 95..98
 };
