@@ -205,6 +205,8 @@ class ClosedStandardDescriptorsTest(HardeningCase):
                     self.assertTrue(out == expected, "the output holds nothing else")
                     self.assertEqual(self.tree(), {"frame.img", output_name})
 
+    @unittest.skipIf(os.environ.get("FRAMECAST_SANITIZED"),
+                     "the sanitizers' runtime needs descriptors before the program starts")
     def test_a_descriptor_that_cannot_be_filled_ends_the_run_with_a_reason(self):
         # No descriptor may be opened: the closed standard input stays closed.
         reason = os.strerror(errno.EMFILE)
