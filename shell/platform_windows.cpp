@@ -449,23 +449,27 @@ int prepare_standard_streams(bool& output_closed) {
   // No dialog box for a missing drive or a crash: a run reports or ends.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   constexpr int kStandardDescriptors = 3;
+  // -1: no number; -2: the runtime holds the number but no stream behind it.
+  auto missing = [](int fd) { return _get_osfhandle(fd) == -1 || _get_osfhandle(fd) == -2; };
+  // Bytes as written: no CR added before LF, no end at a Ctrl-Z. The
+  // streams there are first, so that a failure below is reported in them.
   for (int fd = 0; fd < kStandardDescriptors; ++fd) {
-    // -2: the runtime holds the number but no stream behind it, so the null
-    // device gets another number and is copied onto this one.
-    if (_get_osfhandle(fd) == -1 || _get_osfhandle(fd) == -2) {
-      if (fd == kStandardOutput) output_closed = true;
-      HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
-      if (null_device == INVALID_HANDLE_VALUE) return last_error();
-      int opened = -1;
-      if (int error = descriptor_for(null_device, _O_RDWR, opened); error != 0) return error;
-      if (opened != fd) {
-        const int copied = _dup2(opened, fd);
-        _close(opened);
-        if (copied != 0) return kErrorBadHandle;
-      }
+    if (!missing(fd) && _setmode(fd, _O_BINARY) == -1) return kErrorBadHandle;
+  }
+  for (int fd = 0; fd < kStandardDescriptors; ++fd) {
+    if (!missing(fd)) continue;
+    if (fd == kStandardOutput) output_closed = true;
+    HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    if (null_device == INVALID_HANDLE_VALUE) return last_error();
+    int opened = -1;
+    if (int error = descriptor_for(null_device, _O_RDWR, opened); error != 0) return error;
+    // A held number is not free, so the null device has another: copied.
+    if (opened != fd) {
+      const int copied = _dup2(opened, fd);
+      _close(opened);
+      if (copied != 0) return kErrorBadHandle;
     }
-    // Bytes as written: no CR added before LF, no end at a Ctrl-Z.
     if (_setmode(fd, _O_BINARY) == -1) return kErrorBadHandle;
   }
   return 0;
