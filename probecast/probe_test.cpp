@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "core/macbinary.h"
 #include "testing/frame_files.h"
 
 namespace framecast::probecast {
@@ -203,6 +204,7 @@ TEST(MacHeader, CrcMismatchAndFields) {
   Bytes file = frame_file(kImg, bad_crc(mac_header("frame.img", kImgFileBytes, 77)));
   Verdict v = test::probe_bytes(file, "frame.img");
   EXPECT_EQ(v.prefix_check, PrefixCheck::crc);
+  EXPECT_EQ(v.mac.computed_crc, macbinary::header_crc(file));
   EXPECT_NE(v.mac.stored_crc, v.mac.computed_crc);
   EXPECT_EQ(v.mac.name, "frame.img");
   EXPECT_EQ(v.mac.type, "RAWF");

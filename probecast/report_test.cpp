@@ -196,17 +196,17 @@ TEST(VerdictDetails, NamesWithControlCharactersStayOnTheirLines) {
 }
 
 TEST(VerdictDetails, ExplainsWhatIsWrong) {
+  Bytes header = test::mac_header("f", 130048);
+  header[124] = 0x12;
+  header[125] = 0x34;
   std::string bad_crc =
-      verdict_details(test::probe_bytes(frame_file(FrameKind::img,
-                                                   [] {
-                                                     Bytes h = test::mac_header("f", 130048);
-                                                     h[124] = 0x12;
-                                                     h[125] = 0x34;
-                                                     return h;
-                                                   }()),
-                                        "f.img"),
-                      "f.img");
-  EXPECT_TRUE(contains(bad_crc, "MacBinary header: no (CRC 0x1234 stored, 0x")) << bad_crc;
+      verdict_details(test::probe_bytes(frame_file(FrameKind::img, header), "f.img"), "f.img");
+  char computed[32];
+  std::snprintf(computed, sizeof computed, "0x%04X computed)",
+                static_cast<unsigned>(macbinary::header_crc(header)));
+  EXPECT_TRUE(
+      contains(bad_crc, std::string("MacBinary header: no (CRC 0x1234 stored, ") + computed))
+      << bad_crc;
   EXPECT_TRUE(contains(bad_crc, "try -m")) << bad_crc;  // 130176 bytes: perhaps a prefix
 
   std::string short_frame =

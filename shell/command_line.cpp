@@ -8,6 +8,7 @@
 #include "core/exit_status.h"
 #include "core/names.h"
 #include "core/texts.h"
+#include "shell/process_setup.h"
 
 namespace framecast {
 
@@ -88,7 +89,9 @@ void flush_standard_output(int& error) {
 
 bool standard_output_written(const char* invoked_as, const char* line_end, int error) {
   flush_standard_output(error);
-  if (error == 0) return true;
+  // A standard output closed at the start takes nothing in: no fault of the
+  // run (on Windows its stream then fails every write).
+  if (error == 0 || standard_output_was_closed()) return true;
   std::fprintf(stderr, kStandardOutputError, display_name(invoked_as).c_str(), std::strerror(error),
                line_end);
   return false;

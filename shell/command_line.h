@@ -86,7 +86,8 @@ void flush_standard_output(int& error);
 
 // After the standard output's last write: flushes it and, when something
 // could not be written, prints "<invoked_as>: standard output: <system's
-// text>"; false then.
+// text>"; false then. A standard output that was closed when the process
+// started (process_setup.h) takes nothing in, and that is no failure.
 bool standard_output_written(const char* invoked_as, const char* line_end, int error = 0);
 
 inline constexpr int kNoHelpAsked = -1;

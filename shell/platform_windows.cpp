@@ -449,10 +449,14 @@ int prepare_standard_streams(bool& output_closed) {
   // No dialog box for a missing drive or a crash: a run reports or ends.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   constexpr int kStandardDescriptors = 3;
-  // -1: no number; -2: the runtime holds the number but no stream behind it.
-  auto missing = [](int fd) { return _get_osfhandle(fd) == -1 || _get_osfhandle(fd) == -2; };
+  // -1: no number; -2: the runtime holds the number with no stream behind it
+  // (a start without that handle, as from a window or by a service).
+  auto missing = [](int fd) {
+    const intptr_t handle = _get_osfhandle(fd);
+    return handle == -1 || handle == -2;
+  };
   // Bytes as written: no CR added before LF, no end at a Ctrl-Z. The
-  // streams there are first, so that a failure below is reported in them.
+  // streams that exist come first, so that a failure below reaches them so.
   for (int fd = 0; fd < kStandardDescriptors; ++fd) {
     if (!missing(fd) && _setmode(fd, _O_BINARY) == -1) return kErrorBadHandle;
   }
@@ -464,12 +468,14 @@ int prepare_standard_streams(bool& output_closed) {
     if (null_device == INVALID_HANDLE_VALUE) return last_error();
     int opened = -1;
     if (int error = descriptor_for(null_device, _O_RDWR, opened); error != 0) return error;
-    // A held number is not free, so the null device has another: copied.
+    // A held number is not free, so the null device got another: copied.
     if (opened != fd) {
       const int copied = _dup2(opened, fd);
       _close(opened);
-      if (copied != 0) return kErrorBadHandle;
+      if (copied != 0) return errno == EMFILE ? ERROR_TOO_MANY_OPEN_FILES : kErrorBadHandle;
     }
+    // The runtime's stream of a held number keeps failing: what the
+    // program writes there goes nowhere, as it would on the null device.
     if (_setmode(fd, _O_BINARY) == -1) return kErrorBadHandle;
   }
   return 0;

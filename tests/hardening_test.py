@@ -27,8 +27,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import frame_model as model  # noqa: E402
 import golden  # noqa: E402
 from cli_expect import (  # noqa: E402
-    ASSERT_READ_BACK, ASSERT_WORK_FILE, OUTPUT_SUFFIX, WORK_FILE, cant_write, frame, junk,
-    noise)
+    ASSERT_READ_BACK, ASSERT_WORK_FILE, OUTPUT_SUFFIX, WORDING, WORK_FILE, cant_write, frame,
+    junk, noise)
 from cli_test import HANG_GUARD_SECONDS, program_path  # noqa: E402
 from robustness_test import RobustCase, huecast_capped, work_file_of  # noqa: E402
 
@@ -205,21 +205,21 @@ class ClosedStandardDescriptorsTest(HardeningCase):
                     self.assertTrue(out == expected, "the output holds nothing else")
                     self.assertEqual(self.tree(), {"frame.img", output_name})
 
-    @unittest.skipIf(os.environ.get("FRAMECAST_SANITIZED"),
-                     "the sanitizers' runtime needs descriptors before the program starts")
+    @unittest.skipUnless(os.environ.get("FRAMECAST_STATIC_PROGRAMS"),
+                         "a dynamic loader or a sanitizer's runtime opens files before main")
     def test_a_descriptor_that_cannot_be_filled_ends_the_run_with_a_reason(self):
         # No descriptor may be opened: the closed standard input stays closed.
-        reason = os.strerror(errno.EMFILE)
-        for program in ("huecast", "greycast", "wrapcast", "probecast"):
+        for program in PROGRAMS:
             if program_path(program) is None:
                 continue
             with self.subTest(program=program):
                 self.new_dir()
                 self.put("frame.img", frame(data=noise(124)))
                 proc = self.run_with(program, "frame.img", closed=(0,), open_files=0)
-                line_end = "\r\n" if program == "wrapcast" else "\n"
-                self.assertEqual(proc.stderr,
-                                 f"{program}: cannot prepare the run: {reason}{line_end}".encode())
+                wording = WORDING.get(program, "posix")
+                self.assertEqual(proc.stderr, golden.fill(f"{wording}-cannot-prepare.txt",
+                                                          program=program,
+                                                          reason=os.strerror(errno.EMFILE)))
                 self.assertEqual((proc.returncode, proc.stdout), (1, b""))
                 self.assertEqual(self.tree(), {"frame.img"})
 

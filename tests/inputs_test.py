@@ -390,31 +390,37 @@ class WindowsTest(Case):
         self.assertEqual(self.get("target.txt"), b"precious")
         self.assertFalse(os.path.exists(self.path("out.bmp")))
 
-    def test_no_standard_input_handle(self):
+    def test_standard_handles_left_out(self):
         # As started from a window or by a service: the C runtime then holds
-        # number 0 with no stream behind it. Each program runs as it would
-        # with one.
-        helper = os.environ.get("WITHOUT_STANDARD_INPUT")
+        # the numbers with no stream behind them. Each program runs as it
+        # would with them; what it would have written to a stream left out
+        # goes nowhere.
+        helper = os.environ.get("WITHOUT_STANDARD_HANDLES")
         if not helper:
-            self.skipTest("WITHOUT_STANDARD_INPUT names no helper")
-        for program, args in (("huecast", ["f.img", "out.bmp"]), ("greycast", ["f.img", "out.bmp"]),
-                              ("wrapcast", ["f.img", "out.nvr"]), ("probecast", ["-v", "f.img"])):
-            with self.subTest(program=program):
-                self.new_dir()
-                self.put("f.img", IMG)
-                normal = self.run_program(program, *args)
-                kept = {name: self.get(name) for name in self.files() if name != "f.img"}
-                for name in kept:
-                    os.remove(self.path(name))
-                windows_path = "Z:" + program_file(program).replace("/", "\\")
-                command = " ".join([f'"{windows_path}"', *args])
-                proc = subprocess.run([*EMULATOR, helper, command], cwd=self.dir,
-                                      capture_output=True, timeout=HANG_GUARD_SECONDS)
-                self.assertEqual((proc.returncode, proc.stdout, proc.stderr),
-                                 (normal.returncode, normal.stdout, normal.stderr))
-                self.assertEqual(self.files(), sorted(["f.img", *kept]))
-                self.assertEqual({name: self.get(name) for name in kept}, kept)
-
+            self.skipTest("WITHOUT_STANDARD_HANDLES names no helper")
+        runs = (("huecast", ["f.img", "out.bmp"]), ("greycast", ["f.img", "out.bmp"]),
+                ("wrapcast", ["f.img", "out.nvr"]), ("probecast", ["-v", "f.img"]),
+                ("greycast", ["missing.img"]))
+        for which in ("i", "o", "e", "ioe"):
+            for program, args in runs:
+                with self.subTest(left_out=which, program=program, args=args):
+                    self.new_dir()
+                    self.put("f.img", IMG)
+                    normal = self.run_program(program, *args)
+                    made = {name: self.get(name) for name in self.files() if name != "f.img"}
+                    for name in made:
+                        os.remove(self.path(name))
+                    windows_path = "Z:" + program_file(program).replace("/", "\\")
+                    command = " ".join([f'"{windows_path}"', *args])
+                    proc = subprocess.run([*EMULATOR, helper, which, command], cwd=self.dir,
+                                          stdin=subprocess.DEVNULL, capture_output=True,
+                                          timeout=HANG_GUARD_SECONDS)
+                    self.assertEqual(
+                        (proc.returncode, proc.stdout, proc.stderr),
+                        (normal.returncode, b"" if "o" in which else normal.stdout,
+                         b"" if "e" in which else normal.stderr))
+                    self.assertEqual(self.files(), sorted(["f.img", *made]))
+                    self.assertEqual({name: self.get(name) for name in made}, made)
 
 if __name__ == "__main__":
     if not any(program_file(p) for p in ("huecast", "greycast", "wrapcast")):
