@@ -22,11 +22,15 @@ Repeatable: fixed crops and seed (demosaic_set), one thread, a direct solve.
 """
 
 import argparse
+import os
 import sys
 
 import numpy as np
 
 import demosaic_set as ds
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests"))
+from frame_model import fine_classes  # noqa: E402
 
 RADIUS = 5  # 11 x 11 photosites
 TAPS = (2 * RADIUS + 1) ** 2
@@ -63,35 +67,9 @@ def kind_masks(phase):
 
 
 def structure_classes(samples):
-    """HEIGHT x WIDTH: each pixel's class, 0..CLASSES - 1, in exact integers.
-
-    On the photosites mirrored about the edges (as the filters read them):
-    the luma L, their 3 x 3 sum weighted 1 2 1 by 1 2 1 (every photosite kind
-    weighs 4 in it, so L carries no mosaic pattern); its central differences
-    gx = L(x + 1) - L(x - 1) and gy = L(y + 1) - L(y - 1); their products
-    summed over the 5 x 5 pixels around: Sxx, Syy, Sxy. With d = Sxx - Syy,
-    e = 2 Sxy and s = Sxx + Syy: class 0 where s < FLAT_THRESHOLD; else the
-    orientation o = 0 where d >= |e|, 1 where -d >= |e|, 2 where e > 0,
-    3 otherwise, and the class 1 + o, or 5 + o where 2 (d^2 + e^2) > s^2
-    (the structure clearly oriented)."""
-    from numpy.lib.stride_tricks import sliding_window_view
-
-    m = np.pad(samples.astype(np.int64), 4, mode="reflect")
-    h, w = samples.shape
-    weights = (1, 2, 1)
-    luma = sum(weights[i] * weights[j] * m[i:i + h + 6, j:j + w + 6]
-               for i in range(3) for j in range(3))
-    gx = luma[1:-1, 2:] - luma[1:-1, :-2]
-    gy = luma[2:, 1:-1] - luma[:-2, 1:-1]
-
-    def box(a):
-        return sliding_window_view(a, (5, 5)).sum(axis=(2, 3))
-
-    sxx, syy, sxy = box(gx * gx), box(gy * gy), box(gx * gy)
-    d, e, s = sxx - syy, 2 * sxy, sxx + syy
-    orientation = np.where(d >= abs(e), 0, np.where(-d >= abs(e), 1, np.where(e > 0, 2, 3)))
-    clear = 2 * (d * d + e * e) > s * s
-    return np.where(s < FLAT_THRESHOLD, 0, 1 + orientation + 4 * clear)
+    """HEIGHT x WIDTH: each pixel's class, 0..CLASSES - 1, in exact integers,
+    as the programs' model computes it (frame_model.fine_classes)."""
+    return fine_classes(samples, FLAT_THRESHOLD)
 
 
 def correction_taps():

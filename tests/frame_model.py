@@ -609,24 +609,29 @@ def fine_filters():
     }
 
 
-def fine_classes(padded, radius, flat_threshold):
-    """Each pixel's structure class from the photosites mirrored by `radius`:
-    the luma L (3 x 3 sum weighted 1 2 1 by 1 2 1), its central differences
-    gx and gy, their products summed over 5 x 5 pixels (Sxx, Syy, Sxy); with
-    d = Sxx - Syy, e = 2 Sxy, s = Sxx + Syy: 0 when s < the threshold, else 1
-    + o (o = 0 when d >= |e|, 1 when -d >= |e|, 2 when e > 0, else 3), plus 4
-    when 2 (d^2 + e^2) > s^2."""
+def fine_classes(sites, flat_threshold):
+    """Each pixel's structure class from its photosites (H x W, mirrored
+    about the edges as the filters read them): the luma L (3 x 3 sum
+    weighted 1 2 1 by 1 2 1, so that every photosite kind weighs 4 in it),
+    its central differences gx and gy, their products summed over 5 x 5
+    pixels (Sxx, Syy, Sxy); with d = Sxx - Syy, e = 2 Sxy, s = Sxx + Syy: 0
+    when s < the threshold, else 1 + o (o = 0 when d >= |e|, 1 when -d >=
+    |e|, 2 when e > 0, else 3), plus 4 when 2 (d^2 + e^2) > s^2 (clearly
+    oriented). The training of the filters (bench/train_demosaic.py) takes
+    its classes from here."""
     import numpy as np
+    from numpy.lib.stride_tricks import sliding_window_view
 
-    m = padded[radius - 4:radius + 245, radius - 4:radius + 504]  # mirrored by 4
+    m = np.pad(np.asarray(sites, dtype=np.int64), 4, mode="reflect")
+    h, w = m.shape[0] - 8, m.shape[1] - 8
     weights = (1, 2, 1)
-    luma = sum(weights[i] * weights[j] * m[i:i + 247, j:j + 506]
-               for i in range(3) for j in range(3))  # pixels -3..243, -3..502
+    luma = sum(weights[i] * weights[j] * m[i:i + h + 6, j:j + w + 6]
+               for i in range(3) for j in range(3))  # pixels -3..h + 2
     gx = luma[1:-1, 2:] - luma[1:-1, :-2]
-    gy = luma[2:, 1:-1] - luma[:-2, 1:-1]  # pixels -2..242, -2..501
+    gy = luma[2:, 1:-1] - luma[:-2, 1:-1]  # pixels -2..h + 1
 
     def box(a):
-        return sum(a[i:i + 241, j:j + 500] for i in range(5) for j in range(5))
+        return sliding_window_view(a, (5, 5)).sum(axis=(2, 3))
 
     sxx, syy, sxy = box(gx * gx), box(gy * gy), box(gx * gy)
     d, e, s = sxx - syy, 2 * sxy, sxx + syy
@@ -661,7 +666,7 @@ def fine_components(data, start):
     radius, shift = fine["radius"], fine["shift"]
     side = 2 * radius + 1
     padded = np.pad(sites, radius, mode="reflect")
-    classes = fine_classes(padded, radius, fine["flat_threshold"])
+    classes = fine_classes(sites, fine["flat_threshold"])
     cr = fine["correction_radius"]
     correction_side = 2 * cr + 1
     out = np.zeros((241, 500, 3), dtype=np.int64)

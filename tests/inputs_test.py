@@ -68,10 +68,14 @@ class Case(ProgramCase):
         path = program_file(program)
         if path is None:
             self.skipTest(f"{program} is not built")
-        streams = {"input": stdin} if stdin is not None else {"stdin": subprocess.DEVNULL}
-        proc = subprocess.run([*EMULATOR, path, *args], cwd=self.dir, capture_output=True,
-                              timeout=HANG_GUARD_SECONDS, **streams)
+        proc = self.run_emulated(path, *args, stdin=stdin)
         return subprocess.CompletedProcess(args, proc.returncode, proc.stdout, proc.stderr)
+
+    def run_emulated(self, *command, stdin=None):
+        """Runs `command` in the current directory, through the emulator."""
+        streams = {"input": stdin} if stdin is not None else {"stdin": subprocess.DEVNULL}
+        return subprocess.run([*EMULATOR, *command], cwd=self.dir, capture_output=True,
+                              timeout=HANG_GUARD_SECONDS, **streams)
 
 
 @unittest.skipIf(ON_WINDOWS, "the POSIX forms: pipes, links")
@@ -401,26 +405,26 @@ class WindowsTest(Case):
         runs = (("huecast", ["f.img", "out.bmp"]), ("greycast", ["f.img", "out.bmp"]),
                 ("wrapcast", ["f.img", "out.nvr"]), ("probecast", ["-v", "f.img"]),
                 ("greycast", ["missing.img"]))
-        for which in ("i", "o", "e", "ioe"):
-            for program, args in runs:
+        for program, args in runs:
+            self.new_dir()
+            self.put("f.img", IMG)
+            normal = self.run_program(program, *args)
+            made = {name: self.get(name) for name in self.files() if name != "f.img"}
+            windows_path = "Z:" + program_file(program).replace("/", "\\")
+            command = " ".join([f'"{windows_path}"', *args])
+            for which in ("i", "o", "e", "ioe"):
                 with self.subTest(left_out=which, program=program, args=args):
-                    self.new_dir()
-                    self.put("f.img", IMG)
-                    normal = self.run_program(program, *args)
-                    made = {name: self.get(name) for name in self.files() if name != "f.img"}
                     for name in made:
-                        os.remove(self.path(name))
-                    windows_path = "Z:" + program_file(program).replace("/", "\\")
-                    command = " ".join([f'"{windows_path}"', *args])
-                    proc = subprocess.run([*EMULATOR, helper, which, command], cwd=self.dir,
-                                          stdin=subprocess.DEVNULL, capture_output=True,
-                                          timeout=HANG_GUARD_SECONDS)
+                        if os.path.exists(self.path(name)):
+                            os.remove(self.path(name))
+                    proc = self.run_emulated(helper, which, command)
                     self.assertEqual(
                         (proc.returncode, proc.stdout, proc.stderr),
                         (normal.returncode, b"" if "o" in which else normal.stdout,
                          b"" if "e" in which else normal.stderr))
                     self.assertEqual(self.files(), sorted(["f.img", *made]))
                     self.assertEqual({name: self.get(name) for name in made}, made)
+
 
 if __name__ == "__main__":
     if not any(program_file(p) for p in ("huecast", "greycast", "wrapcast")):
